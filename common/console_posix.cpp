@@ -1,0 +1,8 @@
+#include "console.h"
+
+namespace kit {
+
+// POSIX streams never translate bytes; nothing to do.
+void prepareConsole() {}
+
+}  // namespace kit

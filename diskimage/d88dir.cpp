@@ -1,0 +1,108 @@
+// Data disks: 9 sectors of 512 bytes (size code 2) per track, two heads.
+// Logical sector s is on track index s / 9, sector s % 9 + 1. The directory
+// is 2,048 bytes from logical sector 6 (cylinder 0 head 0 sectors 7-9, then
+// cylinder 0 head 1 sector 1): 256 entries of
+//   0  4  name, ended by a space; a first byte of 0 marks a free entry
+//   4  2  startSector (u16), first logical sector
+//   6  2  endSector (u16), last logical sector, inclusive
+#include "d88dir.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bytes.h"
+#include "console.h"
+#include "d88image.h"
+#include "outputname.h"
+
+namespace {
+
+constexpr int kSectorSize = 512;
+constexpr int kSizeCode = 2;
+constexpr int kSectorsPerTrack = 9;
+constexpr int kDirectorySize = 2048;
+constexpr int kEntrySize = 8;
+// One whole disk: 80 cylinders x 2 heads x 9 sectors x 512 bytes.
+constexpr std::size_t kFileBufferSize = 737280;
+
+// "The file cannot be opened", in Shift-JIS.
+constexpr char kCannotOpenMessage[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9"
+    "\x82\xF1\n";
+
+D88Image image;
+std::array<std::uint8_t, kDirectorySize> directory;
+// Grows past one disk's size only for an entry that claims more; the whole
+// entry is then read and written, so the listing and the file agree.
+std::vector<std::uint8_t> fileBuffer(kFileBufferSize);
+std::string previousName;
+
+bool extractFile(const std::string& name, int track, int c, int h, int r, std::int32_t size) {
+    if (size <= 0) return false;
+    if (fileBuffer.size() < static_cast<std::size_t>(size)) fileBuffer.resize(size);
+    const int got = image.readSectors(track, c, h, r, kSizeCode, fileBuffer.data(), size);
+    if (got == 0) return false;
+    // Past an early stop the file holds zeros, never an earlier file's bytes.
+    std::fill(fileBuffer.begin() + got, fileBuffer.begin() + size, 0);
+
+    if (!isPlainFileName(name.c_str())) return false;
+    std::FILE* out = std::fopen(name.c_str(), "wb");
+    if (!out) return false;
+    std::fwrite(fileBuffer.data(), 1, static_cast<std::size_t>(size), out);
+    std::fclose(out);
+    return true;
+}
+
+std::string entryName(const std::uint8_t* entry) {
+    std::string name;
+    for (int k = 0; k < 4 && entry[k] != ' ' && entry[k] != 0; ++k) name += static_cast<char>(entry[k]);
+    if (name.compare(0, 3, "COM") == 0) name[0] = '_';
+    if (name == previousName) name += '_';
+    return name;
+}
+
+void walkEntries(int entryCount) {
+    for (int i = 0; i < entryCount; ++i) {
+        const std::uint8_t* entry = directory.data() + kEntrySize * i;
+        if (entry[0] == 0) continue;
+        const std::string name = entryName(entry);
+        const int startSector = kit::le16(entry + 4);
+        const int endSector = kit::le16(entry + 6);
+        const std::int32_t size = (endSector - startSector + 1) * kSectorSize;
+        const int track = startSector / kSectorsPerTrack;
+        const int sector = startSector % kSectorsPerTrack + 1;
+        std::printf("%-12s  TRACK:%02x SECTOR:%02x SIZE:%04x\n", name.c_str(), track, sector,
+                    static_cast<unsigned>(size));
+        extractFile(name, track, track / 2, track % 2, sector, size);
+        previousName = name;
+    }
+}
+
+}  // namespace
+
+int runD88Dir(int argc, char** argv) {
+    kit::prepareConsole();
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: %s [d88file]\n", argc > 0 && argv[0] ? argv[0] : "d88dir");
+        return 1;
+    }
+    if (!image.open(argv[1])) {
+        std::fputs(kCannotOpenMessage, stderr);
+        return 1;
+    }
+    for (int disk = 0; disk < image.getDiskCount(); ++disk) {
+        image.selectDisk(disk);
+        image.setSectorRange(1, kSectorsPerTrack);
+        // Only the entries actually read are walked: a directory cut short
+        // never shows an earlier disk's entries again.
+        directory.fill(0);
+        const int got = image.readSectors(0, 0, 0, 7, kSizeCode, directory.data(), kDirectorySize);
+        walkEntries(got / kEntrySize);
+    }
+    return 0;
+}

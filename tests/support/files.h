@@ -1,0 +1,27 @@
+// Whole-file helpers for tests and fixture generators.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const Bytes& bytes);
+void writeFile(const std::filesystem::path& path, const std::string& text);
+
+// Regular files and folders below dir, as relative paths with '/' separators,
+// sorted; folders end in '/'.
+std::vector<std::string> listTree(const std::filesystem::path& dir);
+
+Bytes toBytes(const std::string& text);
+std::string toString(const Bytes& bytes);
+
+// n bytes of a repeatable pseudo-random sequence.
+Bytes randomBytes(std::size_t n, std::uint32_t seed);
+
+}  // namespace fixtures

@@ -1,0 +1,39 @@
+// Runs a built program in a chosen working folder and captures what it
+// printed on standard output and standard error apart, byte for byte.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+struct RunOptions {
+    // argv[0] as the program sees it; the program's path when not set.
+    std::optional<std::string> argv0;
+    // Limit on the size of any file the program writes (RLIMIT_FSIZE on
+    // POSIX, with SIGXFSZ ignored so that the write fails instead).
+    std::optional<long long> fileSizeLimit;
+    // The program is killed after this many seconds; a hang fails the test.
+    int timeoutSeconds = 60;
+    // Bytes fed to standard input (empty: an empty input).
+    std::string input;
+};
+
+struct RunResult {
+    int exitCode = -1;       // as the host reports it; compare with exitCodeOf()
+    bool timedOut = false;   // killed by the time limit
+    int signal = 0;          // the signal that ended it, 0 when it exited
+    std::string out;
+    std::string err;
+};
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& workDir, const RunOptions& options = {});
+
+// The exit code that the host reports for a program's return value:
+// its low byte on POSIX (-1 is 255), the value itself on Windows.
+int exitCodeOf(int returnValue);
+
+}  // namespace fixtures

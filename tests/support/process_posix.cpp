@@ -1,0 +1,73 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+
+#include "files.h"
+#include "scratch.h"
+
+namespace fixtures {
+
+int exitCodeOf(int returnValue) { return returnValue & 0xFF; }
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& workDir, const RunOptions& options) {
+    ScratchDir captures("io");
+    const auto outPath = captures / "stdout";
+    const auto errPath = captures / "stderr";
+    const auto inPath = captures / "stdin";
+    writeFile(inPath, options.input);
+
+    std::vector<std::string> argvStrings;
+    argvStrings.push_back(options.argv0.value_or(program));
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : argvStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int in = open(inPath.c_str(), O_RDONLY);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0) _exit(125);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (chdir(workDir.c_str()) != 0) _exit(126);
+        if (options.fileSizeLimit) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(*options.fileSizeLimit);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        alarm(static_cast<unsigned>(options.timeoutSeconds));
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    }
+    RunResult result;
+    if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+        result.timedOut = result.signal == SIGALRM;
+    }
+    result.out = toString(readFile(outPath));
+    result.err = toString(readFile(errPath));
+    return result;
+}
+
+}  // namespace fixtures
