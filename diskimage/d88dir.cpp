@@ -35,14 +35,13 @@ constexpr char kCannotOpenMessage[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9"
     "\x82\xF1\n";
 
-D88Image image;
-std::array<std::uint8_t, kDirectorySize> directory;
-// Grows past one disk's size only for an entry that claims more; the whole
-// entry is then read and written, so the listing and the file agree.
-std::vector<std::uint8_t> fileBuffer(kFileBufferSize);
-std::string previousName;
+}  // namespace
 
-bool extractFile(const std::string& name, int track, int c, int h, int r, std::int32_t size) {
+DirectoryExtractor::DirectoryExtractor(D88Image& image) : image(image), fileBuffer(kFileBufferSize) {}
+
+// The buffer grows past one disk's size only for an entry that claims more;
+// the whole entry is then read and written, so the listing and the file agree.
+bool DirectoryExtractor::extractFile(const std::string& name, int track, int c, int h, int r, std::int32_t size) {
     if (size <= 0) return false;
     if (fileBuffer.size() < static_cast<std::size_t>(size)) fileBuffer.resize(size);
     const int got = image.readSectors(track, c, h, r, kSizeCode, fileBuffer.data(), size);
@@ -58,7 +57,7 @@ bool extractFile(const std::string& name, int track, int c, int h, int r, std::i
     return true;
 }
 
-std::string entryName(const std::uint8_t* entry) {
+std::string DirectoryExtractor::entryName(const std::uint8_t* entry) const {
     std::string name;
     for (int k = 0; k < 4 && entry[k] != ' ' && entry[k] != 0; ++k) name += static_cast<char>(entry[k]);
     if (name.compare(0, 3, "COM") == 0) name[0] = '_';
@@ -66,7 +65,7 @@ std::string entryName(const std::uint8_t* entry) {
     return name;
 }
 
-void walkEntries(int entryCount) {
+void DirectoryExtractor::walkEntries(int entryCount) {
     for (int i = 0; i < entryCount; ++i) {
         const std::uint8_t* entry = directory.data() + kEntrySize * i;
         if (entry[0] == 0) continue;
@@ -83,15 +82,8 @@ void walkEntries(int entryCount) {
     }
 }
 
-}  // namespace
-
-int runD88Dir(int argc, char** argv) {
-    kit::prepareConsole();
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: %s [d88file]\n", argc > 0 && argv[0] ? argv[0] : "d88dir");
-        return 1;
-    }
-    if (!image.open(argv[1])) {
+int DirectoryExtractor::run(const char* imagePath) {
+    if (!image.open(imagePath)) {
         std::fputs(kCannotOpenMessage, stderr);
         return 1;
     }
@@ -105,4 +97,16 @@ int runD88Dir(int argc, char** argv) {
         walkEntries(got / kEntrySize);
     }
     return 0;
+}
+
+int runD88Dir(int argc, char** argv) {
+    kit::prepareConsole();
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: %s [d88file]\n", argc > 0 && argv[0] ? argv[0] : "d88dir");
+        return 1;
+    }
+    // The program-wide reader; its file is closed when the program ends.
+    static D88Image image;
+    static DirectoryExtractor extractor(image);
+    return extractor.run(argv[1]);
 }

@@ -2,5 +2,33 @@
 // D88 image of the game's data disks into the current folder.
 #pragma once
 
-// The whole program after the command line was checked; returns the exit code.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d88image.h"
+
+class DirectoryExtractor {
+public:
+    explicit DirectoryExtractor(D88Image& image);
+
+    // Opens the image and walks every disk; returns the program's exit code.
+    int run(const char* imagePath);
+
+    // Reads a file's run of sectors and writes it under `name`; false when
+    // no file was written.
+    bool extractFile(const std::string& name, int track, int c, int h, int r, std::int32_t size);
+
+private:
+    void walkEntries(int entryCount);
+    std::string entryName(const std::uint8_t* entry) const;
+
+    D88Image& image;
+    std::array<std::uint8_t, 2048> directory{};
+    std::vector<std::uint8_t> fileBuffer;
+    std::string previousName;  // carried on from one disk to the next
+};
+
+// The whole program; returns the exit code.
 int runD88Dir(int argc, char** argv);
