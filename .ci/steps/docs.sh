@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The manual pages: each must render without a single warning, under groff
+# (as man shows it on a UTF-8 terminal), under mandoc's checker, and through
+# man -l itself.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+need=()
+command -v groff >/dev/null 2>&1 || need+=(groff-base)
+command -v man >/dev/null 2>&1 || need+=(man-db)
+command -v mandoc >/dev/null 2>&1 || need+=(mandoc)
+if [ ${#need[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q "${need[@]}"
+fi
+
+# Every program of the kit has its page.
+programs="d88dir progdisk lzfile lzmusic offsplit musicdat mdtsplit"
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+for p in $programs; do
+  [ -f "man/$p.1" ] || fail "man/$p.1 is missing"
+done
+
+for page in man/*.1; do
+  # groff does not fail on warnings: any text on standard error is one.
+  out=$(groff -man -ww -z -Tutf8 "$page" 2>&1) || fail "$page: groff failed"
+  [ -z "$out" ] || fail "$page: groff: $out"
+  out=$(mandoc -T lint -W warning "$page" 2>&1) || fail "$page: mandoc: $out"
+  out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>&1 >/dev/null) || fail "$page: man -l failed"
+  [ -z "$out" ] || fail "$page: man -l: $out"
+  # Non-ASCII text is written as \[uXXXX] escapes, so the sources stay ASCII.
+  if LC_ALL=C grep -n '[^ -~]' "$page" >/dev/null; then
+    fail "$page: holds bytes outside printable ASCII"
+  fi
+  name=$(basename "$page" .1)
+  head -n 1 "$page" | grep -q "^\.TH $(echo "$name" | tr a-z A-Z) 1 " || fail "$page: .TH does not name $name in section 1"
+done
+
+# d88dir's Japanese message renders as Japanese text on a UTF-8 terminal.
+LC_ALL=C.UTF-8 MANWIDTH=80 man -l man/d88dir.1 2>/dev/null | grep -q 'ファイルをオープンできません' \
+  || fail "man/d88dir.1: the Japanese message does not render"
+
+[ "$failed" -eq 0 ] || exit 1
+echo "manual pages: all render without warnings"

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The Linux packages: cpack makes the .tar.gz and the .deb from the default
+# preset's build; the .deb must install, its programs must run from
+# /usr/bin and man must find their pages; then it is removed again.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+
+need=()
+command -v man >/dev/null 2>&1 || need+=(man-db)
+command -v groff >/dev/null 2>&1 || need+=(groff-base)
+command -v dpkg-shlibdeps >/dev/null 2>&1 || need+=(dpkg-dev)
+if [ ${#need[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q "${need[@]}"
+fi
+
+build=build/default
+cmake --preset default >/dev/null
+cmake --build --preset default
+rm -rf "$build/packages"
+(cd "$build" && cpack -B packages)
+deb=$(ls "$build"/packages/ardanekit_*.deb)
+tgz=$(ls "$build"/packages/ardanekit-*-Linux.tar.gz)
+
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# The programs this build made, by the folders they land in.
+all="d88dir progdisk lzfile lzmusic offsplit musicdat mdtsplit"
+built=()
+for p in $all; do
+  for dir in diskimage lzss musicsplit; do
+    [ -x "$build/$dir/$p" ] && built+=("$p")
+  done
+done
+echo "programs built: ${built[*]}"
+[ ${#built[@]} -gt 0 ] || fail "no program was built"
+
+# The tarball holds the same tree as the package, relative to its top folder.
+listing=$(tar -tzf "$tgz")
+for p in "${built[@]}"; do
+  grep -qx "ardanekit-[^/]*-Linux/bin/$p" <<<"$listing" || fail "$tgz lacks bin/$p"
+  grep -qx "ardanekit-[^/]*-Linux/share/man/man1/$p.1" <<<"$listing" || fail "$tgz lacks share/man/man1/$p.1"
+done
+
+# Install. The path-include undoes a man-page exclusion that slim images set.
+if dpkg -s ardanekit >/dev/null 2>&1; then dpkg -r ardanekit >/dev/null; fi
+dpkg --path-include='/usr/share/man/man1/*' -i "$deb"
+trap 'dpkg -r ardanekit >/dev/null 2>&1 || true' EXIT
+
+# What each program does when run with no argument in an empty folder:
+# its exit code as a shell sees it, and the start of what it prints
+# (standard output and standard error together).
+expect_code() {
+  case $1 in
+    d88dir|progdisk) echo 1 ;;
+    lzfile|lzmusic|musicdat|mdtsplit) echo 255 ;;
+    offsplit) echo 0 ;;
+  esac
+}
+expect_text() {
+  case $1 in
+    d88dir) echo "Usage: d88dir [d88file]" ;;
+    progdisk) echo "usage: progdisk [program disk image]" ;;
+    lzfile) echo "usage: lzfile <filename>" ;;
+    lzmusic) echo "usage: lzmusic <filename>" ;;
+    *) echo "" ;;
+  esac
+}
+
+scratch=$(mktemp -d)
+for p in "${built[@]}"; do
+  [ -x "/usr/bin/$p" ] || { fail "/usr/bin/$p is not installed"; continue; }
+  [ "$(command -v "$p")" = "/usr/bin/$p" ] || fail "$p is not found in /usr/bin first on PATH"
+  code=0
+  out=$(cd "$scratch" && "$p" 2>&1) || code=$?
+  [ "$code" = "$(expect_code "$p")" ] || fail "$p with no argument: exit $code, expected $(expect_code "$p")"
+  want=$(expect_text "$p")
+  if [ -n "$want" ]; then
+    grep -qxF "$want" <<<"$out" || fail "$p with no argument printed: $out"
+  else
+    [ -z "$out" ] || fail "$p with no argument printed: $out"
+  fi
+  [ -z "$(ls -A "$scratch")" ] || fail "$p with no argument wrote: $(ls -A "$scratch")"
+  echo "ok: /usr/bin/$p runs (exit $code)"
+
+  page=/usr/share/man/man1/$p.1
+  [ -f "$page" ] || { fail "$page is not installed"; continue; }
+  [ "$(man -w "$p")" = "$page" ] || fail "man -w $p gives $(man -w "$p" 2>&1)"
+  out=$(MANWIDTH=80 man "$p" 2>&1) || fail "man $p failed: $out"
+  grep -q "^NAME" <<<"$out" || fail "man $p does not show the page: $out"
+done
+rm -rf "$scratch"
+
+out=$(MANWIDTH=80 man -l /usr/share/man/man1/d88dir.1 2>&1) || true
+grep -q 'd88dir image.d88' <<<"$out" || fail "man -l d88dir.1 lacks the synopsis"
+out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man d88dir 2>&1) || true
+grep -q 'ファイルをオープンできません' <<<"$out" || fail "man d88dir lacks the Japanese message"
+
+dpkg -r ardanekit
+trap - EXIT
+for p in "${built[@]}"; do
+  [ ! -e "/usr/bin/$p" ] || fail "/usr/bin/$p is still there after removal"
+  [ ! -e "/usr/share/man/man1/$p.1" ] || fail "the page of $p is still there after removal"
+done
+
+[ "$failed" -eq 0 ] || exit 1
+echo "packages: $(basename "$deb") and $(basename "$tgz") install and run"
