@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "fifo.h"
 #include "musicarchive.h"
 #include "sizetables.h"
 #include "splitcase.h"
@@ -99,6 +100,19 @@ TEST(MdtSplit, SizeColumns) {
     EXPECT_EQ(listing(47638, kMdtDat).substr(0, 36), "file size = 47638\nmdt.000 size=6855\n");
     EXPECT_NE(listing(47638, kMdtDat).find("\nmdt.029 size= 335\n"), std::string::npos);
     EXPECT_EQ(listing(21995, kMdt).substr(0, 36), "file size = 21995\nmdt.000 size= 636\n");
+}
+
+// MDT opens, but its size cannot be found (a pipe cannot seek): the run
+// ends there, MDT.DAT is not tried.
+TEST(MdtSplit, SizeCannotBeFound) {
+    ScratchDir dir;
+    HeldFifo fifo(dir / "MDT");
+    writeFile(dir / "MDT.DAT", kMdtDatArchive);
+    const RunResult r = runProgram(kProgram, {}, dir.path());
+    EXPECT_EQ(r.exitCode, exitCodeOf(-1));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"MDT", "MDT.DAT"}));
 }
 
 }  // namespace

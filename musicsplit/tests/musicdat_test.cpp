@@ -2,6 +2,7 @@
 // scratch folder; console, exit code and every file compared byte for byte.
 #include <gtest/gtest.h>
 
+#include "fifo.h"
 #include "musicarchive.h"
 #include "sizetables.h"
 #include "splitcase.h"
@@ -66,6 +67,17 @@ TEST(MusicDat, LastSmallFileComesFromTheEnd) {
     const Bytes last = readFile(dir / "MUSIC43.MLD");
     EXPECT_EQ(last, Bytes(kSmallArchive.begin() + 23589, kSmallArchive.end()));
     EXPECT_EQ(last.size(), 683u);
+}
+
+// MUSIC.DAT opens, but its size cannot be found (a pipe cannot seek).
+TEST(MusicDat, SizeCannotBeFound) {
+    ScratchDir dir;
+    HeldFifo fifo(dir / "MUSIC.DAT");
+    const RunResult r = runProgram(kProgram, {}, dir.path());
+    EXPECT_EQ(r.exitCode, exitCodeOf(-1));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"MUSIC.DAT"});
 }
 
 }  // namespace
