@@ -29,10 +29,6 @@ public:
 
 }  // namespace
 
-SplitFailure fileFailure(const std::string& name, int code) {
-    return SplitFailure(name + ": " + systemErrorText(code));
-}
-
 std::uint64_t fileSizeByName(const std::string& name) {
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0) throw fileFailure(name, lastSystemError());
@@ -40,7 +36,9 @@ std::uint64_t fileSizeByName(const std::string& name) {
 }
 
 std::vector<std::uint8_t> readWholeFile(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without a writer, a named pipe would block the open; its size is 0,
+    // so nothing is read from it.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw fileFailure(name, lastSystemError());
     ReadHandle file(fd);
     struct stat st {};

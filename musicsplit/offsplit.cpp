@@ -14,7 +14,9 @@ namespace offsplit {
 
 namespace {
 
-constexpr std::size_t kNameCapacity = 256;
+constexpr std::size_t kTableSizeOffset = 0;  // entry 0: the table's size T
+constexpr std::size_t kEntrySize = 4;
+constexpr std::size_t kNameCapacity = 256;   // with the ending zero
 
 // Every console line of the program: formatted, then one line break.
 __attribute__((format(printf, 1, 2))) void printLine(const char* format, ...) {
@@ -48,13 +50,13 @@ void splitContents(const std::string& base, std::uint32_t fileSize, std::span<co
     const std::size_t length = contents.size();
     check(length >= 2, 15);
     check(length >= 4, 16);
-    const std::uint32_t tableSize = kit::le32(contents.data());
+    const std::uint32_t tableSize = kit::le32(contents.data() + kTableSizeOffset);
 
     int counter = 0;
     std::uint32_t cur = tableSize;
     // pos is wider than the table's entries, so the loop ends even for a
     // table of 4 GiB.
-    for (std::uint64_t pos = 4; pos <= tableSize; pos += 4) {
+    for (std::uint64_t pos = kEntrySize; pos <= tableSize; pos += kEntrySize) {
         std::uint32_t next;
         if (pos == tableSize) {
             next = fileSize;

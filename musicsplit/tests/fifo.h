@@ -12,10 +12,16 @@
 
 namespace fixtures {
 
+// A named pipe that no one holds open: opening it for reading in the usual
+// way would wait for a writer.
+inline void makeFifo(const std::filesystem::path& path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+}
+
 class HeldFifo {
 public:
     explicit HeldFifo(const std::filesystem::path& path) {
-        if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+        makeFifo(path);
         fd = ::open(path.c_str(), O_RDWR);
         if (fd < 0) throw std::runtime_error("cannot open the fifo");
     }

@@ -115,4 +115,15 @@ TEST(MdtSplit, SizeCannotBeFound) {
     EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"MDT", "MDT.DAT"}));
 }
 
+// A named pipe without a writer opens at once and then has no size.
+TEST(MdtSplit, PipeWithoutAWriter) {
+    ScratchDir dir;
+    makeFifo(dir / "MDT");
+    const RunResult r = runProgram(kProgram, {}, dir.path());
+    EXPECT_EQ(r.exitCode, exitCodeOf(-1));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"MDT"});
+}
+
 }  // namespace

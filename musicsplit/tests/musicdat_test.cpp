@@ -80,4 +80,15 @@ TEST(MusicDat, SizeCannotBeFound) {
     EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"MUSIC.DAT"});
 }
 
+// A named pipe without a writer opens at once and then has no size.
+TEST(MusicDat, PipeWithoutAWriter) {
+    ScratchDir dir;
+    makeFifo(dir / "MUSIC.DAT");
+    const RunResult r = runProgram(kProgram, {}, dir.path());
+    EXPECT_EQ(r.exitCode, exitCodeOf(-1));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"MUSIC.DAT"});
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "fifo.h"
 #include "musicarchive.h"
 #include "splitcase.h"
 
@@ -162,6 +163,18 @@ TEST(Offsplit, MoreThanAHundredSegments) {
     ASSERT_NE(out.find("name : many100.MLD\n\n"), std::string::npos);
     ASSERT_NE(out.find("name : many101.MLD\n\n"), std::string::npos);
     runCase(kProgram, {"102 segments", {file("many.bin", archive)}, {"many.bin"}, out, 0, after});
+}
+
+// A named pipe without a writer does not stop the run: it holds no bytes.
+TEST(Offsplit, PipeWithoutAWriter) {
+    ScratchDir dir;
+    makeFifo(dir / "pipe.bin");
+    writeFile(dir / "b.bin", kB);
+    const RunResult r = runProgram(kProgram, {"pipe.bin", "b.bin"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "catch ArrayBoundsError offsplit(15)\ncur : 0004 next : 000a - length : 0006\nname : b00.MLD\n\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"b.bin", "b00.MLD", "pipe.bin"}));
 }
 
 // The segment file's name must fit 256 bytes with its ending zero.
