@@ -198,7 +198,7 @@ TEST(ExecutablePath, NamesThisTest) {
     ASSERT_TRUE(path);
     EXPECT_TRUE(std::filesystem::path(*path).is_absolute());
     EXPECT_TRUE(std::filesystem::equivalent(*path, "/proc/self/exe") ||
-                std::filesystem::path(*path).filename() == "progdisk_unit_test");
+                std::filesystem::path(*path).stem() == "progdisk_unit_test");
 }
 
 TEST(FileOps, ReadWriteSeekAndSize) {
