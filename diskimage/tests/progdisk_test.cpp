@@ -231,6 +231,21 @@ TEST_P(ProgDisk, APathThatWouldNotFitIsNeverCut) {
     }
 }
 
+TEST_P(ProgDisk, AFolderTooLongForItsPathsIsNotCutEither) {
+    // The executable's own folder is longer than 259 bytes: a cut folder
+    // would be some other folder, so nothing is made and nothing written.
+    const ProgramDisk disk = diskWith({{1, progAddress(1, 1), 1, 256}});
+    writeFile(dir / GetParam().imageName, image(disk));
+    const fs::path folder = dir / "deep" / std::string(150, 'a') / std::string(150, 'b');
+    const fs::path copy = install(folder);
+    const RunResult r = runProgram(copy.string(), {(dir / GetParam().imageName).string()}, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(listTree(dir / "deep"), (std::vector<std::string>{std::string(150, 'a') + "/",
+                                                                 std::string(150, 'a') + "/" + std::string(150, 'b') + "/",
+                                                                 std::string(150, 'a') + "/" + std::string(150, 'b') + "/progdisk"}));
+}
+
 TEST(ProgDiskCommandLine, UsageNamesTheExecutableAndWritesNothing) {
     ScratchDir dir("progdisk");
     for (const std::string name : {"progdisk", "pd-copy"}) {
