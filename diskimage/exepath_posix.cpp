@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <vector>
 
 #ifdef __APPLE__
@@ -27,7 +28,8 @@ std::optional<std::string> executablePath() {
         std::vector<char> buffer(size);
         const ssize_t got = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (got < 0) return std::nullopt;
-        if (static_cast<std::size_t>(got) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(got));
+        const auto length = static_cast<std::size_t>(got);
+        if (length < buffer.size()) return std::string(buffer.data(), length);
     }
     return std::nullopt;
 }

@@ -240,7 +240,8 @@ TEST(PathOps, CompareNoCaseFoldsOnlyAscii) {
         {&P, "\xC3\xA9", "\xC3\x89", 1},      // é is not folded to É
         {&P, "game.88D", "GAME.88d", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(compareNoCase(*c.conv, c.a.c_str(), c.b.c_str()), c.result) << c.a << " " << c.b;
+    for (const auto& c : cases)
+        EXPECT_EQ(compareNoCase(*c.conv, c.a.c_str(), c.b.c_str()), c.result) << c.a << " " << c.b;
 }
 
 TEST(PathOps, ExecutableFolderKeepsItsSeparator) {

@@ -241,9 +241,9 @@ TEST_P(ProgDisk, AFolderTooLongForItsPathsIsNotCutEither) {
     const RunResult r = runProgram(copy.string(), {(dir / GetParam().imageName).string()}, dir.path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(listTree(dir / "deep"), (std::vector<std::string>{std::string(150, 'a') + "/",
-                                                                 std::string(150, 'a') + "/" + std::string(150, 'b') + "/",
-                                                                 std::string(150, 'a') + "/" + std::string(150, 'b') + "/progdisk"}));
+    const std::string a = std::string(150, 'a') + "/";
+    const std::string b = std::string(150, 'b') + "/";
+    EXPECT_EQ(listTree(dir / "deep"), (std::vector<std::string>{a, a + b, a + b + "progdisk"}));
 }
 
 TEST(ProgDiskCommandLine, UsageNamesTheExecutableAndWritesNothing) {

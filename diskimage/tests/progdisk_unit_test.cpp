@@ -124,7 +124,8 @@ TEST(ReadSpan, RunsThroughSectorsAndTracks) {
         MapSource source = fullSource(c.sizeCode);
         const auto data = readSpan(&source, c.track, c.sector, c.sizeCode, c.offset, c.count);
         ASSERT_TRUE(data) << c.sizeCode << " " << c.track << " " << c.sector << " " << c.offset;
-        EXPECT_EQ(Bytes(data.get(), data.get() + c.count), expectedSpan(c.sizeCode, c.track, c.sector, c.offset, c.count));
+        EXPECT_EQ(Bytes(data.get(), data.get() + c.count),
+                  expectedSpan(c.sizeCode, c.track, c.sector, c.offset, c.count));
     }
 }
 

@@ -30,8 +30,10 @@ Bytes marked(int track, int r, std::size_t size) {
 // Tracks 0 to tracks-1, each of sectors 1..8 of 1024 bytes, stored in order.
 D88Disk plainDisk(int tracks) {
     D88Disk disk;
-    for (int t = 0; t < tracks; ++t)
-        for (int r = 1; r <= 8; ++r) disk.tracks[t].sectors.push_back(makeSector(t / 2, t % 2, r, 3, marked(t, r, 1024)));
+    for (int t = 0; t < tracks; ++t) {
+        for (int r = 1; r <= 8; ++r)
+            disk.tracks[t].sectors.push_back(makeSector(t / 2, t % 2, r, 3, marked(t, r, 1024)));
+    }
     return disk;
 }
 
