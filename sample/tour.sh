@@ -20,8 +20,13 @@ step() {
 
 # Lists the files in a folder with their sizes.
 show() {
-  (cd "$1" && for f in *; do [ -e "$f" ] && printf '  %-14s %8s bytes\n' "$f" "$(wc -c <"$f" | tr -d ' ')"; done)
+  (cd "$1" && for f in *; do [ -f "$f" ] && printf '  %-14s %8s bytes\n' "$f" "$(wc -c <"$f" | tr -d ' ')"; done)
 }
+
+echo "The tour: every program of the kit, run on the bundled sample."
+echo
+echo "== the sample, made by samplegen in $work/sample"
+show "$work/sample"
 
 for part in "$here"/tour.d/*.sh; do
   . "$part"
