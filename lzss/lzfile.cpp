@@ -72,6 +72,8 @@ int unpack(const char* name) {
         return fail(in, kCannotCreateTemp);
     }
     lzss::printSize("original size", *originalSize);
+    // The decoder hands its output over in long runs of its own.
+    std::setvbuf(temp, nullptr, _IONBF, 0);
 
     LzssDecoder decoder;
     const std::uint32_t produced = decoder.decodeToEnd(in, compressedSize, temp, *originalSize);

@@ -47,6 +47,8 @@ int unpackPieces(std::FILE* archive, const char* name, std::uint32_t archiveSize
         bytesLeft -= kSizeFieldSize;
         lzss::printSize("original size", *originalSize);
 
+        // The decoder hands its output over in long runs of its own.
+        std::setvbuf(out, nullptr, _IONBF, 0);
         std::uint32_t consumed = 0;
         decoder.decodePiece(archive, bytesLeft, out, *originalSize, consumed);
         // A damaged piece may claim more than was left: nothing is left then.
