@@ -7,7 +7,7 @@
 #include "console.h"
 #include "inputfile.h"
 #include "lzssdecoder.h"
-#include "outputfile.h"
+#include "fileaccess.h"
 #include "replace.h"
 
 namespace {
@@ -36,7 +36,7 @@ int fail(std::FILE* in, int code) {
 // Decodes `name` into the temporary file and puts that in its place; the
 // input is replaced only once the decoded bytes are whole and written.
 int unpack(const char* name) {
-    std::FILE* in = std::fopen(name, "rb");
+    std::FILE* in = lzss::openInputFile(name);
     if (!in) {
         std::printf("error: can't open %s\n", name);
         return kCannotOpen;

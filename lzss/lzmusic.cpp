@@ -7,7 +7,7 @@
 #include "console.h"
 #include "inputfile.h"
 #include "lzssdecoder.h"
-#include "outputfile.h"
+#include "fileaccess.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ int unpackPieces(std::FILE* archive, const char* name, std::uint32_t archiveSize
 }
 
 int unpack(const char* name) {
-    std::FILE* archive = std::fopen(name, "rb");
+    std::FILE* archive = lzss::openInputFile(name);
     if (!archive) {
         std::printf("error: can't open %s\n", name);
         return kCannotOpen;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "outputfile.h"
+#include "fileaccess.h"
 
 namespace lzss {
 

@@ -76,6 +76,15 @@ TEST(LzFile, AMissingInputIsReported) {
     EXPECT_TRUE(listTree(dir.path()).empty());
 }
 
+TEST(LzFile, AFolderCannotBeOpened) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "FOLDER");
+    const RunResult r = run(dir, {"FOLDER"});
+    EXPECT_EQ(r.exitCode, exitCodeOf(-2));
+    EXPECT_EQ(r.out, kBanner + "error: can't open FOLDER\n");
+    EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"FOLDER/"});
+}
+
 TEST(LzFile, FourBytesOfSizeZeroGiveAnEmptyFile) {
     ScratchDir dir;
     writeFile(dir / "EMPTY", Bytes(4, 0));

@@ -89,6 +89,15 @@ TEST(LzMusic, AMissingArchiveIsReported) {
     EXPECT_TRUE(listTree(dir.path()).empty());
 }
 
+TEST(LzMusic, AFolderCannotBeOpened) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "FOLDER");
+    const RunResult r = runProgram(kProgram, {"FOLDER"}, dir.path());
+    EXPECT_EQ(r.exitCode, exitCodeOf(-2));
+    EXPECT_EQ(r.out, kBanner + "error: can't open FOLDER\n");
+    EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"FOLDER/"});
+}
+
 struct ArchiveCase {
     const char* name;
     Bytes archive;

@@ -1,10 +1,14 @@
-// Creating the files the decompressors write, so that no file the user
-// already has is ever emptied by mistake.
+// Opening the decompressors' inputs and creating the files they write, so
+// that no file the user already has is ever emptied by mistake.
 #pragma once
 
 #include <cstdio>
 
 namespace lzss {
+
+// Opens `name` for binary reading; null when that fails or when `name` is
+// a folder.
+std::FILE* openInputFile(const char* name);
 
 // Creates `name`, or empties it when it is an existing regular file, for
 // binary reading and writing. Never follows a link: an existing `name`

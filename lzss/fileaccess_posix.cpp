@@ -1,4 +1,4 @@
-#include "outputfile.h"
+#include "fileaccess.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +16,16 @@ bool sameFile(const struct stat& a, std::FILE* keep) {
 }
 
 }  // namespace
+
+std::FILE* openInputFile(const char* name) {
+    std::FILE* file = std::fopen(name, "rb");
+    struct stat opened {};
+    if (file && (fstat(fileno(file), &opened) != 0 || S_ISDIR(opened.st_mode))) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
 
 std::FILE* createTempFile(const char* name, std::FILE* keep) {
     struct stat before {};
