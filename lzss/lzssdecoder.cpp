@@ -9,10 +9,10 @@
 // of 128 KiB whose index runs in step with the 12-bit write position (the
 // ring's size is a multiple of 4096), so the window byte at index i is the
 // ring byte at the nearest position before the write position that is
-// congruent to i modulo 4096: a fixed distance of 1 to 4096 back. Ring
-// bytes never written are zero, as the window starts. Produced bytes go to
-// the output stream in order, a half of the ring at a time as each half
-// fills, and the rest when the call ends.
+// congruent to i modulo 4096: a fixed distance of 1 to 4096 back. The 4096
+// ring bytes before the start position are zero, as the window starts.
+// Produced bytes go to the output stream in order, a half of the ring at a
+// time as each half fills, and the rest when the call ends.
 
 namespace {
 
@@ -82,8 +82,15 @@ enum class StopRule { AtEndOfData, AtOriginalSize };
 template <StopRule rule, class Input>
 std::uint32_t decode(Input& input, std::uint32_t limit, std::FILE* out, std::uint32_t originalSize,
                      std::uint32_t& consumedOut) {
-    const std::unique_ptr<std::uint8_t[]> ringStore(new std::uint8_t[kRingSize]());
+    consumedOut = 0;
+    if (limit == 0 || originalSize == 0) return 0;  // nothing is read or written
+
+    const std::unique_ptr<std::uint8_t[]> ringStore(new std::uint8_t[kRingSize]);
     std::uint8_t* const ring = ringStore.get();
+    // The window's 4096 zeros: the ring bytes just before the start
+    // position. Every other ring byte is written before it is ever read.
+    std::memset(ring, 0, kStartPosition);
+    std::memset(ring + kRingSize - (kWindowSize - kStartPosition), 0, kWindowSize - kStartPosition);
     std::uint32_t position = kStartPosition;  // counts every byte produced
     std::uint32_t flushed = kStartPosition;
     auto produced = [&] { return position - kStartPosition; };
