@@ -17,6 +17,10 @@ std::FILE* openInputFile(const char* name);
 // its names). Null when the file cannot be created.
 std::FILE* createTempFile(const char* name, std::FILE* keep);
 
+// Creates `name` for binary writing when no file of that name exists
+// (not even a link); null otherwise.
+std::FILE* createNewFile(const char* name);
+
 // Creates `name`, or empties it when it exists, for binary reading and
 // writing; null when that fails or when `name` is the file `keep` is open
 // on (under any of its names).

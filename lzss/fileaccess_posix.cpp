@@ -53,6 +53,14 @@ std::FILE* createTempFile(const char* name, std::FILE* keep) {
     return file;
 }
 
+std::FILE* createNewFile(const char* name) {
+    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) close(fd);
+    return file;
+}
+
 std::FILE* createOutputFile(const char* name, std::FILE* keep) {
     struct stat existing {};
     if (stat(name, &existing) == 0 && sameFile(existing, keep)) return nullptr;

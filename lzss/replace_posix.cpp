@@ -11,7 +11,8 @@ namespace lzss {
 namespace {
 
 // The name of the copy made beside the target when a rename cannot cross
-// the file systems.
+// the file systems. A file of that name already there is never touched:
+// the replacement fails instead.
 constexpr char kCopyName[] = "@@TMP@@.DAT";
 
 bool copyAll(std::FILE* from, std::FILE* to) {
@@ -33,7 +34,7 @@ bool copyOver(const char* source, const char* target) {
 
     std::FILE* from = std::fopen(source, "rb");
     if (!from) return false;
-    std::FILE* to = createTempFile(copyPath.c_str(), from);
+    std::FILE* to = createNewFile(copyPath.c_str());
     if (!to) {
         std::fclose(from);
         return false;

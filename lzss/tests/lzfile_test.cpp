@@ -326,21 +326,32 @@ TEST(LzFile, AnInputOnAnotherFileSystemIsReplacedByACopy) {
     EXPECT_EQ(listTree(other.path()), std::vector<std::string>{"P"});
 }
 
-TEST(LzFile, AReplacementThatFailsKeepsBothFiles) {
+TEST(LzFile, AReplacementThatFailsKeepsEveryFile) {
     const auto base = otherFileSystem();
     if (base.empty()) GTEST_SKIP() << "no folder on another file system than the scratch folders (/dev/shm)";
-    // The copy beside the input cannot be made: a folder has its name.
-    OtherFileSystemDir other(base);
-    ScratchDir dir;
-    writeFile(other / "P", kWorkedExample);
-    std::filesystem::create_directory(other / kTemp);
-    const std::string input = (other / "P").string();
-    const RunResult r = run(dir, {input});
-    EXPECT_EQ(r.exitCode, exitCodeOf(-8));
-    EXPECT_EQ(r.out, successOutput(input, 5, 7) + "error: can't replace " + input +
-                         "; the decoded bytes are in @@TMP@@.DAT\n");
-    EXPECT_EQ(readFile(other / "P"), kWorkedExample);
-    EXPECT_EQ(toString(readFile(dir / kTemp)), "abababa");
+    // The copy beside the input cannot be made: its name is taken, and
+    // whatever has it is left alone.
+    for (const std::string taken : {"folder", "regular file", "symbolic link"}) {
+        SCOPED_TRACE(taken);
+        OtherFileSystemDir other(base);
+        ScratchDir dir;
+        writeFile(other / "P", kWorkedExample);
+        writeFile(other / "MINE", "the user's own file");
+        if (taken == "folder") std::filesystem::create_directory(other / kTemp);
+        if (taken == "regular file") writeFile(other / kTemp, "the user's own file");
+        if (taken == "symbolic link") std::filesystem::create_symlink("MINE", other / kTemp);
+        const std::string input = (other / "P").string();
+        const RunResult r = run(dir, {input});
+        EXPECT_EQ(r.exitCode, exitCodeOf(-8));
+        EXPECT_EQ(r.out, successOutput(input, 5, 7) + "error: can't replace " + input +
+                             "; the decoded bytes are in @@TMP@@.DAT\n");
+        EXPECT_EQ(readFile(other / "P"), kWorkedExample);
+        EXPECT_EQ(toString(readFile(other / "MINE")), "the user's own file");
+        if (taken == "regular file") {
+            EXPECT_EQ(toString(readFile(other / kTemp)), "the user's own file");
+        }
+        EXPECT_EQ(toString(readFile(dir / kTemp)), "abababa");
+    }
 }
 
 }  // namespace
