@@ -189,6 +189,33 @@ TEST(Decoder, RoundTripsEncodedDataThroughBothOperations) {
     }
 }
 
+// Items in the stream's last group, walking the flag bits.
+int itemsInLastGroup(const Bytes& stream) {
+    std::size_t at = 0;
+    int items = 0;
+    while (at < stream.size()) {
+        const std::uint8_t flags = stream[at++];
+        for (items = 0; items < 8 && at < stream.size(); ++items) at += (flags >> items & 1) ? 1 : 2;
+    }
+    return items;
+}
+
+TEST(Decoder, EncodedStreamsEndingInAPartialGroupDecodeExactly) {
+    int partial = 0;
+    for (std::size_t n = 1; n <= 80; ++n) {
+        SCOPED_TRACE(n);
+        Bytes data = randomBytes(n, static_cast<std::uint32_t>(n));
+        for (std::size_t i = n / 2; i < n; ++i) data[i] = data[i - n / 2];  // a repeat, for pairs
+        const Bytes stream = lzssEncode(data);
+        partial += itemsInLastGroup(stream) < 8;
+        const auto c = static_cast<std::uint32_t>(stream.size());
+        const auto size = static_cast<std::uint32_t>(n);
+        EXPECT_EQ(decode(Op::ToEnd, stream, c, size).output, data);
+        EXPECT_EQ(decode(Op::Piece, plus(stream, hex("FF FF FF FF")), c + 4, size).consumed, c);
+    }
+    EXPECT_GT(partial, 40);
+}
+
 TEST(Decoder, EveryCallStartsWithAFreshWindow) {
     // The second call's pair must read the zero window, not the first
     // call's bytes.
