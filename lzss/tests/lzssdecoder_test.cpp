@@ -254,3 +254,85 @@ TEST(Decoder, AFailedWriteLeavesTheOutputsErrorIndicatorSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The decoding steps written out as plainly as they read: one byte at a
+// time through a 4096-byte window. The decoder proper takes shortcuts
+// (whole groups from a block, whole pairs at once); on every stream it
+// must give the same bytes and counts as this.
+Decoded plainDecode(Op op, const Bytes& input, std::uint32_t limit, std::uint32_t originalSize) {
+    Decoded d;
+    std::uint8_t window[4096] = {};
+    std::uint32_t w = 4078;
+    std::size_t at = 0;
+    auto next = [&]() -> int { return at < input.size() ? input[at++] : -1; };
+    auto put = [&](std::uint8_t b) {
+        window[w] = b;
+        w = (w + 1) & 4095;
+        d.output.push_back(b);
+        ++d.produced;
+    };
+    const bool piece = op == Op::Piece;
+    bool stop = false;
+    while (!stop && d.consumed < limit && d.produced < originalSize) {
+        const int flags = next();
+        ++d.consumed;
+        for (int item = 0; item < 8 && !stop; ++item) {
+            if ((flags >> item) & 1) {
+                put(static_cast<std::uint8_t>(next()));
+                ++d.consumed;
+                stop = (piece && d.produced >= originalSize) || d.consumed >= limit;
+                continue;
+            }
+            const int b0 = next();
+            const int b1 = next();
+            d.consumed += 2;
+            const std::uint32_t position = static_cast<std::uint32_t>(b0 | (b1 >> 4) << 8);
+            const std::uint32_t length = static_cast<std::uint32_t>(b1 & 0x0F) + 3;
+            for (std::uint32_t m = 0; m < length && !stop; ++m) {
+                put(window[(position + m) & 4095]);
+                stop = piece && d.produced >= originalSize;
+            }
+            stop = stop || d.consumed >= limit;
+        }
+    }
+    d.inputPosition = static_cast<long>(at);
+    if (!piece) d.consumed = 0;
+    return d;
+}
+
+TEST(Decoder, AgreesWithThePlainStepsOnRandomStreams) {
+    std::uint32_t seed = 12345;
+    auto rnd = [&](std::uint32_t n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 600; ++round) {
+        // Random bytes, and streams that are mostly pairs close behind the
+        // write position, where source and target overlap.
+        Bytes stream = randomBytes(rnd(6000) + 1, static_cast<std::uint32_t>(round + 1));
+        if (round % 3 == 1)
+            for (std::size_t i = 0; i < stream.size(); i += 17) stream[i] &= 0x11;
+        // Always more bytes than the limit takes, so no item is cut off by
+        // the end of the input.
+        std::uint32_t limit = rnd(static_cast<std::uint32_t>(stream.size()) + 1);
+        if (round % 4 == 0) limit /= 2;
+        Bytes input = plus(stream, Bytes(32, 0x5A));
+        const std::uint32_t sizes[] = {rnd(64), rnd(4000), rnd(200000), 0xFFFFFFFFu};
+        for (const std::uint32_t originalSize : sizes) {
+            for (const Op op : {Op::ToEnd, Op::Piece}) {
+                const Decoded want = plainDecode(op, input, limit, originalSize);
+                const Decoded got = decode(op, input, limit, originalSize);
+                ASSERT_EQ(got.produced, want.produced) << "round " << round << " N " << originalSize;
+                ASSERT_EQ(got.output, want.output) << "round " << round << " N " << originalSize;
+                if (op == Op::Piece) {
+                    ASSERT_EQ(got.consumed, want.consumed) << "round " << round << " N " << originalSize;
+                    ASSERT_EQ(got.inputPosition, want.inputPosition) << "round " << round;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
