@@ -8,7 +8,8 @@
 # the tour's folder and SIZE in bytes, or * for any size (a copied program).
 # The folder that a PATH begins with must hold exactly the files listed for
 # it, in subfolders too; PATHs in sample/ are the step's inputs and are
-# checked one by one, as sample/ holds every step's inputs.
+# checked one by one, as sample/ holds every step's inputs. Every step needs
+# its expectation, and every program of the kit must be run by some step.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: tour_test.sh BUILD_DIR WORK_DIR}
@@ -33,7 +34,7 @@ for stepfile in "$here"/tour.d/*.sh; do
   step=$(basename "$stepfile" .sh)
   expect="$here/tour.d/$step.expect"
   if [ ! -f "$expect" ]; then
-    echo "note: $step has no $step.expect; only its run is checked"
+    fail "$step has no $step.expect: say what its folder must hold"
     continue
   fi
   checked=$((checked + 1))
@@ -68,5 +69,10 @@ for stepfile in "$here"/tour.d/*.sh; do
   [ "$before" -eq 0 ] || failed=1
 done
 
+# Every program of the kit has its part in the tour.
+for program in d88dir progdisk lzfile lzmusic offsplit musicdat mdtsplit; do
+  grep -q "\$build/[a-z]*/$program\"" "$here"/tour.d/*.sh || fail "no step of the tour runs $program"
+done
+
 [ "$failed" -eq 0 ] || exit 1
-echo "tour: $checked step(s) checked"
+echo "tour: $checked steps checked, every program run"

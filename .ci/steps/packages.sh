@@ -36,7 +36,7 @@ for p in $all; do
   done
 done
 echo "programs built: ${built[*]}"
-[ ${#built[@]} -gt 0 ] || fail "no program was built"
+[ "${built[*]}" = "$(echo $all)" ] || fail "the build lacks some of: $all"
 
 # The tarball holds the same tree as the package, relative to its top folder.
 listing=$(tar -tzf "$tgz")
@@ -92,6 +92,18 @@ for p in "${built[@]}"; do
   out=$(MANWIDTH=80 man "$p" 2>&1) || fail "man $p failed: $out"
   grep -q "^NAME" <<<"$out" || fail "man $p does not show the page: $out"
 done
+rm -rf "$scratch"
+
+# The installed programs do real work: d88dir and lzfile on the sample.
+scratch=$(mktemp -d)
+"$build/sample/samplegen" "$scratch/sample"
+mkdir "$scratch/disks" "$scratch/lzfile"
+(cd "$scratch/disks" && d88dir ../sample/datadisks.d88 >/dev/null) || fail "installed d88dir failed on the sample"
+[ "$(LC_ALL=C ls "$scratch/disks" | tr '\n' ' ')" = "DATA DATA_ END MAP MAP_ TITL _OM1 " ] \
+  || fail "installed d88dir wrote: $(ls "$scratch/disks")"
+cp "$scratch/sample/OPENING.TXT" "$scratch/lzfile/"
+(cd "$scratch/lzfile" && lzfile OPENING.TXT >/dev/null) || fail "installed lzfile failed on the sample"
+[ "$(wc -c <"$scratch/lzfile/OPENING.TXT")" -eq 6831 ] || fail "installed lzfile did not unpack OPENING.TXT"
 rm -rf "$scratch"
 
 out=$(MANWIDTH=80 man -l /usr/share/man/man1/d88dir.1 2>&1) || true

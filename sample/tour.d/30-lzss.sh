@@ -9,6 +9,6 @@ head -n 2 "$work/lzfile/OPENING.TXT"
 
 # lzmusic: a music archive of five packed pieces, one of them empty.
 step "lzmusic BGM.DAT" lzmusic
-(cd "$work/lzmusic" && "$build/lzss/lzmusic" "$work/sample/BGM.DAT")
+(cd "$work/lzmusic" && "$build/lzss/lzmusic" ../sample/BGM.DAT)
 echo "-- written:"
 show "$work/lzmusic"
