@@ -45,6 +45,17 @@ for p in "${built[@]}"; do
   grep -qx "ardanekit-[^/]*-Linux/share/man/man1/$p.1" <<<"$listing" || fail "$tgz lacks share/man/man1/$p.1"
 done
 
+# Unpacked anywhere, the tarball's programs run and man finds their pages.
+unpacked=$(mktemp -d)
+tar -xzf "$tgz" -C "$unpacked"
+top=$(echo "$unpacked"/ardanekit-*-Linux)
+code=0
+"$top/bin/d88dir" >/dev/null 2>&1 || code=$?
+[ "$code" = 1 ] || fail "the tarball's d88dir with no argument: exit $code, expected 1"
+[ "$(MANPATH="$top/share/man" man -w d88dir 2>&1)" = "$top/share/man/man1/d88dir.1" ] \
+  || fail "man does not find the tarball's d88dir page through MANPATH"
+rm -rf "$unpacked"
+
 # Install. The path-include undoes a man-page exclusion that slim images set.
 if dpkg -s ardanekit >/dev/null 2>&1; then dpkg -r ardanekit >/dev/null; fi
 dpkg --path-include='/usr/share/man/man1/*' -i "$deb"
