@@ -28,7 +28,7 @@ for page in man/*.1; do
   # groff does not fail on warnings: any text on standard error is one.
   out=$(groff -man -ww -z -Tutf8 "$page" 2>&1) || fail "$page: groff failed"
   [ -z "$out" ] || fail "$page: groff: $out"
-  out=$(mandoc -T lint -W warning "$page" 2>&1) || fail "$page: mandoc: $out"
+  out=$(mandoc -T lint -W style "$page" 2>&1) || fail "$page: mandoc: $out"
   out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>&1 >/dev/null) || fail "$page: man -l failed"
   [ -z "$out" ] || fail "$page: man -l: $out"
   # Non-ASCII text is written as \[uXXXX] escapes, so the sources stay ASCII.
