@@ -1,7 +1,9 @@
 #include "outputname.h"
 
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
 #include <array>
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -31,11 +33,23 @@ bool isDeviceName(std::string_view name) {
     return false;
 }
 
+// Whether the name holds a backslash, slash or colon as the system reads it:
+// the name goes to the file system in the ANSI code page, where on a
+// Japanese system (code page 932) a trail byte 0x5C is part of a character
+// and no backslash.
+bool holdsSeparator(const char* name) {
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1] != '\0') {
+            ++p;
+            continue;
+        }
+        if (*p == '\\' || *p == '/' || *p == ':') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // Backslash, slash and colon all separate a Windows path (the colon names a
 // drive or a stream); device names are refused so nothing goes to a device.
-bool isPlainFileName(const char* name) {
-    if (std::strpbrk(name, "\\/:") != nullptr) return false;
-    return !isDeviceName(name);
-}
+bool isPlainFileName(const char* name) { return !holdsSeparator(name) && !isDeviceName(name); }
