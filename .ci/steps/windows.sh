@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The Windows programs: cross-built with mingw-w64 and the whole suite run
+# against the .exe files under wine (CTest starts each test through wine).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+started=$(date +%s)
+
+need=()
+for pkg in cmake ninja-build mingw-w64 wine wine64 googletest; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q "${need[@]}"
+fi
+
+# No display and no desktop integration: console programs only. The prefix
+# lives in the build folder, so a fresh build gets a fresh prefix.
+export WINEDEBUG=-all
+export WINEPREFIX="$PWD/build/windows/wineprefix"
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+
+cmake --preset windows
+cmake --build --preset windows
+
+# One wine server for the whole run, with wine's own services started
+# before the tests: started by a test, they would live on with the test's
+# output pipes open and CTest would wait for them.
+wineserver -p
+trap 'wineserver -k || true' EXIT
+wine wineboot </dev/null >/dev/null 2>&1 || true
+
+ctest --preset windows
+
+echo "windows: built and tested in $(( $(date +%s) - started )) s"
