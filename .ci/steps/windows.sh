@@ -6,7 +6,7 @@ cd "$(dirname "$0")/../.."
 started=$(date +%s)
 
 need=()
-for pkg in cmake ninja-build mingw-w64 wine wine64 googletest; do
+for pkg in cmake ninja-build mingw-w64 wine wine64 googletest locales; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -14,6 +14,14 @@ if [ ${#need[@]} -gt 0 ]; then
   apt-get update -q
   apt-get install -y -q "${need[@]}"
 fi
+
+# The Windows programs read paths in the ANSI code page, which for the game's
+# users is code page 932; wine takes it from a Japanese locale, and needs the
+# host to have that locale to name the files in it (UTF-8 on disk).
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+  localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi
+export LC_ALL=ja_JP.UTF-8
 
 # No display and no desktop integration: console programs only. The prefix
 # lives in the build folder, so a fresh build gets a fresh prefix.
