@@ -6,7 +6,7 @@ cd "$(dirname "$0")/../.."
 started=$(date +%s)
 
 need=()
-for pkg in cmake ninja-build mingw-w64 wine wine64 googletest locales; do
+for pkg in cmake ninja-build g++ libgtest-dev mingw-w64 wine wine64 googletest locales; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -36,10 +36,16 @@ cmake --build --preset windows
 # One wine server for the whole run, with wine's own services started
 # before the tests: started by a test, they would live on with the test's
 # output pipes open and CTest would wait for them.
-wineserver -p
+wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k || true' EXIT
 wine wineboot </dev/null >/dev/null 2>&1 || true
 
 ctest --preset windows
+
+# The same inputs through the Linux and the Windows programs: the same bytes
+# out, the same exit codes, the same files.
+cmake --preset default >/dev/null
+cmake --build --preset default
+.ci/windows-same-output.sh build/default build/windows
 
 echo "windows: built and tested in $(( $(date +%s) - started )) s"
