@@ -27,11 +27,13 @@ FileHandle createForWrite(const char* path) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// No high part: positions are 32 bits. On failure SetFilePointer returns
-// INVALID_SET_FILE_POINTER (0xFFFFFFFF), which is never a position asked for
-// below 4 GiB.
+// Positions are 32 bits. A high part of 0 is passed all the same: without
+// one the low part would count as signed, and positions from 2 GiB to 4 GiB
+// would fail where the POSIX side reaches them. On failure SetFilePointer
+// returns INVALID_SET_FILE_POINTER (0xFFFFFFFF), as the POSIX side does.
 std::uint32_t seekTo(FileHandle file, std::uint32_t position) {
-    return SetFilePointer(handleOf(file), static_cast<LONG>(position), nullptr, FILE_BEGIN);
+    LONG high = 0;
+    return SetFilePointer(handleOf(file), static_cast<LONG>(position), &high, FILE_BEGIN);
 }
 
 std::uint32_t readBytes(FileHandle file, void* buffer, std::uint32_t n) {
