@@ -35,9 +35,11 @@ cmake --build --preset windows
 
 # One wine server for the whole run, with wine's own services started
 # before the tests: started by a test, they would live on with the test's
-# output pipes open and CTest would wait for them.
-wineserver -p </dev/null >/dev/null 2>&1
-trap 'wineserver -k || true' EXIT
+# output pipes open and CTest would wait for them. A server that already
+# runs for this prefix is used as it is, and left running.
+if wineserver -p </dev/null >/dev/null 2>&1; then
+  trap 'wineserver -k || true' EXIT
+fi
 wine wineboot </dev/null >/dev/null 2>&1 || true
 
 ctest --preset windows
