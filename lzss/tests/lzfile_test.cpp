@@ -217,7 +217,9 @@ TEST(LzFile, ATemporaryFileThatIsNoRegularFileCannotBeCreated) {
 }
 
 TEST(LzFile, ATemporaryFileThatIsALinkCannotBeCreated) {
-    if (!kCanMakeSymlinks) GTEST_SKIP() << "no symbolic links can be made on Windows here (MinGW's std::filesystem lacks create_symlink; wine's CreateSymbolicLink makes none)";
+    if (!kCanMakeSymlinks)
+        GTEST_SKIP() << "no symbolic links can be made on Windows here (MinGW's std::filesystem lacks create_symlink; "
+                        "wine's CreateSymbolicLink makes none)";
     for (const auto& kind : {"symbolic link", "dangling link"}) expectTemporaryFileRefused(kind);
 }
 
@@ -265,7 +267,9 @@ TEST(LzFile, SeveralMebibytesRoundTripByteForByte) {
 }
 
 TEST(LzFile, AFullDiskLeavesTheInputUntouched) {
-    if (!kFileSizeLimitSupported) GTEST_SKIP() << "Windows has no limit on the size of the files a process writes (RLIMIT_FSIZE on POSIX), so a disk that fills cannot be made";
+    if (!kFileSizeLimitSupported)
+        GTEST_SKIP() << "Windows has no limit on the size of the files a process writes (RLIMIT_FSIZE on POSIX), so a "
+                        "disk that fills cannot be made";
     const Bytes data = structuredData(1 << 20, 31);
     const Bytes packed = packFile(data);
     // The console output goes to a file too: every limit leaves it room.
@@ -285,7 +289,9 @@ TEST(LzFile, AFullDiskLeavesTheInputUntouched) {
 }
 
 TEST(LzFile, ADiskWithJustEnoughRoomSucceeds) {
-    if (!kFileSizeLimitSupported) GTEST_SKIP() << "Windows has no limit on the size of the files a process writes (RLIMIT_FSIZE on POSIX), so a disk that fills cannot be made";
+    if (!kFileSizeLimitSupported)
+        GTEST_SKIP() << "Windows has no limit on the size of the files a process writes (RLIMIT_FSIZE on POSIX), so a "
+                        "disk that fills cannot be made";
     const Bytes data = structuredData(1 << 20, 32);
     const Bytes packed = packFile(data);
     ScratchDir dir;
@@ -371,7 +377,9 @@ TEST(LzFile, AReplacementThatFailsKeepsEveryFile) {
 TEST(LzFile, AReplacementThatFailsKeepsALink) {
     const auto base = otherFileSystem();
     if (base.empty()) GTEST_SKIP() << "no folder on another file system than the scratch folders (/dev/shm)";
-    if (!kCanMakeSymlinks) GTEST_SKIP() << "no symbolic links can be made on Windows here (MinGW's std::filesystem lacks create_symlink; wine's CreateSymbolicLink makes none)";
+    if (!kCanMakeSymlinks)
+        GTEST_SKIP() << "no symbolic links can be made on Windows here (MinGW's std::filesystem lacks create_symlink; "
+                        "wine's CreateSymbolicLink makes none)";
     expectReplacementRefused(base, "symbolic link");
 }
 

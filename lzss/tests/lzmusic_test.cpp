@@ -190,19 +190,24 @@ void expectArchiveKept(const std::string& how) {
     }
     const RunResult r = runProgram(kProgram, {name}, dir.path());
     EXPECT_EQ(r.exitCode, exitCodeOf(-3));
-    EXPECT_EQ(r.out, kBanner + "filename: " + name + "\nfile size: 17(0x0011)\nerror: can't open tempfile\n\ncomplete.\n");
+    EXPECT_EQ(r.out,
+              kBanner + "filename: " + name + "\nfile size: 17(0x0011)\nerror: can't open tempfile\n\ncomplete.\n");
     EXPECT_EQ(readFile(dir / "MUSIC00.MLD"), kWorkedExample);
 }
 
 TEST(LzMusic, AnArchiveNamedLikeAPieceIsNeverEmptied) { expectArchiveKept("named so"); }
 
 TEST(LzMusic, AnArchiveLinkedLikeAPieceIsNeverEmptied) {
-    if (!kCanMakeSymlinks) GTEST_SKIP() << "no symbolic links can be made on Windows here (MinGW's std::filesystem lacks create_symlink; wine's CreateSymbolicLink makes none)";
+    if (!kCanMakeSymlinks)
+        GTEST_SKIP() << "no symbolic links can be made on Windows here (MinGW's std::filesystem lacks create_symlink; "
+                        "wine's CreateSymbolicLink makes none)";
     expectArchiveKept("linked so");
 }
 
 TEST(LzMusic, APieceFileThatCannotBeWrittenInFullEndsTheRun) {
-    if (!kFileSizeLimitSupported) GTEST_SKIP() << "Windows has no limit on the size of the files a process writes (RLIMIT_FSIZE on POSIX), so a disk that fills cannot be made";
+    if (!kFileSizeLimitSupported)
+        GTEST_SKIP() << "Windows has no limit on the size of the files a process writes (RLIMIT_FSIZE on POSIX), so a "
+                        "disk that fills cannot be made";
     const Bytes big = randomBytes(200000, 9);
     const Bytes archive = packArchive({toBytes("first"), big, toBytes("third")});
     ScratchDir dir;

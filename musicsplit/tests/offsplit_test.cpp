@@ -140,7 +140,9 @@ TEST(Offsplit, Cases) {
 
 // The cases of a disk that fills part-way, made by a limit on file size.
 TEST(Offsplit, CasesWithAFileSizeLimit) {
-    if (!kFileSizeLimitSupported) GTEST_SKIP() << "Windows has no limit on the size of the files a process writes (RLIMIT_FSIZE on POSIX), so a disk that fills part-way cannot be made";
+    if (!kFileSizeLimitSupported)
+        GTEST_SKIP() << "Windows has no limit on the size of the files a process writes (RLIMIT_FSIZE on POSIX), so a "
+                        "disk that fills part-way cannot be made";
     for (const SplitCase& c : cases()) {
         if (c.fileSizeLimit) runCase(kProgram, c);
     }
@@ -187,7 +189,8 @@ TEST(Offsplit, BackslashIsANameByte) {
 
 // A named pipe without a writer does not stop the run: it holds no bytes.
 TEST(Offsplit, PipeWithoutAWriter) {
-    if (!kHasNamedPipes) GTEST_SKIP() << "Windows has no named pipe that lives in a folder under a file name (no mkfifo)";
+    if (!kHasNamedPipes)
+        GTEST_SKIP() << "Windows has no named pipe that lives in a folder under a file name (no mkfifo)";
     ScratchDir dir;
     makeFifo(dir / "pipe.bin");
     writeFile(dir / "b.bin", kB);

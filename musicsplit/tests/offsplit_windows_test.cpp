@@ -36,8 +36,9 @@ TEST(StripExtension, WindowsCases) {
 TEST(SystemErrorText, IsTheMessageTableTextWithoutItsLineBreak) {
     EXPECT_EQ(offsplit::systemErrorText(ERROR_FILE_NOT_FOUND), hostErrorText(HostError::noSuchFile));
     EXPECT_EQ(offsplit::systemErrorText(ERROR_ACCESS_DENIED), hostErrorText(HostError::folderAsFile));
-    for (DWORD code : std::initializer_list<DWORD>{ERROR_PATH_NOT_FOUND, ERROR_SHARING_VIOLATION, ERROR_HANDLE_EOF, ERROR_NOT_ENOUGH_MEMORY,
-                       ERROR_DISK_FULL, DWORD{0x2ABCDEF1}}) {
+    const std::initializer_list<DWORD> codes = {ERROR_PATH_NOT_FOUND, ERROR_SHARING_VIOLATION, ERROR_HANDLE_EOF,
+                                                ERROR_NOT_ENOUGH_MEMORY, ERROR_DISK_FULL, 0x2ABCDEF1};
+    for (DWORD code : codes) {
         const std::string text = offsplit::systemErrorText(static_cast<int>(code));
         ASSERT_FALSE(text.empty()) << code;
         EXPECT_NE(text.back(), '\n') << code;

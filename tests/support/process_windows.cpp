@@ -22,8 +22,8 @@ std::string hostPath(const std::string& path) {
     if (path.empty() || path[0] != '/') return path;
     using DosName = WCHAR* (*)(const char*);
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    auto toDos = kernel ? reinterpret_cast<DosName>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")))
-                        : nullptr;
+    FARPROC found = kernel ? GetProcAddress(kernel, "wine_get_dos_file_name") : nullptr;
+    auto toDos = reinterpret_cast<DosName>(reinterpret_cast<void*>(found));
     if (toDos) {
         if (WCHAR* wide = toDos(path.c_str())) {
             int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
