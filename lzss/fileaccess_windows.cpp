@@ -32,13 +32,13 @@ bool sameFile(HANDLE h, std::FILE* keep) {
            a.indexHigh == b.indexHigh && a.indexLow == b.indexLow;
 }
 
-// Whether `name` is the file `keep` is open on. The name is opened without
-// any access, so that no sharing mode stands in the way, and without
-// following a link.
+// Whether `name` is the file `keep` is open on. The name is opened as the C
+// runtime would open it, following a link, but without any access, so that
+// no sharing mode stands in the way.
 bool namesKeptFile(const char* name, std::FILE* keep) {
     if (!keep) return false;
     const HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     const bool same = sameFile(h, keep);
     CloseHandle(h);
