@@ -52,6 +52,7 @@ bool DirectoryExtractor::extractFile(const std::string& name, int track, int c, 
     if (!isPlainFileName(name.c_str())) return false;
     std::FILE* out = std::fopen(name.c_str(), "wb");
     if (!out) return false;
+    std::setvbuf(out, nullptr, _IONBF, 0);  // one write of the whole file
     std::fwrite(fileBuffer.data(), 1, static_cast<std::size_t>(size), out);
     std::fclose(out);
     return true;

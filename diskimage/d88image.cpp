@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr std::size_t kWindowSize = 256 * 1024;
+constexpr std::size_t kWindowSize = 64 * 1024;
 // A miss loads from a little before the byte asked for, so that a track
 // that straddles the end of the window is served whole after one refill.
-constexpr std::int64_t kWindowLead = 16 * 1024;
+constexpr std::int64_t kWindowLead = 8 * 1024;
 
 }  // namespace
 
