@@ -1,0 +1,26 @@
+// The file operations of musicdat and mdtsplit: the archive by its fixed
+// name, read whole, and each segment file written whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace musicsplit {
+
+// Opens the archive for binary reading; nullptr when it cannot be opened.
+// A folder of that name cannot be opened as an archive.
+std::FILE* openArchive(const char* name);
+
+// The archive's size, found by moving to its end; -1 when unknown.
+long archiveSize(std::FILE* archive);
+
+// Reads up to `size` bytes from the archive's start; returns the count read.
+std::size_t readArchive(std::FILE* archive, std::uint8_t* buffer, std::size_t size);
+
+// Creates (or truncates) `name` and writes `size` bytes to it; false when the
+// file cannot be created, or not all bytes reached it (a full disk, a size
+// limit). A file written in part stays as it is.
+bool writeSegmentFile(const char* name, const std::uint8_t* data, std::size_t size);
+
+}  // namespace musicsplit

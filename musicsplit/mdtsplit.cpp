@@ -1,0 +1,75 @@
+#include "mdtsplit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "archivefile.h"
+#include "console.h"
+
+namespace musicsplit {
+
+namespace {
+
+constexpr int kMaxFiles = 99;  // mdt.000 to mdt.098
+
+static_assert(tableTotal(mdtSizes) == 21995);
+static_assert(tableTotal(mdtDatSizes) == 47638);
+
+}  // namespace
+
+void splitMdt(long archiveSize, std::span<const std::uint8_t> data, SizeTable table) {
+    std::printf("file size = %ld\n", archiveSize);
+    if (archiveSize == 0) return;
+
+    std::size_t p = 0;
+    for (std::size_t n = 0; n < table.size() && n < kMaxFiles && table[n] > 0; ++n) {
+        // The archive ended on a segment's boundary: nothing more to cut.
+        if (p >= data.size()) break;
+        const auto wanted = static_cast<std::size_t>(table[n]);
+        const std::size_t length = std::min(wanted, data.size() - p);
+        char name[16];
+        std::snprintf(name, sizeof name, "mdt.%03d", static_cast<int>(n));
+        if (!writeSegmentFile(name, data.data() + p, length)) {
+            std::printf("error\n");
+            break;
+        }
+        std::printf("%s size=%4d\n", name, static_cast<int>(length));
+        if (length < wanted) {
+            // The archive ends inside this segment: keep what is there, say so.
+            std::printf("%s cut short: %d of %d bytes\n", name, static_cast<int>(length),
+                        static_cast<int>(wanted));
+            break;
+        }
+        p += length;
+    }
+}
+
+int runMdtSplit() {
+    kit::prepareConsole();
+    SizeTable table = mdtSizes;
+    std::FILE* in = openArchive("MDT");
+    if (!in) {
+        table = mdtDatSizes;
+        in = openArchive("MDT.DAT");
+    }
+    if (!in) return -1;
+    const long size = archiveSize(in);
+    if (size < 0) {
+        std::fclose(in);
+        return -1;
+    }
+    // Bytes behind the table's total are never written, so they need not be
+    // held; an archive of any size costs no more memory than its table.
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(size, tableTotal(table)));
+    std::vector<std::uint8_t> data(wanted);
+    const std::size_t got = readArchive(in, data.data(), data.size());
+    std::fclose(in);
+    // A read that ends early would leave segments without their bytes: the
+    // archive counts as unreadable, and nothing is written.
+    if (got != data.size()) return -1;
+    splitMdt(size, data, table);
+    return 0;
+}
+
+}  // namespace musicsplit

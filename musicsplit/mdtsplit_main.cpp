@@ -1,0 +1,3 @@
+#include "mdtsplit.h"
+
+int main() { return musicsplit::runMdtSplit(); }

@@ -1,0 +1,3 @@
+#include "musicdat.h"
+
+int main() { return musicsplit::runMusicDat(); }

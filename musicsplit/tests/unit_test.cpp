@@ -1,0 +1,87 @@
+// Unit tests of the music splitters' parts: the built-in size tables, the
+// extension rule of offsplit, and what can only be reached in-process.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "offsplit.h"
+#include "sizetables.h"
+#include "stripextension.h"
+
+using namespace musicsplit;
+
+namespace {
+
+TEST(SizeTables, CountsAndTotals) {
+    struct Row {
+        const char* name;
+        SizeTable table;
+        std::size_t count;
+        std::int64_t total;
+    };
+    const Row rows[] = {
+        {"musicSizes24272", musicSizes24272, 44, 24272},
+        {"musicSizes37114", musicSizes37114, 62, 37114},
+        {"mdtSizes", mdtSizes, 21, 21995},
+        {"mdtDatSizes", mdtDatSizes, 30, 47638},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(entryCount(row.table), row.count);
+        EXPECT_EQ(tableTotal(row.table), row.total);
+        EXPECT_EQ(row.table.size(), row.count + 1);
+        EXPECT_EQ(row.table.back(), 0);
+    }
+}
+
+TEST(SizeTables, TheSmallMusicTableIsTheLargeOnesHead) {
+    for (std::size_t n = 0; n < 44; ++n) EXPECT_EQ(musicSizes24272[n], musicSizes37114[n]) << "entry " << n;
+}
+
+TEST(SizeTables, KnownOffsets) {
+    auto start = [](SizeTable t, std::size_t n) {
+        std::int64_t sum = 0;
+        for (std::size_t i = 0; i < n; ++i) sum += t[i];
+        return sum;
+    };
+    EXPECT_EQ(start(musicSizes37114, 1), 518);
+    EXPECT_EQ(start(musicSizes37114, 2), 977);
+    EXPECT_EQ(start(musicSizes37114, 43), 23589);
+    EXPECT_EQ(start(musicSizes37114, 61), 35697);
+    EXPECT_EQ(musicSizes24272[43], 683);
+    EXPECT_EQ(mdtDatSizes[0], 6855);
+    EXPECT_EQ(mdtDatSizes[29], 335);
+    EXPECT_EQ(mdtSizes[0], 636);
+}
+
+// On POSIX only the slash ends a folder part; backslash and colon are
+// ordinary name bytes.
+TEST(StripExtension, PosixCases) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"music.bin", "music"},  {"data/song.dat", "data/song"}, {"a.b.c", "a.b"},
+        {".dat", ""},            {"MDT", ""},                    {"dir.x/file", ""},
+        {"", ""},                {"./x.bin", "./x"},             {"../x", ""},
+        {"data\\song.dat", "data\\song"}, {"dir.x\\file", "dir"}, {"c:x.bin", "c:x"},
+        {"end.", "end"},
+    };
+    for (const auto& [name, base] : cases) EXPECT_EQ(offsplit::stripExtension(name), base) << name;
+}
+
+// An argument list without even the program's own name: the top-level
+// handler's line on standard error, exit code 1.
+TEST(Offsplit, EmptyArgumentList) {
+    char* argv[] = {nullptr};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = offsplit::runOffsplit(0, argv);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "Error: ArrayBoundsError offsplit(49)\n");
+}
+
+}  // namespace
