@@ -89,6 +89,7 @@ TEST(D88DirFaults, ImageThatCannotBeReadIsReported) {
     Disk disk;
     writeFile(dir / "disk.d88", disk.image);
     lockFile(dir / "disk.d88");
+    shareFolder(dir.path());
     RunOptions o;
     o.unprivileged = true;
     RunResult r = run(dir, {"disk.d88"}, o);

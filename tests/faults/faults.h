@@ -37,6 +37,11 @@ inline void lockFolder(const std::filesystem::path& dir) {
                                  std::filesystem::perm_options::replace);
 }
 
+// A folder that everyone may write in, the unprivileged child included.
+inline void shareFolder(const std::filesystem::path& dir) {
+    std::filesystem::permissions(dir, std::filesystem::perms::all, std::filesystem::perm_options::replace);
+}
+
 // A file that no one but root may read (and root is dropped for the run).
 inline void lockFile(const std::filesystem::path& file) {
     std::filesystem::permissions(file, std::filesystem::perms::none, std::filesystem::perm_options::replace);
