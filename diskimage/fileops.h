@@ -1,0 +1,30 @@
+// The file operations that the disk image sources and progdisk stand on, one
+// platform file each. Results follow one convention on every host:
+//   openForRead     existing file for reading (others may read it too)
+//   createForWrite  created, or truncated to length 0; read and write access
+//   seekTo          position from the start; returns the new position, and
+//                   any other value than the one asked means failure
+//   readBytes       up to n bytes at the position; the count, 0 on failure
+//   writeBytes      n bytes at the position; the count, 0 on failure
+//   closeFile       closes the handle
+//   fileSize        the size in bytes (low 32 bits)
+//   createFolder    one folder, whose parent must exist: 0 created, 1 not
+#pragma once
+
+#include <cstdint>
+
+namespace fileops {
+
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kInvalidHandle = -1;
+
+FileHandle openForRead(const char* path);
+FileHandle createForWrite(const char* path);
+std::uint32_t seekTo(FileHandle file, std::uint32_t position);
+std::uint32_t readBytes(FileHandle file, void* buffer, std::uint32_t n);
+std::uint32_t writeBytes(FileHandle file, const void* buffer, std::uint32_t n);
+void closeFile(FileHandle file);
+std::uint32_t fileSize(FileHandle file);
+int createFolder(const char* path);
+
+}  // namespace fileops

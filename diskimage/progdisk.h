@@ -1,0 +1,82 @@
+// progdisk: writes 33 fixed entries of the game's program disk into the
+// folder "file2zip" beside the executable, as file_xx.bin (xx the entry's
+// index in lower-case hexadecimal).
+//
+// The directory is the 1024-byte sector 8 of track index 0: 256 entries of
+//   0  2  startAddress (u16): 256-byte units from track 0 sector 1, on a
+//         disk of 8 sectors of 1024 bytes per track; 0 marks an empty entry
+//   2  1  blockCount: the length in 256-byte blocks, 0 meaning 256
+//   3  1  not read
+// Track index = startAddress >> 5, sector = ((startAddress >> 2) & 7) + 1,
+// byte offset in that sector = (startAddress & 3) * 256.
+//
+// The parts below the program run in-process too (tests, fuzzing).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sectorsource.h"
+
+namespace progdisk {
+
+// The entries written, in this order: 1 and 2, 10 to 35, 190 to 194.
+inline constexpr std::array<std::uint8_t, 33> kExtractedEntries = {
+    1,  2,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,  21,  22,  23,  24,
+    25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 190, 191, 192, 193, 194,
+};
+
+inline constexpr std::uint32_t kDirectoryTrack = 0;
+inline constexpr std::uint32_t kDirectorySector = 8;
+inline constexpr std::uint32_t kDirectorySize = 1024;
+inline constexpr int kEntrySize = 4;
+inline constexpr int kBlockSize = 256;
+
+// The geometry readSpan assumes for a size code N (index); row 0 unused.
+struct SizeCodeGeometry {
+    std::uint32_t sectorsPerTrack;
+    std::uint32_t sectorSize;
+};
+inline constexpr SizeCodeGeometry kSizeCodeGeometries[] = {{0, 0}, {26, 256}, {15, 512}, {8, 1024}};
+// progdisk reads with N = 3 whatever the image.
+inline constexpr int kSizeCode = 3;
+
+// Where an entry's data lies, decoded from its directory bytes.
+struct EntrySpan {
+    std::uint32_t track;
+    std::uint32_t sector;
+    std::uint32_t offset;
+    std::uint32_t count;
+};
+// Nothing for an empty entry (startAddress 0).
+std::optional<EntrySpan> decodeEntry(const std::uint8_t* directory, int index);
+
+// count bytes from `offset` bytes past the start of (track, sector), going
+// on sector after sector and, after sectorsPerTrack of size code N, with
+// sector 1 of the next track index. All or nothing: one sector not
+// delivered in full gives nothing.
+std::unique_ptr<std::uint8_t[]> readSpan(SectorSource* source, std::uint32_t track, std::uint32_t sector,
+                                         int sizeCode, std::uint32_t offset, std::uint32_t count);
+
+// Writes folder/name (or name alone without a folder). False when nothing
+// was written in full, also when the path does not fit kPathCapacity.
+bool writeOutputFile(const char* folder, const char* name, const std::uint8_t* data, std::uint32_t count);
+
+// Extracts one entry; without an output folder its file counts as one that
+// cannot be written (the entry's span is still read).
+void extractEntry(const std::uint8_t* directory, SectorSource& source, int index, const char* outputFolder);
+
+// Every entry of kExtractedEntries, in order.
+void extractEntries(const std::uint8_t* directory, SectorSource& source, const char* outputFolder);
+
+// The job once the executable's folder is set; returns the exit code.
+int extractProgramDisk(const char* imagePath);
+
+// The whole program, given the executable's full path (nothing when the
+// platform could not give it); returns the exit code.
+int runProgDisk(const std::optional<std::string>& exePath, int argc, char** argv);
+
+}  // namespace progdisk

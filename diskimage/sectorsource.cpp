@@ -1,0 +1,205 @@
+// The two kinds of disk image behind SectorSource.
+//
+// D88 (first disk only): the 688-byte disk header at file position 0 holds
+// diskSize at 0x1C and 164 trackOffsets at 0x20, taken here as file
+// positions. A track is a run of 16-byte sector headers (r at 0x02,
+// sectorCount at 0x04, dataSize at 0x0E), each followed by its data; a
+// sector is found by r alone. One track of at most 16,384 bytes is kept in
+// memory, so the sectors of one track cost one file read.
+//
+// Raw: the sectors back to back, track after track, in one of the
+// geometries of kRawGeometries, chosen by the file's size.
+#include "sectorsource.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "bytes.h"
+#include "d88format.h"
+#include "fileops.h"
+
+namespace {
+
+using fileops::FileHandle;
+
+constexpr std::size_t kHeaderFieldSize = d88::kTrackOffsetsOffset;  // name through diskSize
+constexpr std::uint32_t kTrackBufferSize = 16384;
+constexpr std::uint32_t kNoTrack = d88::kTrackCount;
+
+class D88SectorSource final : public SectorSource {
+public:
+    ~D88SectorSource() override { close(); }
+
+    bool open(const char* path);
+    std::uint32_t readSector(std::uint32_t track, std::uint32_t sector, std::uint8_t* buffer,
+                             std::uint32_t size) override;
+    void close() override {
+        fileops::closeFile(file);
+        file = fileops::kInvalidHandle;
+    }
+
+private:
+    bool loadTrack(std::uint32_t index);
+    std::uint32_t trackEnd(std::uint32_t start) const;
+    void countSectors(std::uint32_t length);
+    const std::uint8_t* findSector(std::uint8_t r) const;
+
+    FileHandle file = fileops::kInvalidHandle;
+    std::uint32_t diskSize = 0;
+    std::uint32_t cachedTrack = kNoTrack;
+    std::uint32_t cachedSectorCount = 0;
+    std::uint8_t header[kHeaderFieldSize] = {};
+    std::uint32_t trackOffsets[d88::kTrackCount] = {};
+    std::uint8_t trackBuffer[kTrackBufferSize] = {};
+};
+
+bool D88SectorSource::open(const char* path) {
+    file = fileops::openForRead(path);
+    if (file == fileops::kInvalidHandle) return false;
+    std::uint8_t offsets[d88::kDiskHeaderSize - kHeaderFieldSize];
+    if (fileops::readBytes(file, header, sizeof header) != sizeof header ||
+        fileops::readBytes(file, offsets, sizeof offsets) != sizeof offsets) {
+        close();
+        return false;
+    }
+    for (int t = 0; t < d88::kTrackCount; ++t) trackOffsets[t] = kit::le32(offsets + 4 * t);
+    diskSize = kit::le32(header + d88::kDiskSizeOffset);
+    return true;
+}
+
+// A track runs to the next larger offset below diskSize, or to diskSize.
+std::uint32_t D88SectorSource::trackEnd(std::uint32_t start) const {
+    std::uint32_t end = diskSize;
+    for (std::uint32_t offset : trackOffsets) {
+        if (offset > start && offset < diskSize && offset < end) end = offset;
+    }
+    return end;
+}
+
+// Counts the headers whose data lies wholly inside the loaded bytes; each
+// header's own sectorCount decides whether the walk goes on.
+void D88SectorSource::countSectors(std::uint32_t length) {
+    std::uint32_t count = 0;
+    if (length >= d88::kSectorHeaderSize && kit::le16(trackBuffer + d88::kSectorCountOffset) != 0) {
+        std::uint32_t at = 0;
+        std::uint32_t remaining = length;
+        std::uint32_t limit = 0;
+        do {
+            if (remaining < d88::kSectorHeaderSize) break;
+            const std::uint8_t* h = trackBuffer + at;
+            const std::uint32_t step = d88::kSectorHeaderSize + kit::le16(h + d88::kDataSizeOffset);
+            if (remaining < step) break;
+            limit = kit::le16(h + d88::kSectorCountOffset);
+            ++count;
+            remaining -= step;
+            at += step;
+        } while (count < limit);
+    }
+    cachedSectorCount = count;
+}
+
+bool D88SectorSource::loadTrack(std::uint32_t index) {
+    if (index >= static_cast<std::uint32_t>(d88::kTrackCount)) return false;
+    if (index == cachedTrack) return true;
+    const std::uint32_t start = trackOffsets[index];
+    if (start == 0) return false;
+    // A diskSize below start wraps past zero and so takes the whole buffer.
+    const std::uint32_t length = std::min(trackEnd(start) - start, kTrackBufferSize);
+    if (fileops::seekTo(file, start) != start) return false;
+    if (fileops::readBytes(file, trackBuffer, length) != length) {
+        cachedTrack = kNoTrack;
+        return false;
+    }
+    cachedTrack = index;
+    countSectors(length);
+    return true;
+}
+
+const std::uint8_t* D88SectorSource::findSector(std::uint8_t r) const {
+    const std::uint8_t* h = trackBuffer;
+    for (std::uint32_t i = 0; i < cachedSectorCount; ++i) {
+        if (h[d88::kSectorR] == r) return h;
+        h += d88::kSectorHeaderSize + kit::le16(h + d88::kDataSizeOffset);
+    }
+    return nullptr;
+}
+
+std::uint32_t D88SectorSource::readSector(std::uint32_t track, std::uint32_t sector, std::uint8_t* buffer,
+                                          std::uint32_t size) {
+    if (!loadTrack(track)) return 0;
+    const std::uint8_t* h = findSector(static_cast<std::uint8_t>(sector));
+    if (!h) return 0;
+    const std::uint32_t n = std::min<std::uint32_t>(kit::le16(h + d88::kDataSizeOffset), size);
+    if (buffer && n > 0) std::memcpy(buffer, h + d88::kSectorHeaderSize, n);
+    return n;
+}
+
+class RawSectorSource final : public SectorSource {
+public:
+    RawSectorSource(FileHandle file, const RawGeometry& geometry) : file(file), geometry(geometry) {}
+    ~RawSectorSource() override { close(); }
+
+    std::uint32_t readSector(std::uint32_t track, std::uint32_t sector, std::uint8_t* buffer,
+                             std::uint32_t size) override;
+    void close() override {
+        fileops::closeFile(file);
+        file = fileops::kInvalidHandle;
+    }
+
+private:
+    FileHandle file;
+    RawGeometry geometry;
+};
+
+std::uint32_t RawSectorSource::readSector(std::uint32_t track, std::uint32_t sector, std::uint8_t* buffer,
+                                          std::uint32_t size) {
+    sector &= 0xFF;
+    if (track >= geometry.trackCount) return 0;
+    if (sector == 0 || sector > geometry.sectorsPerTrack) return 0;
+    const std::uint32_t sectorBytes = geometry.sectorBytes();
+    const std::uint32_t n = std::min(size, sectorBytes);
+    if (!buffer || n == 0) return n;
+    const std::uint32_t position =
+        geometry.baseOffset + sectorBytes * (track * geometry.sectorsPerTrack + sector - 1);
+    if (fileops::seekTo(file, position) != position) return 0;
+    return fileops::readBytes(file, buffer, n);
+}
+
+std::unique_ptr<SectorSource> openD88(const char* path) {
+    std::unique_ptr<D88SectorSource> source(new (std::nothrow) D88SectorSource);
+    if (!source || !source->open(path)) return nullptr;
+    return source;
+}
+
+std::unique_ptr<SectorSource> openRaw(const char* path) {
+    const FileHandle file = fileops::openForRead(path);
+    if (file == fileops::kInvalidHandle) return nullptr;
+    const std::uint32_t size = fileops::fileSize(file);
+    for (const RawGeometry& geometry : kRawGeometries) {
+        if (geometry.imageSize() != size) continue;
+        std::unique_ptr<SectorSource> source(new (std::nothrow) RawSectorSource(file, geometry));
+        if (!source) fileops::closeFile(file);
+        return source;
+    }
+    fileops::closeFile(file);
+    return nullptr;
+}
+
+}  // namespace
+
+ImageKind detectImageKind(const char* path, const pathops::PathConventions& conv) {
+    const char* extension = pathops::extensionOf(conv, path);
+    if (pathops::compareNoCase(conv, extension, "d88") == 0 || pathops::compareNoCase(conv, extension, "88d") == 0)
+        return ImageKind::D88;
+    return ImageKind::Beta;
+}
+
+std::unique_ptr<SectorSource> openSectorSource(const char* path, ImageKind kind) {
+    if (kind == ImageKind::None) kind = detectImageKind(path);
+    switch (kind) {
+        case ImageKind::D88: return openD88(path);
+        case ImageKind::Beta: return openRaw(path);
+        default: return nullptr;
+    }
+}

@@ -1,0 +1,246 @@
+// progdisk's parts in-process: the entry table, spans over an in-memory
+// sector source, output files, the executable's path, and the POSIX file
+// operations underneath.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <numeric>
+#include <vector>
+
+#include "exepath.h"
+#include "fileops.h"
+#include "files.h"
+#include "progdisk.h"
+#include "scratch.h"
+
+using namespace fixtures;
+using namespace progdisk;
+
+namespace {
+
+// Sectors held in a map; a sector delivers its bytes, at most the size asked.
+class MapSource : public SectorSource {
+public:
+    std::uint32_t readSector(std::uint32_t track, std::uint32_t sector, std::uint8_t* buffer,
+                             std::uint32_t size) override {
+        ++reads;
+        auto it = sectors.find({track, sector & 0xFF});
+        if (it == sectors.end()) return 0;
+        const auto n = std::min<std::uint32_t>(size, static_cast<std::uint32_t>(it->second.size()));
+        if (buffer) std::copy_n(it->second.begin(), n, buffer);
+        return n;
+    }
+    void close() override {}
+
+    std::map<std::pair<std::uint32_t, std::uint32_t>, Bytes> sectors;
+    int reads = 0;
+};
+
+Bytes marked(std::uint32_t track, std::uint32_t sector, std::size_t size) {
+    Bytes b(size);
+    for (std::size_t k = 0; k < size; ++k) b[k] = static_cast<std::uint8_t>(track * 13 + sector * 5 + k * 3);
+    return b;
+}
+
+// Every sector of tracks 0 to 11 for size code N.
+MapSource fullSource(int sizeCode) {
+    MapSource source;
+    const auto [spt, size] = kSizeCodeGeometries[sizeCode];
+    for (std::uint32_t t = 0; t < 12; ++t)
+        for (std::uint32_t s = 1; s <= spt; ++s) source.sectors[{t, s}] = marked(t, s, size);
+    return source;
+}
+
+// The bytes a span should give: sectors from (track, sector) on, in order.
+Bytes expectedSpan(int sizeCode, std::uint32_t track, std::uint32_t sector, std::uint32_t offset, std::uint32_t count) {
+    const auto [spt, size] = kSizeCodeGeometries[sizeCode];
+    Bytes all;
+    for (std::uint32_t t = track, s = sector; all.size() < offset + count; ++s) {
+        if (s > spt) {
+            s = 1;
+            ++t;
+        }
+        const Bytes one = marked(t, s, size);
+        all.insert(all.end(), one.begin(), one.end());
+    }
+    return Bytes(all.begin() + offset, all.begin() + offset + count);
+}
+
+TEST(ProgDiskTable, ThirtyThreeEntriesInTheirOrder) {
+    std::vector<int> expected = {1, 2};
+    for (int i = 10; i <= 35; ++i) expected.push_back(i);
+    for (int i = 190; i <= 194; ++i) expected.push_back(i);
+    EXPECT_EQ(std::vector<int>(kExtractedEntries.begin(), kExtractedEntries.end()), expected);
+    EXPECT_EQ(kExtractedEntries.size(), 33u);
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(kSizeCodeGeometries[n].sectorSize, 128u << n);
+}
+
+struct DecodeCase {
+    std::uint8_t bytes[4];
+    std::optional<EntrySpan> span;
+};
+
+TEST(ProgDiskTable, DecodesEntries) {
+    const std::vector<DecodeCase> cases = {
+        {{0, 0, 5, 0}, std::nullopt},                      // startAddress 0
+        {{35, 0, 2, 0xFF}, EntrySpan{1, 1, 768, 512}},     // the spare byte is not read
+        {{32, 0, 1, 0}, EntrySpan{1, 1, 0, 256}},
+        {{32, 0, 0, 0}, EntrySpan{1, 1, 0, 65536}},        // blockCount 0 means 256 blocks
+        {{32, 0, 255, 0}, EntrySpan{1, 1, 0, 65280}},
+        {{0x1E, 0, 1, 0}, EntrySpan{0, 8, 512, 256}},
+        {{0xFF, 0xFF, 1, 0}, EntrySpan{2047, 8, 768, 256}},
+    };
+    for (const auto& c : cases) {
+        std::uint8_t directory[1024] = {};
+        std::copy_n(c.bytes, 4, directory + 4 * 17);
+        const auto span = decodeEntry(directory, 17);
+        ASSERT_EQ(span.has_value(), c.span.has_value());
+        if (!span) continue;
+        EXPECT_EQ(span->track, c.span->track);
+        EXPECT_EQ(span->sector, c.span->sector);
+        EXPECT_EQ(span->offset, c.span->offset);
+        EXPECT_EQ(span->count, c.span->count);
+    }
+}
+
+struct SpanCase {
+    int sizeCode;
+    std::uint32_t track, sector, offset, count;
+};
+
+TEST(ReadSpan, RunsThroughSectorsAndTracks) {
+    const std::vector<SpanCase> cases = {
+        {3, 0, 1, 0, 1024},     {3, 1, 1, 768, 512},      // startAddress 35, blockCount 2
+        {3, 2, 8, 512, 1024},   // from sector 8 on to sector 1 of the next track
+        {3, 0, 1, 2148, 10},    // an offset past one sector
+        {3, 1, 8, 9 * 1024, 300},  // an offset past a whole track
+        {3, 2, 1, 0, 65536},    // 64 sectors, 8 tracks
+        {1, 0, 26, 0, 512},     {1, 3, 25, 200, 600},
+        {2, 0, 15, 256, 1024},  {2, 4, 1, 7000, 5000},
+    };
+    for (const auto& c : cases) {
+        MapSource source = fullSource(c.sizeCode);
+        const auto data = readSpan(&source, c.track, c.sector, c.sizeCode, c.offset, c.count);
+        ASSERT_TRUE(data) << c.sizeCode << " " << c.track << " " << c.sector << " " << c.offset;
+        EXPECT_EQ(Bytes(data.get(), data.get() + c.count),
+                  expectedSpan(c.sizeCode, c.track, c.sector, c.offset, c.count));
+    }
+}
+
+TEST(ReadSpan, IsAllOrNothing) {
+    MapSource source = fullSource(3);
+    source.sectors.erase({3, 1});
+    EXPECT_FALSE(readSpan(&source, 2, 8, 3, 0, 2048));   // the second sector is missing
+    EXPECT_TRUE(readSpan(&source, 2, 8, 3, 0, 1024));
+    source.sectors[{5, 2}] = Bytes(1000, 1);              // delivered short
+    EXPECT_FALSE(readSpan(&source, 5, 1, 3, 0, 4096));
+    source.sectors[{6, 2}] = Bytes(2048, 1);              // longer than asked: only 1024 come
+    EXPECT_TRUE(readSpan(&source, 6, 2, 3, 0, 1024));
+    EXPECT_FALSE(readSpan(&source, 11, 8, 3, 0, 2048));  // past the last track
+}
+
+TEST(ReadSpan, RefusesWhatItCannotRead) {
+    MapSource source = fullSource(3);
+    EXPECT_FALSE(readSpan(nullptr, 0, 1, 3, 0, 1024));
+    EXPECT_FALSE(readSpan(&source, 0, 1, 3, 0, 0));
+    EXPECT_FALSE(readSpan(&source, 0, 1, 0, 0, 1024));
+    EXPECT_FALSE(readSpan(&source, 0, 1, 4, 0, 1024));
+    EXPECT_EQ(source.reads, 0);
+    // Sector 0 wraps to a track far past the disk; nothing is read out of bounds.
+    EXPECT_FALSE(readSpan(&source, 0, 0, 3, 0, 1024));
+}
+
+TEST(WriteOutputFile, WritesFolderSeparatorAndName) {
+    ScratchDir dir;
+    const Bytes data = randomBytes(300, 1);
+    const std::string folder = dir.path().string();
+    EXPECT_TRUE(writeOutputFile(folder.c_str(), "file_01.bin", data.data(), 300));
+    EXPECT_EQ(readFile(dir / "file_01.bin"), data);
+    EXPECT_TRUE(writeOutputFile((folder + "/").c_str(), "file_02.bin", data.data(), 10));
+    EXPECT_EQ(readFile(dir / "file_02.bin"), Bytes(data.begin(), data.begin() + 10));
+    EXPECT_FALSE(writeOutputFile(folder.c_str(), "file_03.bin", nullptr, 10));
+    EXPECT_FALSE(writeOutputFile(folder.c_str(), "file_03.bin", data.data(), 0));
+    EXPECT_FALSE(writeOutputFile(folder.c_str(), nullptr, data.data(), 10));
+    EXPECT_FALSE(writeOutputFile((folder + "/nosuch").c_str(), "file_03.bin", data.data(), 10));
+    EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"file_01.bin", "file_02.bin"}));
+}
+
+TEST(WriteOutputFile, NeverUsesAPathCutShort) {
+    ScratchDir dir;
+    const Bytes data = randomBytes(16, 2);
+    // folder + "/" + name: 259 bytes fit, 260 do not.
+    const std::string base = dir.path().string() + "/";
+    for (const std::size_t total : {259u, 260u}) {
+        const std::string folder = base + std::string(total - base.size() - 1 - 11, 'f');
+        std::filesystem::create_directory(folder);
+        EXPECT_EQ(writeOutputFile(folder.c_str(), "file_01.bin", data.data(), 16), total == 259) << total;
+    }
+    const std::string fits = std::string(259 - base.size() - 12, 'f');
+    const std::string cut = std::string(260 - base.size() - 12, 'f');
+    EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{fits + "/", fits + "/file_01.bin", cut + "/"}));
+}
+
+TEST(ProgDiskRun, WithoutItsOwnPath) {
+    char name[] = "/some/where/pdname";
+    char image[] = "image.d88";
+    char* withImage[] = {name, image, nullptr};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runProgDisk(std::nullopt, 1, withImage), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "usage: pdname [program disk image]\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runProgDisk(std::nullopt, 2, withImage), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "progdisk couldn't find its own folder.\n");
+}
+
+TEST(ExecutablePath, NamesThisTest) {
+    const auto path = executablePath();
+    ASSERT_TRUE(path);
+    EXPECT_TRUE(std::filesystem::path(*path).is_absolute());
+    EXPECT_TRUE(std::filesystem::equivalent(*path, "/proc/self/exe") ||
+                std::filesystem::path(*path).stem() == "progdisk_unit_test");
+}
+
+TEST(FileOps, ReadWriteSeekAndSize) {
+    ScratchDir dir;
+    const std::string path = (dir / "f.bin").string();
+    EXPECT_EQ(fileops::openForRead(path.c_str()), fileops::kInvalidHandle);
+    auto out = fileops::createForWrite(path.c_str());
+    ASSERT_NE(out, fileops::kInvalidHandle);
+    const Bytes data = randomBytes(5000, 3);
+    EXPECT_EQ(fileops::writeBytes(out, data.data(), 5000), 5000u);
+    EXPECT_EQ(fileops::fileSize(out), 5000u);
+    fileops::closeFile(out);
+
+    auto in = fileops::openForRead(path.c_str());
+    ASSERT_NE(in, fileops::kInvalidHandle);
+    EXPECT_EQ(fileops::fileSize(in), 5000u);
+    Bytes buffer(100);
+    EXPECT_EQ(fileops::seekTo(in, 4950), 4950u);
+    EXPECT_EQ(fileops::readBytes(in, buffer.data(), 100), 50u);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 50), Bytes(data.end() - 50, data.end()));
+    EXPECT_EQ(fileops::seekTo(in, 6000), 6000u);
+    EXPECT_EQ(fileops::readBytes(in, buffer.data(), 100), 0u);
+    fileops::closeFile(in);
+
+    // An existing file is truncated.
+    out = fileops::createForWrite(path.c_str());
+    EXPECT_EQ(fileops::fileSize(out), 0u);
+    fileops::closeFile(out);
+    EXPECT_EQ(readFile(path), Bytes{});
+}
+
+TEST(FileOps, FoldersAndWhatCannotBeOpened) {
+    ScratchDir dir;
+    const std::string folder = (dir / "sub").string();
+    EXPECT_EQ(fileops::createFolder(folder.c_str()), 0);
+    EXPECT_EQ(fileops::createFolder(folder.c_str()), 1);  // exists already
+    EXPECT_EQ(fileops::createFolder((dir / "no/such").string().c_str()), 1);
+    EXPECT_EQ(fileops::openForRead(folder.c_str()), fileops::kInvalidHandle);
+    EXPECT_EQ(fileops::createForWrite(folder.c_str()), fileops::kInvalidHandle);
+    writeFile(dir / "plain", std::string("x"));
+    EXPECT_EQ(fileops::createForWrite((dir / "plain/under").string().c_str()), fileops::kInvalidHandle);
+}
+
+}  // namespace
