@@ -1,0 +1,33 @@
+// The LZSS decoder shared by lzfile and lzmusic.
+//
+// Stream: groups of a flag byte and up to eight items. Flag bits, from bit
+// 0 upward: 1 = literal (one byte, taken as it is), 0 = pair (b0, b1):
+//   window position = b0 | (b1 >> 4) << 8   (absolute index, 12 bits)
+//   length          = (b1 & 0x0F) + 3       (3 to 18 bytes)
+// Window: 4096 bytes, all zero at the start of every call; the write
+// position starts at 4078 and wraps from 4095 to 0. No header, no end
+// marker: where a stream ends follows from the sizes handed in.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+class LzssDecoder {
+public:
+    // Decodes a stream that runs to the end of the compressed data: groups
+    // are begun while consumed < compressedSize and produced < originalSize;
+    // a begun group runs on (past originalSize too) until the compressed
+    // data ends. Returns the produced count.
+    std::uint32_t decodeToEnd(std::FILE* in, std::uint32_t compressedSize, std::FILE* out,
+                              std::uint32_t originalSize);
+
+    // Decodes one piece of an archive: stops exactly when the output
+    // reaches originalSize (a pair is cut short there), or when `available`
+    // bytes are consumed. The input is left right behind the last byte the
+    // piece took; `consumed` receives that count. Returns the produced count.
+    std::uint32_t decodePiece(std::FILE* in, std::uint32_t available, std::FILE* out,
+                              std::uint32_t originalSize, std::uint32_t& consumed);
+};
+// Neither call has an error result. A failed write leaves the output
+// stream's error indicator set (std::ferror), a failed read the input's;
+// an item whose bytes could not be read produces nothing.
