@@ -21,6 +21,7 @@ struct TargetSeeds {
 // One function per subsystem; each gives the seeds of its targets.
 std::vector<TargetSeeds> diskSeeds();
 std::vector<TargetSeeds> musicSeeds();
+std::vector<TargetSeeds> lzssSeeds();
 
 std::vector<TargetSeeds> allSeeds();
 
