@@ -55,6 +55,23 @@ void ScratchFolder::put(const std::string& name, const std::uint8_t* data, std::
     if (!out) finding("cannot write the input file " + name);
 }
 
+void ScratchFolder::beginCapture() const {
+    std::fflush(stdout);
+    const std::string file = path_.string() + ".out";
+    if (!std::freopen(file.c_str(), "w", stdout)) finding("cannot send standard output to " + file);
+}
+
+std::string ScratchFolder::endCapture() const {
+    std::fflush(stdout);
+    if (!std::freopen("/dev/null", "w", stdout)) finding("cannot send standard output to /dev/null");
+    const std::string file = path_.string() + ".out";
+    const std::vector<std::uint8_t> bytes = readWhole(file);
+    const std::string text(bytes.begin(), bytes.end());
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    return text;
+}
+
 void ScratchFolder::clear() const {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(path_, ec)) {
@@ -72,6 +89,17 @@ void ScratchFolder::expectOnlyFiles(std::uintmax_t maxSize) const {
         if (entry.file_size() > maxSize) finding("file larger than it can be: " + entry.path().string());
     }
     if (ec) finding("cannot list " + path_.string());
+}
+
+std::vector<std::uint8_t> readWhole(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> bytes;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return bytes;
+    std::uint8_t block[65536];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;)
+        bytes.insert(bytes.end(), block, block + got);
+    std::fclose(in);
+    return bytes;
 }
 
 void finding(const std::string& what) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fuzzing {
 
@@ -37,6 +38,10 @@ public:
     void put(const std::string& name, const std::uint8_t* data, std::size_t size) const;
     // Removes everything inside the folder.
     void clear() const;
+    // Standard output goes into a file beside the folder until endCapture,
+    // which returns what was printed and sends standard output nowhere again.
+    void beginCapture() const;
+    std::string endCapture() const;
     // Stops the run (a finding) unless the folder holds only regular files,
     // none of them larger than `maxSize`.
     void expectOnlyFiles(std::uintmax_t maxSize) const;
@@ -45,6 +50,9 @@ private:
     std::filesystem::path path_;
     std::filesystem::path home_;  // the current folder when it was made
 };
+
+// The bytes of a file (empty when it cannot be read).
+std::vector<std::uint8_t> readWhole(const std::filesystem::path& path);
 
 // Stops the run with a message: an invariant of a job does not hold.
 [[noreturn]] void finding(const std::string& what);

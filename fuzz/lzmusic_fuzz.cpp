@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,11 +44,6 @@ std::vector<std::vector<std::uint8_t>> referencePieces(const std::uint8_t* data,
     return pieces;
 }
 
-std::vector<std::uint8_t> contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -73,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (files != pieces.size() + 1) fuzzing::finding("lzmusic wrote another number of piece files");
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (contents(scratch.path() / pieceName(static_cast<int>(i))) != pieces[i])
+        if (fuzzing::readWhole(scratch.path() / pieceName(static_cast<int>(i))) != pieces[i])
             fuzzing::finding("piece file " + pieceName(static_cast<int>(i)) + " differs from the reference's");
     }
-    if (contents(scratch.path() / "a.bin") != std::vector<std::uint8_t>(data, data + size))
+    if (fuzzing::readWhole(scratch.path() / "a.bin") != std::vector<std::uint8_t>(data, data + size))
         fuzzing::finding("lzmusic changed its archive");
     scratch.clear();
     scratch.leave();

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool ready = fuzzing::prepare(kFileSizeLimit);
     static fuzzing::ScratchFolder scratch("progdisk-d88");
     (void)ready;
-    const int exitCode = fuzzing::runProgDisk(scratch, "disk.d88", data, size);
+    const int exitCode = fuzzing::runProgDisk(scratch, fuzzing::ImageKind::D88, "disk.d88", data, size);
     if (size < kHeaderSize && exitCode != 1) fuzzing::finding("a D88 file shorter than its header opened");
     return 0;
 }

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool offSize = (data[0] & 4) != 0;
     std::vector<std::uint8_t> image(data + 1, data + size);
     image.resize(row.imageSize() - (offSize ? 1 : 0), 0);
-    const int exitCode = fuzzing::runProgDisk(scratch, "disk.img", image.data(), image.size());
+    const int exitCode =
+        fuzzing::runProgDisk(scratch, fuzzing::ImageKind::Raw, "disk.img", image.data(), image.size());
     // Only a dump of known size opens, and only one of 1024-byte sectors
     // holds the directory sector in full.
     const int expected = !offSize && row.sectorBytes() == 1024 ? 0 : 1;

@@ -13,10 +13,13 @@
 
 namespace fuzzing {
 
-// Runs the job on `image`, stored under `imageName`; returns its exit code.
-// Stops the run (a finding) when anything but the image and "file2zip"
-// holding whole-block file_xx.bin files is left in the folder.
-int runProgDisk(const ScratchFolder& scratch, const std::string& imageName, const std::uint8_t* image,
-                std::size_t size);
+enum class ImageKind { D88, Raw };
+
+// Runs the job on `image`, stored under `imageName` (whose extension gives
+// `kind`); returns its exit code. Stops the run (a finding) when the exit
+// code or the files in "file2zip" differ from what the reference job
+// (progdiskreference.h) gives, or when anything else is left in the folder.
+int runProgDisk(const ScratchFolder& scratch, ImageKind kind, const std::string& imageName,
+                const std::uint8_t* image, std::size_t size);
 
 }  // namespace fuzzing
