@@ -21,7 +21,9 @@ fi
 cmake --preset fuzz && cmake --build --preset fuzz
 
 seconds=${KIT_FUZZ_SECONDS:-30}
-dir=build/fuzz/fuzz
+# Absolute paths: the targets run inside scratch folders of their own, and a
+# crash is written out from there.
+dir=$PWD/build/fuzz/fuzz
 mkdir -p "$dir/work" "$dir/logs" "$dir/artifacts"
 failed=()
 summary=()
@@ -31,9 +33,9 @@ while read -r target maxlen; do
   log="$dir/logs/$target.log"
   echo "-- $target (${seconds}s, inputs up to $maxlen bytes)"
   status=0
-  (cd "$dir" && "./${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len="$maxlen" -print_final_stats=1 -artifact_prefix="artifacts/$target-" \
-      "work/$target" "seeds/$target") >"$log" 2>&1 || status=$?
+  "$dir/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len="$maxlen" -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" \
+      "$dir/work/$target" "$dir/seeds/$target" >"$log" 2>&1 || status=$?
   done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 || true)
   if [ "$status" -ne 0 ] || [ -z "$done_line" ]; then
     failed+=("$target")
