@@ -1,7 +1,7 @@
 // d88dir against faults. The program's rules: an output file that cannot
-// be created or written is listed and skipped, the walk goes on and the exit
-// code stays 0; an image that cannot be opened gives the Shift-JIS message
-// and exit code 1.
+// be created is listed and skipped, one the disk cannot hold stays as far as
+// it was written; the walk goes on and the exit code stays 0. An image that
+// cannot be opened or read gives the Shift-JIS message and exit code 1.
 #include "datadisk.h"
 #include "faults.h"
 
@@ -35,7 +35,7 @@ RunResult run(const ScratchDir& dir, const std::vector<std::string>& args, const
     return runProgram(kProgram, args, dir.path(), o);
 }
 
-TEST(D88DirFaults, DiskFullPartWayThroughAFileSkipsItAndGoesOn) {
+TEST(D88DirFaults, DiskFullPartWayThroughAFileGoesOnWithTheNext) {
     ScratchDir dir;
     Disk disk;
     writeFile(dir / "disk.d88", disk.image);
