@@ -98,11 +98,18 @@ TEST(D88Dir, NameRules) {
         {"NUL ends a name", {std::string("X\0YZ", 4)}, {"X"}, {"X"}},
         {"leading space before any name", {" ABC"}, {"_"}, {"_"}},
         {"leading space after a name", {"A", " ABC"}, {"A", ""}, {"A"}},
-        {"COM rule", {"COMX", "com1", "CO", "COM"}, {"_OMX", "com1", "CO", "_OM"}, {"CO", "_OM", "_OMX", "com1"}},
         {"COM1 twice", {"COM1", "COM1"}, {"_OM1", "_OM1_"}, {"_OM1", "_OM1_"}},
         {"three DATA", {"DATA", "DATA", "DATA"}, {"DATA", "DATA_", "DATA"}, {"DATA", "DATA_"}},
+#ifdef _WIN32
+        // Windows: "com1" is a device and is not written; names that differ
+        // in case only are one file. Shift-JIS names: d88dir_windows_test.
+        {"COM rule", {"COMX", "com1", "CO", "COM"}, {"_OMX", "com1", "CO", "_OM"}, {"CO", "_OM", "_OMX"}},
+        {"case-insensitive", {"data", "DATA"}, {"data", "DATA"}, {"data"}},
+#else
+        {"COM rule", {"COMX", "com1", "CO", "COM"}, {"_OMX", "com1", "CO", "_OM"}, {"CO", "_OM", "_OMX", "com1"}},
         {"case-sensitive", {"data", "DATA"}, {"data", "DATA"}, {"DATA", "data"}},
         {"Shift-JIS bytes", {"\x83\x5C\x83\x41"}, {"\x83\x5C\x83\x41"}, {"\x83\x5C\x83\x41"}},
+#endif
         {"slash is refused", {"A/B", "A/"}, {"A/B", "A/"}, {}},
         {"dot names", {".", ".."}, {".", ".."}, {}},
     };

@@ -163,6 +163,10 @@ TEST_P(ProgDisk, OverwritesFilesAndLeavesThoseOfFailedEntries) {
 }
 
 TEST_P(ProgDisk, RunsFromAFolderWithAUtf8Name) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows programs take paths in the ANSI code page, not UTF-8; "
+                    "ProgDiskWindows.RunsFromAFolderWithAShiftJisName tests the Windows rule";
+#endif
     // 日本語 read as code page 932 would end in a lead byte that swallows
     // the slash after it.
     const fs::path folder = dir / kNihongo;
@@ -201,6 +205,9 @@ TEST_P(ProgDisk, AnOutputFolderThatCannotBeMadeFailsEachFile) {
 }
 
 TEST_P(ProgDisk, AFileCutShortByAFailedWriteStays) {
+    if (!kFileSizeLimitSupported)
+        GTEST_SKIP() << "Windows has no limit on the size of the files a process writes (RLIMIT_FSIZE on POSIX), so a "
+                        "failed write cannot be made";
     RunOptions options;
     options.fileSizeLimit = 1000;
     const ProgramDisk disk = diskWith({{1, progAddress(1, 1), 1, 256}, {2, progAddress(2, 1), 4, 1024}});
@@ -232,6 +239,10 @@ TEST_P(ProgDisk, APathThatWouldNotFitIsNeverCut) {
 }
 
 TEST_P(ProgDisk, AFolderTooLongForItsPathsIsNotCutEither) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows cannot start a program from a path longer than MAX_PATH (260), so the case does not "
+                    "arise there";
+#endif
     // The executable's own folder is longer than 259 bytes: a cut folder
     // would be some other folder, so nothing is made and nothing written.
     const ProgramDisk disk = diskWith({{1, progAddress(1, 1), 1, 256}});

@@ -186,30 +186,41 @@ TEST(LzFile, ADamagedStreamLeavesTheInputAndKeepsThePartialOutput) {
     }
 }
 
-TEST(LzFile, ATemporaryFileThatIsNoRegularFileCannotBeCreated) {
-    const std::vector<std::string> kinds = {"symbolic link", "dangling link", "folder", "the input itself",
-                                            "a hard link to the input"};
-    for (const auto& kind : kinds) {
-        SCOPED_TRACE(kind);
-        ScratchDir dir;
-        std::string input = "PACKED";
-        writeFile(dir / "PACKED", kWorkedExample);
-        writeFile(dir / "TARGET", "must stay");
-        if (kind == "symbolic link") std::filesystem::create_symlink("TARGET", dir / kTemp);
-        if (kind == "dangling link") std::filesystem::create_symlink("NOWHERE", dir / kTemp);
-        if (kind == "folder") std::filesystem::create_directory(dir / kTemp);
-        if (kind == "the input itself") {
-            std::filesystem::rename(dir / "PACKED", dir / kTemp);
-            input = kTemp;
-        }
-        if (kind == "a hard link to the input") std::filesystem::create_hard_link(dir / "PACKED", dir / kTemp);
-        const RunResult r = run(dir, {input});
-        EXPECT_EQ(r.exitCode, exitCodeOf(-3));
-        EXPECT_EQ(r.out, kBanner + "filename: " + input + "\ncompress size: 5(0x0005)\nerror: can't open tempfile\n");
-        EXPECT_EQ(readFile(dir / input), kWorkedExample);
-        EXPECT_EQ(toString(readFile(dir / "TARGET")), "must stay");
-        EXPECT_FALSE(std::filesystem::exists(dir / "NOWHERE"));
+// What an existing "@@TMP@@.DAT" of the given kind does to a run: the
+// temporary file counts as one that cannot be created, and nothing changes.
+void expectTemporaryFileRefused(const std::string& kind) {
+    SCOPED_TRACE(kind);
+    ScratchDir dir;
+    std::string input = "PACKED";
+    writeFile(dir / "PACKED", kWorkedExample);
+    writeFile(dir / "TARGET", "must stay");
+    if (kind == "symbolic link") std::filesystem::create_symlink("TARGET", dir / kTemp);
+    if (kind == "dangling link") std::filesystem::create_symlink("NOWHERE", dir / kTemp);
+    if (kind == "folder") std::filesystem::create_directory(dir / kTemp);
+    if (kind == "the input itself") {
+        std::filesystem::rename(dir / "PACKED", dir / kTemp);
+        input = kTemp;
     }
+    if (kind == "a hard link to the input") std::filesystem::create_hard_link(dir / "PACKED", dir / kTemp);
+    const RunResult r = run(dir, {input});
+    EXPECT_EQ(r.exitCode, exitCodeOf(-3));
+    EXPECT_EQ(r.out, kBanner + "filename: " + input + "\ncompress size: 5(0x0005)\nerror: can't open tempfile\n");
+    EXPECT_EQ(readFile(dir / input), kWorkedExample);
+    EXPECT_EQ(toString(readFile(dir / "TARGET")), "must stay");
+    EXPECT_FALSE(std::filesystem::exists(dir / "NOWHERE"));
+}
+
+TEST(LzFile, ATemporaryFileThatIsNoRegularFileCannotBeCreated) {
+    for (const auto& kind : {"folder", "the input itself", "a hard link to the input"}) {
+        expectTemporaryFileRefused(kind);
+    }
+}
+
+TEST(LzFile, ATemporaryFileThatIsALinkCannotBeCreated) {
+    if (!kCanMakeSymlinks)
+        GTEST_SKIP() << "no symbolic links can be made on Windows here (MinGW's std::filesystem lacks create_symlink; "
+                        "wine's CreateSymbolicLink makes none)";
+    for (const auto& kind : {"symbolic link", "dangling link"}) expectTemporaryFileRefused(kind);
 }
 
 // Data of several MiB: text, runs, repeats and noise.
@@ -256,6 +267,9 @@ TEST(LzFile, SeveralMebibytesRoundTripByteForByte) {
 }
 
 TEST(LzFile, AFullDiskLeavesTheInputUntouched) {
+    if (!kFileSizeLimitSupported)
+        GTEST_SKIP() << "Windows has no limit on the size of the files a process writes (RLIMIT_FSIZE on POSIX), so a "
+                        "disk that fills cannot be made";
     const Bytes data = structuredData(1 << 20, 31);
     const Bytes packed = packFile(data);
     // The console output goes to a file too: every limit leaves it room.
@@ -275,6 +289,9 @@ TEST(LzFile, AFullDiskLeavesTheInputUntouched) {
 }
 
 TEST(LzFile, ADiskWithJustEnoughRoomSucceeds) {
+    if (!kFileSizeLimitSupported)
+        GTEST_SKIP() << "Windows has no limit on the size of the files a process writes (RLIMIT_FSIZE on POSIX), so a "
+                        "disk that fills cannot be made";
     const Bytes data = structuredData(1 << 20, 32);
     const Bytes packed = packFile(data);
     ScratchDir dir;
@@ -290,7 +307,7 @@ TEST(LzFile, ADiskWithJustEnoughRoomSucceeds) {
 std::filesystem::path otherFileSystem() {
     struct stat scratch {}, shm {};
     ScratchDir probe;
-    if (stat(probe.path().c_str(), &scratch) != 0 || stat("/dev/shm", &shm) != 0) return {};
+    if (stat(probe.path().string().c_str(), &scratch) != 0 || stat("/dev/shm", &shm) != 0) return {};
     if (scratch.st_dev == shm.st_dev) return {};
     return "/dev/shm";
 }
@@ -327,32 +344,43 @@ TEST(LzFile, AnInputOnAnotherFileSystemIsReplacedByACopy) {
     EXPECT_EQ(listTree(other.path()), std::vector<std::string>{"P"});
 }
 
+// The copy beside an input on another file system cannot be made, as its
+// name is taken by a `taken`; whatever has the name is left alone.
+void expectReplacementRefused(const std::filesystem::path& base, const std::string& taken) {
+    SCOPED_TRACE(taken);
+    OtherFileSystemDir other(base);
+    ScratchDir dir;
+    writeFile(other / "P", kWorkedExample);
+    writeFile(other / "MINE", "the user's own file");
+    if (taken == "folder") std::filesystem::create_directory(other / kTemp);
+    if (taken == "regular file") writeFile(other / kTemp, "the user's own file");
+    if (taken == "symbolic link") std::filesystem::create_symlink("MINE", other / kTemp);
+    const std::string input = (other / "P").string();
+    const RunResult r = run(dir, {input});
+    EXPECT_EQ(r.exitCode, exitCodeOf(-8));
+    EXPECT_EQ(r.out, successOutput(input, 5, 7) + "error: can't replace " + input +
+                         "; the decoded bytes are in @@TMP@@.DAT\n");
+    EXPECT_EQ(readFile(other / "P"), kWorkedExample);
+    EXPECT_EQ(toString(readFile(other / "MINE")), "the user's own file");
+    if (taken == "regular file") {
+        EXPECT_EQ(toString(readFile(other / kTemp)), "the user's own file");
+    }
+    EXPECT_EQ(toString(readFile(dir / kTemp)), "abababa");
+}
+
 TEST(LzFile, AReplacementThatFailsKeepsEveryFile) {
     const auto base = otherFileSystem();
     if (base.empty()) GTEST_SKIP() << "no folder on another file system than the scratch folders (/dev/shm)";
-    // The copy beside the input cannot be made: its name is taken, and
-    // whatever has it is left alone.
-    for (const std::string taken : {"folder", "regular file", "symbolic link"}) {
-        SCOPED_TRACE(taken);
-        OtherFileSystemDir other(base);
-        ScratchDir dir;
-        writeFile(other / "P", kWorkedExample);
-        writeFile(other / "MINE", "the user's own file");
-        if (taken == "folder") std::filesystem::create_directory(other / kTemp);
-        if (taken == "regular file") writeFile(other / kTemp, "the user's own file");
-        if (taken == "symbolic link") std::filesystem::create_symlink("MINE", other / kTemp);
-        const std::string input = (other / "P").string();
-        const RunResult r = run(dir, {input});
-        EXPECT_EQ(r.exitCode, exitCodeOf(-8));
-        EXPECT_EQ(r.out, successOutput(input, 5, 7) + "error: can't replace " + input +
-                             "; the decoded bytes are in @@TMP@@.DAT\n");
-        EXPECT_EQ(readFile(other / "P"), kWorkedExample);
-        EXPECT_EQ(toString(readFile(other / "MINE")), "the user's own file");
-        if (taken == "regular file") {
-            EXPECT_EQ(toString(readFile(other / kTemp)), "the user's own file");
-        }
-        EXPECT_EQ(toString(readFile(dir / kTemp)), "abababa");
-    }
+    for (const std::string taken : {"folder", "regular file"}) expectReplacementRefused(base, taken);
+}
+
+TEST(LzFile, AReplacementThatFailsKeepsALink) {
+    const auto base = otherFileSystem();
+    if (base.empty()) GTEST_SKIP() << "no folder on another file system than the scratch folders (/dev/shm)";
+    if (!kCanMakeSymlinks)
+        GTEST_SKIP() << "no symbolic links can be made on Windows here (MinGW's std::filesystem lacks create_symlink; "
+                        "wine's CreateSymbolicLink makes none)";
+    expectReplacementRefused(base, "symbolic link");
 }
 
 }  // namespace

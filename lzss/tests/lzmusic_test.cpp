@@ -176,26 +176,38 @@ TEST(LzMusic, APieceFileThatCannotBeCreatedEndsTheRun) {
     EXPECT_EQ(toString(readFile(dir / "MUSIC00.MLD")), "abababa");
 }
 
-TEST(LzMusic, AnArchiveNamedLikeAPieceIsNeverEmptied) {
-    for (const std::string how : {"named so", "linked so"}) {
-        SCOPED_TRACE(how);
-        ScratchDir dir;
-        writeFile(dir / "A", kWorkedExample);
-        std::string name = "A";
-        if (how == "named so") {
-            std::filesystem::rename(dir / "A", dir / "MUSIC00.MLD");
-            name = "MUSIC00.MLD";
-        } else {
-            std::filesystem::create_symlink("A", dir / "MUSIC00.MLD");
-        }
-        const RunResult r = runProgram(kProgram, {name}, dir.path());
-        EXPECT_EQ(r.exitCode, exitCodeOf(-3));
-        EXPECT_EQ(r.out, kBanner + "filename: " + name + "\nfile size: 17(0x0011)\nerror: can't open tempfile\n\ncomplete.\n");
-        EXPECT_EQ(readFile(dir / "MUSIC00.MLD"), kWorkedExample);
+// The archive is the file "MUSIC00.MLD" names, `how`: it is never emptied.
+void expectArchiveKept(const std::string& how) {
+    SCOPED_TRACE(how);
+    ScratchDir dir;
+    writeFile(dir / "A", kWorkedExample);
+    std::string name = "A";
+    if (how == "named so") {
+        std::filesystem::rename(dir / "A", dir / "MUSIC00.MLD");
+        name = "MUSIC00.MLD";
+    } else {
+        std::filesystem::create_symlink("A", dir / "MUSIC00.MLD");
     }
+    const RunResult r = runProgram(kProgram, {name}, dir.path());
+    EXPECT_EQ(r.exitCode, exitCodeOf(-3));
+    EXPECT_EQ(r.out,
+              kBanner + "filename: " + name + "\nfile size: 17(0x0011)\nerror: can't open tempfile\n\ncomplete.\n");
+    EXPECT_EQ(readFile(dir / "MUSIC00.MLD"), kWorkedExample);
+}
+
+TEST(LzMusic, AnArchiveNamedLikeAPieceIsNeverEmptied) { expectArchiveKept("named so"); }
+
+TEST(LzMusic, AnArchiveLinkedLikeAPieceIsNeverEmptied) {
+    if (!kCanMakeSymlinks)
+        GTEST_SKIP() << "no symbolic links can be made on Windows here (MinGW's std::filesystem lacks create_symlink; "
+                        "wine's CreateSymbolicLink makes none)";
+    expectArchiveKept("linked so");
 }
 
 TEST(LzMusic, APieceFileThatCannotBeWrittenInFullEndsTheRun) {
+    if (!kFileSizeLimitSupported)
+        GTEST_SKIP() << "Windows has no limit on the size of the files a process writes (RLIMIT_FSIZE on POSIX), so a "
+                        "disk that fills cannot be made";
     const Bytes big = randomBytes(200000, 9);
     const Bytes archive = packArchive({toBytes("first"), big, toBytes("third")});
     ScratchDir dir;

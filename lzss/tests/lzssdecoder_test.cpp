@@ -38,8 +38,8 @@ enum class Op { ToEnd, Piece };
 // Runs one operation on `input` through real file streams. `limit` is the
 // compressed size for decodeToEnd and the available count for decodePiece.
 Decoded decode(Op op, const Bytes& input, std::uint32_t limit, std::uint32_t originalSize) {
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
+    std::FILE* in = temporaryStream();
+    std::FILE* out = temporaryStream();
     if (!in || !out) throw std::runtime_error("no temporary file");
     std::fwrite(input.data(), 1, input.size(), in);
     std::rewind(in);
@@ -219,8 +219,8 @@ TEST(Decoder, EncodedStreamsEndingInAPartialGroupDecodeExactly) {
 TEST(Decoder, EveryCallStartsWithAFreshWindow) {
     // The second call's pair must read the zero window, not the first
     // call's bytes.
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
+    std::FILE* in = temporaryStream();
+    std::FILE* out = temporaryStream();
     const Bytes input = plus(hex("03 61 62 EE F2"), hex("00 EE F0"));
     std::fwrite(input.data(), 1, input.size(), in);
     std::rewind(in);
@@ -237,8 +237,8 @@ TEST(Decoder, EveryCallStartsWithAFreshWindow) {
 }
 
 TEST(Decoder, AFailedWriteLeavesTheOutputsErrorIndicatorSet) {
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
+    std::FILE* in = temporaryStream();
+    std::FILE* out = temporaryStream();
     const Bytes input = hex("03 61 62 EE F2");
     std::fwrite(input.data(), 1, input.size(), in);
     std::rewind(in);

@@ -3,14 +3,36 @@
 // whose size cannot be found by seeking to its end.
 #pragma once
 
+#include <filesystem>
+#include <stdexcept>
+
+#ifdef _WIN32
+
+namespace fixtures {
+
+// Windows keeps its named pipes apart from the file system (\\.\pipe\),
+// so no file name in a folder can be one: the tests that need one skip.
+inline constexpr bool kHasNamedPipes = false;
+inline void makeFifo(const std::filesystem::path&) {
+    throw std::logic_error("no named pipes among the files of a Windows folder");
+}
+
+class HeldFifo {
+public:
+    explicit HeldFifo(const std::filesystem::path& path) { makeFifo(path); }
+};
+
+}  // namespace fixtures
+
+#else
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <stdexcept>
-
 namespace fixtures {
+
+inline constexpr bool kHasNamedPipes = true;
 
 // A named pipe that no one holds open: opening it for reading in the usual
 // way would wait for a writer.
@@ -34,3 +56,5 @@ private:
 };
 
 }  // namespace fixtures
+
+#endif

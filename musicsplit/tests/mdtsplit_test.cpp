@@ -92,7 +92,19 @@ std::vector<SplitCase> cases() {
 }
 
 TEST(MdtSplit, Cases) {
-    for (const SplitCase& c : cases()) runCase(kProgram, c);
+    for (const SplitCase& c : cases()) {
+        if (!c.fileSizeLimit) runCase(kProgram, c);
+    }
+}
+
+// The cases of a disk that fills part-way, made by a limit on file size.
+TEST(MdtSplit, CasesWithAFileSizeLimit) {
+    if (!kFileSizeLimitSupported)
+        GTEST_SKIP() << "Windows has no limit on the size of the files a process writes (RLIMIT_FSIZE on POSIX), so a "
+                        "disk that fills part-way cannot be made";
+    for (const SplitCase& c : cases()) {
+        if (c.fileSizeLimit) runCase(kProgram, c);
+    }
 }
 
 // The lines the format gives for the first and last sizes, as they stand.
@@ -105,6 +117,8 @@ TEST(MdtSplit, SizeColumns) {
 // MDT opens, but its size cannot be found (a pipe cannot seek): the run
 // ends there, MDT.DAT is not tried.
 TEST(MdtSplit, SizeCannotBeFound) {
+    if (!kHasNamedPipes)
+        GTEST_SKIP() << "Windows has no named pipe that lives in a folder under a file name (no mkfifo)";
     ScratchDir dir;
     HeldFifo fifo(dir / "MDT");
     writeFile(dir / "MDT.DAT", kMdtDatArchive);
@@ -117,6 +131,8 @@ TEST(MdtSplit, SizeCannotBeFound) {
 
 // A named pipe without a writer opens at once and then has no size.
 TEST(MdtSplit, PipeWithoutAWriter) {
+    if (!kHasNamedPipes)
+        GTEST_SKIP() << "Windows has no named pipe that lives in a folder under a file name (no mkfifo)";
     ScratchDir dir;
     makeFifo(dir / "MDT");
     const RunResult r = runProgram(kProgram, {}, dir.path());

@@ -56,7 +56,19 @@ std::vector<SplitCase> cases() {
 }
 
 TEST(MusicDat, Cases) {
-    for (const SplitCase& c : cases()) runCase(kProgram, c);
+    for (const SplitCase& c : cases()) {
+        if (!c.fileSizeLimit) runCase(kProgram, c);
+    }
+}
+
+// The cases of a disk that fills part-way, made by a limit on file size.
+TEST(MusicDat, CasesWithAFileSizeLimit) {
+    if (!kFileSizeLimitSupported)
+        GTEST_SKIP() << "Windows has no limit on the size of the files a process writes (RLIMIT_FSIZE on POSIX), so a "
+                        "disk that fills part-way cannot be made";
+    for (const SplitCase& c : cases()) {
+        if (c.fileSizeLimit) runCase(kProgram, c);
+    }
 }
 
 // The last file of the small archive: 683 bytes from offset 23589.
@@ -71,6 +83,8 @@ TEST(MusicDat, LastSmallFileComesFromTheEnd) {
 
 // MUSIC.DAT opens, but its size cannot be found (a pipe cannot seek).
 TEST(MusicDat, SizeCannotBeFound) {
+    if (!kHasNamedPipes)
+        GTEST_SKIP() << "Windows has no named pipe that lives in a folder under a file name (no mkfifo)";
     ScratchDir dir;
     HeldFifo fifo(dir / "MUSIC.DAT");
     const RunResult r = runProgram(kProgram, {}, dir.path());
@@ -82,6 +96,8 @@ TEST(MusicDat, SizeCannotBeFound) {
 
 // A named pipe without a writer opens at once and then has no size.
 TEST(MusicDat, PipeWithoutAWriter) {
+    if (!kHasNamedPipes)
+        GTEST_SKIP() << "Windows has no named pipe that lives in a folder under a file name (no mkfifo)";
     ScratchDir dir;
     makeFifo(dir / "MUSIC.DAT");
     const RunResult r = runProgram(kProgram, {}, dir.path());

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "fifo.h"
+#include "hosterror.h"
 #include "musicarchive.h"
 #include "splitcase.h"
 
@@ -94,8 +95,8 @@ std::vector<SplitCase> cases() {
          {file("a.bin", kA), file("b.bin", kB), folder("sub")}, {"a.bin", "missing.bin", "sub", "b.bin"},
          "cur : 0008 next : 000f - length : 0007\nname : a00.MLD\n\n"
          "cur : 000f next : 0015 - length : 0006\nname : a01.MLD\n\n"
-         "catch missing.bin: No such file or directory\n"
-         "catch sub: Is a directory\n"
+         "catch missing.bin: " + hostErrorText(HostError::noSuchFile) + "\n"
+         "catch sub: " + hostErrorText(HostError::folderAsFile) + "\n"
          "cur : 0004 next : 000a - length : 0006\nname : b00.MLD\n\n", 0,
          {file("a.bin", kA), file("b.bin", kB), folder("sub"), file("a00.MLD", toBytes("first a")),
           file("a01.MLD", toBytes("second")), file("b00.MLD", toBytes("b only"))}},
@@ -107,16 +108,13 @@ std::vector<SplitCase> cases() {
          {file("a.bin", kA), file("a.dat", kADat), file("a00.MLD", toBytes("a.dat's")),
           file("a01.MLD", toBytes("second"))}},
         {"names without an extension, and where the segment files go",
-         {file("MDT", kB), folder("dir.x"), file("dir.x/file", kADat), folder("sub"), file("sub/song.dat", kB),
-          file("back\\slash.bin", kB)},
-         {"MDT", "dir.x/file", "sub/song.dat", "back\\slash.bin"},
+         {file("MDT", kB), folder("dir.x"), file("dir.x/file", kADat), folder("sub"), file("sub/song.dat", kB)},
+         {"MDT", "dir.x/file", "sub/song.dat"},
          "cur : 0004 next : 000a - length : 0006\nname : 00.MLD\n\n"
          "cur : 0004 next : 000b - length : 0007\nname : 00.MLD\n\n"
-         "cur : 0004 next : 000a - length : 0006\nname : sub/song00.MLD\n\n"
-         "cur : 0004 next : 000a - length : 0006\nname : back\\slash00.MLD\n\n", 0,
+         "cur : 0004 next : 000a - length : 0006\nname : sub/song00.MLD\n\n", 0,
          {file("MDT", kB), folder("dir.x"), file("dir.x/file", kADat), folder("sub"), file("sub/song.dat", kB),
-          file("back\\slash.bin", kB), file("00.MLD", toBytes("a.dat's")), file("sub/song00.MLD", toBytes("b only")),
-          file("back\\slash00.MLD", toBytes("b only"))}},
+          file("00.MLD", toBytes("a.dat's")), file("sub/song00.MLD", toBytes("b only"))}},
         {"a segment file that cannot be created",
          {file("x.bin", kX), folder("x00.MLD")}, {"x.bin", "x.bin"},
          "cur : 000c next : 000c - length : 0000\ncur : 000c next : 0014 - length : 0008\n"
@@ -135,7 +133,19 @@ std::vector<SplitCase> cases() {
 }
 
 TEST(Offsplit, Cases) {
-    for (const SplitCase& c : cases()) runCase(kProgram, c);
+    for (const SplitCase& c : cases()) {
+        if (!c.fileSizeLimit) runCase(kProgram, c);
+    }
+}
+
+// The cases of a disk that fills part-way, made by a limit on file size.
+TEST(Offsplit, CasesWithAFileSizeLimit) {
+    if (!kFileSizeLimitSupported)
+        GTEST_SKIP() << "Windows has no limit on the size of the files a process writes (RLIMIT_FSIZE on POSIX), so a "
+                        "disk that fills part-way cannot be made";
+    for (const SplitCase& c : cases()) {
+        if (c.fileSizeLimit) runCase(kProgram, c);
+    }
 }
 
 TEST(Offsplit, NoArgumentsPrintsNothing) {
@@ -165,8 +175,22 @@ TEST(Offsplit, MoreThanAHundredSegments) {
     runCase(kProgram, {"102 segments", {file("many.bin", archive)}, {"many.bin"}, out, 0, after});
 }
 
+// On POSIX a backslash is an ordinary name byte: the segment files of
+// "back\slash.bin" are named "back\slash00.MLD", in the current folder.
+TEST(Offsplit, BackslashIsANameByte) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows a backslash separates folders; its rule is tested in OffsplitWindows";
+#endif
+    runCase(kProgram, {"a backslash in the name",
+                       {file("back\\slash.bin", kB)}, {"back\\slash.bin"},
+                       "cur : 0004 next : 000a - length : 0006\nname : back\\slash00.MLD\n\n", 0,
+                       {file("back\\slash.bin", kB), file("back\\slash00.MLD", toBytes("b only"))}});
+}
+
 // A named pipe without a writer does not stop the run: it holds no bytes.
 TEST(Offsplit, PipeWithoutAWriter) {
+    if (!kHasNamedPipes)
+        GTEST_SKIP() << "Windows has no named pipe that lives in a folder under a file name (no mkfifo)";
     ScratchDir dir;
     makeFifo(dir / "pipe.bin");
     writeFile(dir / "b.bin", kB);

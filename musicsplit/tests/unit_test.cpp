@@ -58,6 +58,9 @@ TEST(SizeTables, KnownOffsets) {
 // On POSIX only the slash ends a folder part; backslash and colon are
 // ordinary name bytes.
 TEST(StripExtension, PosixCases) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows backslash and colon end a folder part too; its cases are StripExtension.WindowsCases";
+#endif
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"music.bin", "music"},  {"data/song.dat", "data/song"}, {"a.b.c", "a.b"},
         {".dat", ""},            {"MDT", ""},                    {"dir.x/file", ""},

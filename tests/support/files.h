@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +21,21 @@ std::vector<std::string> listTree(const std::filesystem::path& dir);
 
 Bytes toBytes(const std::string& text);
 std::string toString(const Bytes& bytes);
+
+// A fresh, empty stream for binary reading and writing, removed when it is
+// closed: std::tmpfile() on POSIX. (The Windows C runtime's tmpfile makes
+// its files in the root folder of the current drive, under names that
+// collide between processes running at the same time.) Null on failure.
+std::FILE* temporaryStream();
+
+// Whether the tests can make symbolic links on this host. Not on Windows:
+// MinGW's std::filesystem::create_symlink is not implemented, and under wine
+// CreateSymbolicLink reports success but makes no link.
+#ifdef _WIN32
+inline constexpr bool kCanMakeSymlinks = false;
+#else
+inline constexpr bool kCanMakeSymlinks = true;
+#endif
 
 // n bytes of a repeatable pseudo-random sequence.
 Bytes randomBytes(std::size_t n, std::uint32_t seed);

@@ -13,7 +13,8 @@ struct RunOptions {
     // argv[0] as the program sees it; the program's path when not set.
     std::optional<std::string> argv0;
     // Limit on the size of any file the program writes (RLIMIT_FSIZE on
-    // POSIX, with SIGXFSZ ignored so that the write fails instead).
+    // POSIX, with SIGXFSZ ignored so that the write fails instead). Windows
+    // has no such limit: see kFileSizeLimitSupported.
     std::optional<long long> fileSizeLimit;
     // The program is killed after this many seconds; a hang fails the test.
     int timeoutSeconds = 60;
@@ -43,6 +44,14 @@ struct RunResult {
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& workDir, const RunOptions& options = {});
+
+// Whether RunOptions::fileSizeLimit works on this host; a test that needs
+// it skips, saying so, where it does not.
+#ifdef _WIN32
+inline constexpr bool kFileSizeLimitSupported = false;
+#else
+inline constexpr bool kFileSizeLimitSupported = true;
+#endif
 
 // The exit code that the host reports for a program's return value:
 // its low byte on POSIX (-1 is 255), the value itself on Windows.

@@ -1,0 +1,72 @@
+// offsplit on Windows: backslash and colon end a folder part (a slash too,
+// as Windows reads it as a backslash), and a file error shows the system's
+// own text without its final line break.
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hosterror.h"
+#include "musicarchive.h"
+#include "splitcase.h"
+#include "stripextension.h"
+#include "systemerror.h"
+
+using namespace fixtures;
+
+namespace {
+
+const std::string kProgram = OFFSPLIT_PATH;
+
+TEST(StripExtension, WindowsCases) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"music.bin", "music"},         {"data\\song.dat", "data\\song"}, {"a.b.c", "a.b"},
+        {".dat", ""},                   {"MDT", ""},                      {"dir.x\\file", ""},
+        {"c:x.bin", "c:x"},             {"C:file", ""},                   {"C:\\GAMES\\M.BIN", "C:\\GAMES\\M"},
+        {"data/song.dat", "data/song"}, {"dir.x/file", ""},               {"end.", "end"},
+        {"", ""},
+    };
+    for (const auto& [name, base] : cases) EXPECT_EQ(offsplit::stripExtension(name), base) << name;
+}
+
+TEST(SystemErrorText, IsTheMessageTableTextWithoutItsLineBreak) {
+    EXPECT_EQ(offsplit::systemErrorText(ERROR_FILE_NOT_FOUND), hostErrorText(HostError::noSuchFile));
+    EXPECT_EQ(offsplit::systemErrorText(ERROR_ACCESS_DENIED), hostErrorText(HostError::folderAsFile));
+    const std::initializer_list<DWORD> codes = {ERROR_PATH_NOT_FOUND, ERROR_SHARING_VIOLATION, ERROR_HANDLE_EOF,
+                                                ERROR_NOT_ENOUGH_MEMORY, ERROR_DISK_FULL, 0x2ABCDEF1};
+    for (DWORD code : codes) {
+        const std::string text = offsplit::systemErrorText(static_cast<int>(code));
+        ASSERT_FALSE(text.empty()) << code;
+        EXPECT_NE(text.back(), '\n') << code;
+        EXPECT_NE(text.back(), '\r') << code;
+    }
+}
+
+TEST(OffsplitWindows, SeparatorsAndWhereTheSegmentFilesGo) {
+    const Bytes kB = offsetTableArchive({toBytes("b only")});
+    const Bytes kC = offsetTableArchive({toBytes("c's")});
+    // "<drive>:x.bin" names x.bin in the current folder of that drive; the
+    // scratch folder is the current folder of its own drive.
+    ScratchDir probe;
+    const std::string drive = probe.path().string().substr(0, 1);
+    runCase(kProgram,
+            {"backslash, colon and slash",
+             {folder("data"), file("data/song.dat", kB), folder("dir.x"), file("dir.x/file", kC),
+              file("x.bin", kB), file("y.dat", kC)},
+             {"data\\song.dat", "dir.x\\file", drive + ":x.bin", "dir.x/file", ".\\y.dat"},
+             "cur : 0004 next : 000a - length : 0006\nname : data\\song00.MLD\n\n"
+             "cur : 0004 next : 0007 - length : 0003\nname : 00.MLD\n\n"
+             "cur : 0004 next : 000a - length : 0006\nname : " + drive + ":x00.MLD\n\n"
+             "cur : 0004 next : 0007 - length : 0003\nname : 00.MLD\n\n"
+             "cur : 0004 next : 0007 - length : 0003\nname : .\\y00.MLD\n\n",
+             0,
+             {folder("data"), file("data/song.dat", kB), folder("dir.x"), file("dir.x/file", kC),
+              file("x.bin", kB), file("y.dat", kC), file("data/song00.MLD", toBytes("b only")),
+              file("00.MLD", toBytes("c's")), file("x00.MLD", toBytes("b only")), file("y00.MLD", toBytes("c's"))}});
+}
+
+}  // namespace
