@@ -36,6 +36,7 @@ RunResult run(const ScratchDir& dir, const std::vector<std::string>& args, const
 }
 
 TEST(D88DirFaults, DiskFullPartWayThroughAFileGoesOnWithTheNext) {
+    KIT_NEEDS_FILE_SIZE_LIMIT();
     ScratchDir dir;
     Disk disk;
     writeFile(dir / "disk.d88", disk.image);
@@ -69,6 +70,7 @@ TEST(D88DirFaults, OutputNameTakenByAFolderIsSkipped) {
 }
 
 TEST(D88DirFaults, FolderThatCannotBeWrittenListsEverythingAndWritesNothing) {
+    KIT_NEEDS_UNPRIVILEGED();
     ScratchDir dir;
     Disk disk;
     writeFile(dir / "disk.d88", disk.image);
@@ -85,6 +87,7 @@ TEST(D88DirFaults, FolderThatCannotBeWrittenListsEverythingAndWritesNothing) {
 }
 
 TEST(D88DirFaults, ImageThatCannotBeReadIsReported) {
+    KIT_NEEDS_UNPRIVILEGED();
     ScratchDir dir;
     Disk disk;
     writeFile(dir / "disk.d88", disk.image);

@@ -47,6 +47,22 @@ inline void lockFile(const std::filesystem::path& file) {
     std::filesystem::permissions(file, std::filesystem::perms::none, std::filesystem::perm_options::replace);
 }
 
+// Skips the test where the host cannot give a full disk part-way through a
+// file, or a child that permission bits stop.
+#define KIT_NEEDS_FILE_SIZE_LIMIT()                                                                      \
+    do {                                                                                                 \
+        if (!fixtures::kFileSizeLimitSupported)                                                          \
+            GTEST_SKIP() << "this host has no limit on the size of the files a process writes "         \
+                            "(RLIMIT_FSIZE on POSIX), so a disk cannot fill part-way through a file";    \
+    } while (0)
+#define KIT_NEEDS_UNPRIVILEGED()                                                                         \
+    do {                                                                                                 \
+        if (!fixtures::kUnprivilegedSupported)                                                           \
+            GTEST_SKIP() << "the test runner cannot start a child here without the power to override "   \
+                            "permission bits (on POSIX it drops root for the user nobody), so a folder " \
+                            "or a file closed to the program cannot be made";                            \
+    } while (0)
+
 // The run ended by itself, without a signal or the time limit.
 inline void expectEnded(const fixtures::RunResult& r) {
     EXPECT_FALSE(r.timedOut) << "the program hung";

@@ -44,6 +44,7 @@ struct Packed {
 };
 
 TEST(LzfileFaults, DiskFullPartWayThroughTheTemporaryFileKeepsTheInput) {
+    KIT_NEEDS_FILE_SIZE_LIMIT();
     ScratchDir dir;
     Packed p;
     writeFile(dir / "x.lz", p.file);
@@ -71,6 +72,7 @@ TEST(LzfileFaults, TemporaryNameTakenByAFolder) {
 }
 
 TEST(LzfileFaults, CurrentFolderThatCannotBeWritten) {
+    KIT_NEEDS_UNPRIVILEGED();
     ScratchDir dir;
     Packed p;
     writeFile(dir / "x.lz", p.file);
@@ -88,6 +90,7 @@ TEST(LzfileFaults, CurrentFolderThatCannotBeWritten) {
 // The input's own folder cannot be written: the decoded bytes cannot take
 // its place, and stay in the temporary file.
 TEST(LzfileFaults, InputFolderThatCannotBeWrittenKeepsTheDecodedBytes) {
+    KIT_NEEDS_UNPRIVILEGED();
     ScratchDir dir;
     Packed p;
     std::filesystem::create_directory(dir / "sub");
@@ -107,6 +110,7 @@ TEST(LzfileFaults, InputFolderThatCannotBeWrittenKeepsTheDecodedBytes) {
 }
 
 TEST(LzfileFaults, InputThatCannotBeRead) {
+    KIT_NEEDS_UNPRIVILEGED();
     ScratchDir dir;
     Packed p;
     writeFile(dir / "x.lz", p.file);
@@ -138,6 +142,7 @@ struct Archive {
 };
 
 TEST(LzmusicFaults, DiskFullPartWayThroughAPieceEndsTheRun) {
+    KIT_NEEDS_FILE_SIZE_LIMIT();
     ScratchDir dir;
     Archive a;
     writeFile(dir / "a.bin", a.file);
@@ -168,6 +173,7 @@ TEST(LzmusicFaults, PieceNameTakenByAFolder) {
 }
 
 TEST(LzmusicFaults, FolderThatCannotBeWritten) {
+    KIT_NEEDS_UNPRIVILEGED();
     ScratchDir dir;
     Archive a;
     writeFile(dir / "a.bin", a.file);
@@ -183,6 +189,7 @@ TEST(LzmusicFaults, FolderThatCannotBeWritten) {
 }
 
 TEST(LzmusicFaults, ArchiveThatCannotBeRead) {
+    KIT_NEEDS_UNPRIVILEGED();
     ScratchDir dir;
     Archive a;
     writeFile(dir / "a.bin", a.file);

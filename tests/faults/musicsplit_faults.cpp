@@ -41,6 +41,7 @@ const std::string kXSlot1 = "cur : 03f4 next : 23f4 - length : 2000\n";
 const std::string kYListing = "cur : 0004 next : 0009 - length : 0005\nname : y00.MLD\n\n";
 
 TEST(OffsplitFaults, DiskFullPartWayThroughASegmentEndsThatArchiveOnly) {
+    KIT_NEEDS_FILE_SIZE_LIMIT();
     ScratchDir dir;
     Archives a;
     a.place(dir);
@@ -73,6 +74,7 @@ TEST(OffsplitFaults, SegmentNameTakenByAFolder) {
 }
 
 TEST(OffsplitFaults, FolderThatCannotBeWritten) {
+    KIT_NEEDS_UNPRIVILEGED();
     ScratchDir dir;
     Archives a;
     a.place(dir);
@@ -90,6 +92,7 @@ TEST(OffsplitFaults, FolderThatCannotBeWritten) {
 }
 
 TEST(OffsplitFaults, ArchiveThatCannotBeRead) {
+    KIT_NEEDS_UNPRIVILEGED();
     ScratchDir dir;
     Archives a;
     a.place(dir);
@@ -150,6 +153,7 @@ std::string linesBefore(const SizeSplitter& s, int n) {
 }
 
 TEST(SizeSplitFaults, DiskFullPartWayThroughASegmentStopsTheRun) {
+    KIT_NEEDS_FILE_SIZE_LIMIT();
     constexpr std::size_t kLimit = 700;
     for (const SizeSplitter& s : splitters()) {
         SCOPED_TRACE(s.title);
@@ -194,6 +198,7 @@ TEST(SizeSplitFaults, SegmentNameTakenByAFolder) {
 }
 
 TEST(SizeSplitFaults, FolderThatCannotBeWritten) {
+    KIT_NEEDS_UNPRIVILEGED();
     for (const SizeSplitter& s : splitters()) {
         SCOPED_TRACE(s.title);
         ScratchDir dir;
@@ -211,6 +216,7 @@ TEST(SizeSplitFaults, FolderThatCannotBeWritten) {
 }
 
 TEST(SizeSplitFaults, ArchiveThatCannotBeReadGivesMinusOne) {
+    KIT_NEEDS_UNPRIVILEGED();
     for (const SizeSplitter& s : splitters()) {
         SCOPED_TRACE(s.title);
         ScratchDir dir;
@@ -232,6 +238,7 @@ TEST(SizeSplitFaults, ArchiveThatCannotBeReadGivesMinusOne) {
 // "MDT" that cannot be read counts as missing: "MDT.DAT" is cut instead,
 // and both stay as they were.
 TEST(SizeSplitFaults, MdtThatCannotBeReadFallsBackToMdtDat) {
+    KIT_NEEDS_UNPRIVILEGED();
     ScratchDir dir;
     const Bytes mdt = concatenate(sizeTableSegments(musicsplit::mdtSizes, 70));
     const std::vector<Bytes> dat = sizeTableSegments(musicsplit::mdtDatSizes, 80);

@@ -73,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, ProgDiskFaults,
                          [](const auto& info) { return std::string(info.param.d88 ? "D88" : "Raw"); });
 
 TEST_P(ProgDiskFaults, DiskFullPartWayThroughAFileKeepsWhatWasWrittenAndGoesOn) {
+    KIT_NEEDS_FILE_SIZE_LIMIT();
     RunOptions o;
     o.fileSizeLimit = 4096;
     const RunResult r = run(o);
@@ -114,6 +115,7 @@ TEST_P(ProgDiskFaults, OutputFolderNameTakenByAFileIsLeftAlone) {
 }
 
 TEST_P(ProgDiskFaults, FolderThatCannotBeWrittenWritesNothing) {
+    KIT_NEEDS_UNPRIVILEGED();
     // Once where "file2zip" cannot be made, once where it exists but is
     // closed to writing.
     for (bool folderExists : {false, true}) {
@@ -138,6 +140,7 @@ TEST_P(ProgDiskFaults, FolderThatCannotBeWrittenWritesNothing) {
 }
 
 TEST_P(ProgDiskFaults, ImageThatCannotBeReadIsReported) {
+    KIT_NEEDS_UNPRIVILEGED();
     lockFile(dir / GetParam().imageName);
     shareFolder(bin);
     RunOptions o;

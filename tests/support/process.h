@@ -53,6 +53,14 @@ inline constexpr bool kFileSizeLimitSupported = false;
 inline constexpr bool kFileSizeLimitSupported = true;
 #endif
 
+// Whether RunOptions::unprivileged works on this host; a test that needs
+// it skips, saying so, where it does not.
+#ifdef _WIN32
+inline constexpr bool kUnprivilegedSupported = false;
+#else
+inline constexpr bool kUnprivilegedSupported = true;
+#endif
+
 // The exit code that the host reports for a program's return value:
 // its low byte on POSIX (-1 is 255), the value itself on Windows.
 int exitCodeOf(int returnValue);
