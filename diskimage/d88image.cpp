@@ -37,6 +37,13 @@ bool D88Image::open(const char* path) {
         running += kit::le32(header + d88::kDiskSizeOffset);
         ++diskCount;
     }
+    // A file that opens but cannot be read (a folder, on POSIX) is no image.
+    if (std::ferror(file)) {
+        std::fclose(file);
+        file = nullptr;
+        diskCount = 0;
+        return false;
+    }
     return true;
 }
 

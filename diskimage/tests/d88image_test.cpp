@@ -48,6 +48,17 @@ TEST(D88ImageOpen, MissingFileFails) {
     EXPECT_FALSE(image.selectDisk(0));
 }
 
+// A folder opens as a file on POSIX but gives no bytes: no image at all,
+// rather than one of 0 disks.
+TEST(D88ImageOpen, FolderFails) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "x.d88");
+    D88Image image;
+    EXPECT_FALSE(image.open((dir / "x.d88").string().c_str()));
+    EXPECT_EQ(image.getDiskCount(), 0);
+    EXPECT_FALSE(image.selectDisk(0));
+}
+
 TEST(D88ImageOpen, CountsCompleteDiskHeaders) {
     const Bytes one = buildD88({diskWith({{0, gameTrack(0)}})});
     struct Case {

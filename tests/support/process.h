@@ -20,7 +20,19 @@ struct RunOptions {
     int timeoutSeconds = 60;
     // Bytes fed to standard input (empty: an empty input).
     std::string input;
+    // Run without the power to override permission bits, so that a folder
+    // without write permission or a file without read permission stops the
+    // program as it stops a user. Run as root, the child becomes the user
+    // and group nobody (65534) after entering workDir and opening the
+    // program, so neither needs to be reachable by that user; otherwise the
+    // child already lacks that power and runs unchanged. Files the program
+    // is to read must be readable by others, folders it is to write in
+    // writable by them.
+    bool unprivileged = false;
 };
+
+// The uid and gid the child runs as with RunOptions::unprivileged.
+constexpr unsigned kUnprivilegedId = 65534;
 
 struct RunResult {
     int exitCode = -1;       // as the host reports it; compare with exitCodeOf()
@@ -39,6 +51,14 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 inline constexpr bool kFileSizeLimitSupported = false;
 #else
 inline constexpr bool kFileSizeLimitSupported = true;
+#endif
+
+// Whether RunOptions::unprivileged works on this host; a test that needs
+// it skips, saying so, where it does not.
+#ifdef _WIN32
+inline constexpr bool kUnprivilegedSupported = false;
+#else
+inline constexpr bool kUnprivilegedSupported = true;
 #endif
 
 // The exit code that the host reports for a program's return value:

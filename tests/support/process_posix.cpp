@@ -1,6 +1,7 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +13,8 @@
 
 #include "files.h"
 #include "scratch.h"
+
+extern char** environ;
 
 namespace fixtures {
 
@@ -43,14 +46,22 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         dup2(out, 1);
         dup2(err, 2);
         if (chdir(workDir.c_str()) != 0) _exit(126);
+        // Opened while the path may still be out of the reach of nobody.
+        int exe = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+        if (exe < 0) _exit(127);
         if (options.fileSizeLimit) {
             signal(SIGXFSZ, SIG_IGN);
             rlimit limit{};
             limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(*options.fileSizeLimit);
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options.unprivileged && geteuid() == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0)
+                _exit(124);
+        }
         alarm(static_cast<unsigned>(options.timeoutSeconds));
-        execv(program.c_str(), argv.data());
+        fexecve(exe, argv.data(), environ);
+        execv(program.c_str(), argv.data());  // a script cannot run from a close-on-exec descriptor
         _exit(127);
     }
 
