@@ -107,6 +107,11 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         // running without it would test something else.
         throw std::logic_error("runProgram: no file size limit on Windows");
     }
+    if (options.unprivileged) {
+        // Likewise kUnprivilegedSupported: Windows has no root whose power
+        // over permission bits a child could drop.
+        throw std::logic_error("runProgram: no unprivileged runs on Windows");
+    }
     ScratchDir captures("io");
     const auto outPath = captures / "stdout";
     const auto errPath = captures / "stderr";
