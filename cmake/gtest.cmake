@@ -18,3 +18,18 @@ include(GoogleTest)
 if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
   include(${CMAKE_CURRENT_LIST_DIR}/emulator.cmake)
 endif()
+
+# kit_add_gtest(NAME SOURCES s... [LIBS l...] [PROGRAMS p...])
+# One GoogleTest executable, registered with CTest. Each program it runs
+# reaches it as <PROGRAM>_PATH (the built file's path) and is built first.
+function(kit_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROGRAMS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport GTest::gtest_main)
+  foreach(program ${ARG_PROGRAMS})
+    string(TOUPPER ${program} PROGRAM)
+    target_compile_definitions(${name} PRIVATE ${PROGRAM}_PATH="$<TARGET_FILE:${program}>")
+    add_dependencies(${name} ${program})
+  endforeach()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+endfunction()
