@@ -6,16 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "fileaccess.h"
+#include "copyfile.h"
 
 namespace lzss {
 
 namespace {
-
-// The name of the copy made beside the target when the move cannot cross
-// the volumes. A file of that name already there is never touched: the
-// replacement fails instead.
-constexpr char kCopyName[] = "@@TMP@@.DAT";
 
 constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
@@ -34,31 +29,12 @@ std::string folderOf(const char* target) {
     return std::string(target, end);
 }
 
-bool copyAll(std::FILE* from, std::FILE* to) {
-    static char buffer[1 << 16];
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, from);
-        if (got > 0 && std::fwrite(buffer, 1, got, to) != got) return false;
-        if (got < sizeof buffer) return !std::ferror(from);
-    }
-}
-
 // Copies `source` into a fresh file beside `target` and moves that over
 // `target` on its own volume; the copy is removed again when any step fails.
 bool copyOver(const char* source, const char* target) {
     const std::string copyPath = folderOf(target) + kCopyName;
-    std::FILE* from = std::fopen(source, "rb");
-    if (!from) return false;
-    std::FILE* to = createNewFile(copyPath.c_str());
-    if (!to) {
-        std::fclose(from);
-        return false;
-    }
-    bool ok = copyAll(from, to);
-    ok = std::fflush(to) == 0 && ok;
-    ok = std::fclose(to) == 0 && ok;
-    std::fclose(from);
-    if (ok && MoveFileExA(copyPath.c_str(), target, kReplace)) {
+    if (!copyToNewFile(source, copyPath)) return false;
+    if (MoveFileExA(copyPath.c_str(), target, kReplace)) {
         DeleteFileA(source);
         return true;
     }
