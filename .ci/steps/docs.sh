@@ -5,15 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-need=()
-command -v groff >/dev/null 2>&1 || need+=(groff-base)
-command -v man >/dev/null 2>&1 || need+=(man-db)
-command -v mandoc >/dev/null 2>&1 || need+=(mandoc)
-if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q "${need[@]}"
-fi
+. .ci/install.sh
+kit_install groff-base man-db mandoc
 
 # Every program of the kit has its page.
 programs="d88dir progdisk lzfile lzmusic offsplit musicdat mdtsplit"

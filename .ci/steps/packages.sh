@@ -6,15 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 
-need=()
-command -v man >/dev/null 2>&1 || need+=(man-db)
-command -v groff >/dev/null 2>&1 || need+=(groff-base)
-command -v dpkg-shlibdeps >/dev/null 2>&1 || need+=(dpkg-dev)
-if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q "${need[@]}"
-fi
+. .ci/install.sh
+kit_install man-db groff-base dpkg-dev
 
 build=build/default
 cmake --preset default >/dev/null

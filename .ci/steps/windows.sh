@@ -5,15 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$(date +%s)
 
-need=()
-for pkg in cmake ninja-build g++ libgtest-dev mingw-w64 wine wine64 googletest locales; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q "${need[@]}"
-fi
+. .ci/install.sh
+kit_install cmake ninja-build g++ libgtest-dev mingw-w64 wine wine64 googletest locales
 
 # The Windows programs read paths in the ANSI code page, which for the game's
 # users is code page 932; wine takes it from a Japanese locale, and needs the
