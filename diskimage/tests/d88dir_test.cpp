@@ -274,18 +274,32 @@ TEST(D88Dir, DirectoryUnreadableListsNothingForThatDisk) {
     EXPECT_EQ(r.out, line("A", "TRACK:02 SECTOR:03 SIZE:0200"));
 }
 
+// Images from other projects (tests/data/real/PROVENANCE.md), none in the
+// game's geometry: nothing is listed or written.
+void expectListsNothing(const std::filesystem::path& image) {
+    ScratchDir dir;
+    RunResult r = runProgram(kProgram, {image.string()}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << image;
+    EXPECT_EQ(r.out, "") << image;
+    EXPECT_EQ(r.err, "") << image;
+    EXPECT_TRUE(listTree(dir.path()).empty()) << image;
+}
+
 TEST(D88Dir, ForeignImagesListNothing) {
     const std::filesystem::path real = KIT_REAL_TESTDATA;
-    if (!std::filesystem::exists(real / "PROVENANCE.md")) GTEST_SKIP() << "no shared test images here";
-    for (const char* name : {"hubasic-format-2d.d88", "legacy89-test.d88", "derived-two-disk.d88",
-                             "fat12-720k-blank.img", "derived-hubasic-flat.2d"}) {
-        ScratchDir dir;
-        RunResult r = runProgram(kProgram, {(real / name).string()}, dir.path());
-        EXPECT_EQ(r.exitCode, 0) << name;
-        EXPECT_EQ(r.out, "") << name;
-        EXPECT_EQ(r.err, "") << name;
-        EXPECT_TRUE(listTree(dir.path()).empty()) << name;
+    for (const char* name :
+         {"hubasic-format-2d.d88", "legacy89-test.d88", "derived-two-disk.d88", "derived-hubasic-flat.2d"}) {
+        ASSERT_TRUE(std::filesystem::is_regular_file(real / name)) << name << " is missing from " << real;
+        expectListsNothing(real / name);
     }
+}
+
+TEST(D88Dir, ForeignFat12DumpListsNothing) {
+    const std::filesystem::path image = std::filesystem::path(KIT_SHARED_TESTDATA) / "fat12-720k-blank.img";
+    if (!std::filesystem::is_regular_file(image))
+        GTEST_SKIP() << "fat12-720k-blank.img (GPL repository, Windows boot sector) is not kept in the repository, "
+                        "and is not in " << KIT_SHARED_TESTDATA;
+    expectListsNothing(image);
 }
 
 }  // namespace
