@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bytes.h"
-#include "console.h"
+#include "host/console.h"
 #include "d88image.h"
 #include "outputname.h"
 
@@ -101,7 +101,7 @@ int DirectoryExtractor::run(const char* imagePath) {
 }
 
 int runD88Dir(int argc, char** argv) {
-    kit::prepareConsole();
+    host::prepareConsole();
     if (argc != 2) {
         std::fprintf(stderr, "Usage: %s [d88file]\n", argc > 0 && argv[0] ? argv[0] : "d88dir");
         return 1;

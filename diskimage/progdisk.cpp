@@ -6,7 +6,7 @@
 #include <new>
 
 #include "bytes.h"
-#include "console.h"
+#include "host/console.h"
 #include "fileops.h"
 #include "pathops.h"
 
@@ -113,7 +113,7 @@ int extractProgramDisk(const char* imagePath) {
 }
 
 int runProgDisk(const std::optional<std::string>& exePath, int argc, char** argv) {
-    kit::prepareConsole();
+    host::prepareConsole();
     if (argc < 2 || !argv[1]) {
         const char* self = exePath ? exePath->c_str() : (argc > 0 && argv[0] ? argv[0] : "progdisk");
         std::printf("usage: %s [program disk image]\n", pathops::fileNamePart(conv(), self));

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "banner.h"
-#include "console.h"
+#include "host/console.h"
 #include "inputfile.h"
 #include "lzssdecoder.h"
 #include "fileaccess.h"
@@ -109,7 +109,7 @@ int unpack(const char* name) {
 }  // namespace
 
 int runLzfile(int argc, char** argv) {
-    kit::prepareConsole();
+    host::prepareConsole();
     std::printf("Ardane2 decompress tool (Nov 13 2007) %s\n", lzss::kAuthorCredit);
     if (argc < 2) {
         std::printf("usage: lzfile <filename>\n");

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "banner.h"
-#include "console.h"
+#include "host/console.h"
 #include "inputfile.h"
 #include "lzssdecoder.h"
 #include "fileaccess.h"
@@ -92,7 +92,7 @@ int unpack(const char* name) {
 }  // namespace
 
 int runLzmusic(int argc, char** argv) {
-    kit::prepareConsole();
+    host::prepareConsole();
     std::printf("Ardane2CD decompress tool (Mar 21 2008) %s\n", lzss::kAuthorCredit);
     if (argc < 2) {
         std::printf("usage: lzmusic <filename>\n");

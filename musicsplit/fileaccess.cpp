@@ -1,11 +1,11 @@
 #include "fileaccess.h"
 
-#include "systemerror.h"
+#include "host/syserror.h"
 
 namespace offsplit {
 
 SplitFailure fileFailure(const std::string& name, int code) {
-    return SplitFailure(name + ": " + systemErrorText(code));
+    return SplitFailure(name + ": " + host::systemErrorText(code));
 }
 
 }  // namespace offsplit

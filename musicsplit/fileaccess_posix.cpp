@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "splitfailure.h"
-#include "systemerror.h"
+#include "host/syserror.h"
 
 namespace offsplit {
 
@@ -31,7 +31,7 @@ public:
 
 std::uint64_t fileSizeByName(const std::string& name) {
     struct stat st {};
-    if (::stat(name.c_str(), &st) != 0) throw fileFailure(name, lastSystemError());
+    if (::stat(name.c_str(), &st) != 0) throw fileFailure(name, host::lastSystemError());
     return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -39,10 +39,10 @@ std::vector<std::uint8_t> readWholeFile(const std::string& name) {
     // Without a writer, a named pipe would block the open; its size is 0,
     // so nothing is read from it.
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw fileFailure(name, lastSystemError());
+    if (fd < 0) throw fileFailure(name, host::lastSystemError());
     ReadHandle file(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) throw fileFailure(name, lastSystemError());
+    if (::fstat(fd, &st) != 0) throw fileFailure(name, host::lastSystemError());
     // A folder opens for reading on POSIX but holds no bytes of its own.
     if (S_ISDIR(st.st_mode)) throw fileFailure(name, EISDIR);
 
@@ -60,7 +60,7 @@ std::vector<std::uint8_t> readWholeFile(const std::string& name) {
         if (want > kMaxTransfer) want = kMaxTransfer;
         const ssize_t n = ::read(fd, contents.data() + got, want);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw fileFailure(name, lastSystemError());
+        if (n < 0) throw fileFailure(name, host::lastSystemError());
         // The file ended before its size: a short read is a failed read.
         if (n == 0) throw fileFailure(name, EIO);
         got += static_cast<std::size_t>(n);

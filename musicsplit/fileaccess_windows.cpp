@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "splitfailure.h"
-#include "systemerror.h"
+#include "host/syserror.h"
 
 namespace offsplit {
 
@@ -31,7 +31,7 @@ public:
 std::uint64_t fileSizeByName(const std::string& name) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data)) {
-        throw fileFailure(name, lastSystemError());
+        throw fileFailure(name, host::lastSystemError());
     }
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
@@ -41,10 +41,10 @@ std::vector<std::uint8_t> readWholeFile(const std::string& name) {
     // of its own.
     const HANDLE h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) throw fileFailure(name, lastSystemError());
+    if (h == INVALID_HANDLE_VALUE) throw fileFailure(name, host::lastSystemError());
     FileHandle file(h);
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(h, &size)) throw fileFailure(name, lastSystemError());
+    if (!GetFileSizeEx(h, &size)) throw fileFailure(name, host::lastSystemError());
 
     std::vector<std::uint8_t> contents;
     try {
@@ -60,7 +60,7 @@ std::vector<std::uint8_t> readWholeFile(const std::string& name) {
         if (want > kMaxTransfer) want = kMaxTransfer;
         DWORD n = 0;
         if (!ReadFile(h, contents.data() + got, static_cast<DWORD>(want), &n, nullptr)) {
-            throw fileFailure(name, lastSystemError());
+            throw fileFailure(name, host::lastSystemError());
         }
         // The file ended before its size: a short read is a failed read.
         if (n == 0) throw fileFailure(name, ERROR_HANDLE_EOF);

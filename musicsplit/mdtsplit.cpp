@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "archivefile.h"
-#include "console.h"
+#include "host/console.h"
 
 namespace musicsplit {
 
@@ -46,7 +46,7 @@ void splitMdt(long archiveSize, std::span<const std::uint8_t> data, SizeTable ta
 }
 
 int runMdtSplit() {
-    kit::prepareConsole();
+    host::prepareConsole();
     SizeTable table = mdtSizes;
     std::FILE* in = openArchive("MDT");
     if (!in) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "archivefile.h"
-#include "console.h"
+#include "host/console.h"
 
 namespace musicsplit {
 
@@ -46,7 +46,7 @@ bool splitMusicDat(std::span<const std::uint8_t> archive) {
 }
 
 int runMusicDat() {
-    kit::prepareConsole();
+    host::prepareConsole();
     std::FILE* in = openArchive(kArchiveName);
     if (!in) return -1;
     const long size = archiveSize(in);

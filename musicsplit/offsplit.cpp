@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "bytes.h"
-#include "console.h"
+#include "host/console.h"
 #include "fileaccess.h"
 #include "splitfailure.h"
 #include "stripextension.h"
@@ -81,7 +81,7 @@ void splitFile(const std::string& name) {
 }
 
 int runOffsplit(int argc, char** argv) {
-    kit::prepareConsole();
+    host::prepareConsole();
     try {
         check(argc >= 1, 49);
         for (int i = 1; i < argc; ++i) {

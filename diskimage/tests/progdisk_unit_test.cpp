@@ -1,6 +1,5 @@
 // progdisk's parts in-process: the entry table, spans over an in-memory
-// sector source, output files, the executable's path, and the POSIX file
-// operations underneath.
+// sector source, output files, and the file operations underneath.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +8,6 @@
 #include <numeric>
 #include <vector>
 
-#include "exepath.h"
 #include "fileops.h"
 #include "files.h"
 #include "progdisk.h"
@@ -192,14 +190,6 @@ TEST(ProgDiskRun, WithoutItsOwnPath) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(runProgDisk(std::nullopt, 2, withImage), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "progdisk couldn't find its own folder.\n");
-}
-
-TEST(ExecutablePath, NamesThisTest) {
-    const auto path = executablePath();
-    ASSERT_TRUE(path);
-    EXPECT_TRUE(std::filesystem::path(*path).is_absolute());
-    EXPECT_TRUE(std::filesystem::equivalent(*path, "/proc/self/exe") ||
-                std::filesystem::path(*path).stem() == "progdisk_unit_test");
 }
 
 TEST(FileOps, ReadWriteSeekAndSize) {

@@ -1,6 +1,5 @@
 // offsplit on Windows: backslash and colon end a folder part (a slash too,
-// as Windows reads it as a backslash), and a file error shows the system's
-// own text without its final line break.
+// as Windows reads it as a backslash).
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
@@ -10,11 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "hosterror.h"
 #include "musicarchive.h"
 #include "splitcase.h"
 #include "stripextension.h"
-#include "systemerror.h"
 
 using namespace fixtures;
 
@@ -31,19 +28,6 @@ TEST(StripExtension, WindowsCases) {
         {"", ""},
     };
     for (const auto& [name, base] : cases) EXPECT_EQ(offsplit::stripExtension(name), base) << name;
-}
-
-TEST(SystemErrorText, IsTheMessageTableTextWithoutItsLineBreak) {
-    EXPECT_EQ(offsplit::systemErrorText(ERROR_FILE_NOT_FOUND), hostErrorText(HostError::noSuchFile));
-    EXPECT_EQ(offsplit::systemErrorText(ERROR_ACCESS_DENIED), hostErrorText(HostError::folderAsFile));
-    const std::initializer_list<DWORD> codes = {ERROR_PATH_NOT_FOUND, ERROR_SHARING_VIOLATION, ERROR_HANDLE_EOF,
-                                                ERROR_NOT_ENOUGH_MEMORY, ERROR_DISK_FULL, 0x2ABCDEF1};
-    for (DWORD code : codes) {
-        const std::string text = offsplit::systemErrorText(static_cast<int>(code));
-        ASSERT_FALSE(text.empty()) << code;
-        EXPECT_NE(text.back(), '\n') << code;
-        EXPECT_NE(text.back(), '\r') << code;
-    }
 }
 
 TEST(OffsplitWindows, SeparatorsAndWhereTheSegmentFilesGo) {

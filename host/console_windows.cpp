@@ -1,11 +1,9 @@
-#include "console.h"
+#include "host/console.h"
 
 #include <fcntl.h>
 #include <io.h>
 
-#include <cstdio>
-
-namespace kit {
+namespace host {
 
 // The C runtime opens the standard streams in text mode, where every "\n"
 // written becomes "\r\n"; the programs' output is exact bytes instead.
@@ -16,4 +14,4 @@ void prepareConsole() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
-}  // namespace kit
+}  // namespace host

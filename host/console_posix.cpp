@@ -1,8 +1,8 @@
-#include "console.h"
+#include "host/console.h"
 
-namespace kit {
+namespace host {
 
 // POSIX streams never translate bytes; nothing to do.
 void prepareConsole() {}
 
-}  // namespace kit
+}  // namespace host

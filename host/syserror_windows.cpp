@@ -1,11 +1,13 @@
-#include "systemerror.h"
+#include "host/syserror.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-namespace offsplit {
+namespace host {
 
 int lastSystemError() { return static_cast<int>(GetLastError()); }
+
+void setLastSystemError(int code) { SetLastError(static_cast<DWORD>(code)); }
 
 // The system's message table ends each text with a line break ("\r\n");
 // the text is shown without it.
@@ -25,4 +27,13 @@ std::string systemErrorText(int code) {
     return text;
 }
 
-}  // namespace offsplit
+int errorCode(KnownError error) {
+    switch (error) {
+        case KnownError::outOfMemory: return ERROR_NOT_ENOUGH_MEMORY;
+        case KnownError::endedEarly: return ERROR_HANDLE_EOF;
+        case KnownError::notRegularFile: return ERROR_INVALID_FUNCTION;
+    }
+    return ERROR_INVALID_FUNCTION;
+}
+
+}  // namespace host

@@ -1,9 +1,11 @@
-#include "exepath.h"
+#include "host/exepath.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <vector>
+
+namespace host {
 
 // GetModuleFileNameA of the program's own module. A path that fills the
 // buffer may have been cut: the buffer then grows and the call is repeated.
@@ -16,3 +18,5 @@ std::optional<std::string> executablePath() {
     }
     return std::nullopt;
 }
+
+}  // namespace host

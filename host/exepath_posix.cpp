@@ -1,4 +1,4 @@
-#include "exepath.h"
+#include "host/exepath.h"
 
 #include <unistd.h>
 
@@ -8,6 +8,8 @@
 #ifdef __APPLE__
 #include <mach-o/dyld.h>
 #endif
+
+namespace host {
 
 #ifdef __APPLE__
 
@@ -35,3 +37,5 @@ std::optional<std::string> executablePath() {
 }
 
 #endif
+
+}  // namespace host
