@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "bytes.h"
-#include "host/console.h"
 #include "d88image.h"
-#include "outputname.h"
+#include "host/console.h"
+#include "host/paths.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ bool DirectoryExtractor::extractFile(const std::string& name, int track, int c, 
     // Past an early stop the file holds zeros, never an earlier file's bytes.
     std::fill(fileBuffer.begin() + got, fileBuffer.begin() + size, 0);
 
-    if (!isPlainFileName(name.c_str())) return false;
+    if (!host::isPlainFileName(host::hostConventions(), name.c_str())) return false;
     std::FILE* out = std::fopen(name.c_str(), "wb");
     if (!out) return false;
     std::setvbuf(out, nullptr, _IONBF, 0);  // one write of the whole file

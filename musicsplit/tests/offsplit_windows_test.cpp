@@ -11,24 +11,12 @@
 
 #include "musicarchive.h"
 #include "splitcase.h"
-#include "stripextension.h"
 
 using namespace fixtures;
 
 namespace {
 
 const std::string kProgram = OFFSPLIT_PATH;
-
-TEST(StripExtension, WindowsCases) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"music.bin", "music"},         {"data\\song.dat", "data\\song"}, {"a.b.c", "a.b"},
-        {".dat", ""},                   {"MDT", ""},                      {"dir.x\\file", ""},
-        {"c:x.bin", "c:x"},             {"C:file", ""},                   {"C:\\GAMES\\M.BIN", "C:\\GAMES\\M"},
-        {"data/song.dat", "data/song"}, {"dir.x/file", ""},               {"end.", "end"},
-        {"", ""},
-    };
-    for (const auto& [name, base] : cases) EXPECT_EQ(offsplit::stripExtension(name), base) << name;
-}
 
 TEST(OffsplitWindows, SeparatorsAndWhereTheSegmentFilesGo) {
     const Bytes kB = offsetTableArchive({toBytes("b only")});
