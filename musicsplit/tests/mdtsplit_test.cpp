@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "fifo.h"
+#include "process.h"
 #include "musicarchive.h"
 #include "sizetables.h"
 #include "splitcase.h"

@@ -2,7 +2,7 @@
 // scratch folder; console, exit code and every file compared byte for byte.
 #include <gtest/gtest.h>
 
-#include "fifo.h"
+#include "process.h"
 #include "musicarchive.h"
 #include "sizetables.h"
 #include "splitcase.h"

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "fifo.h"
+#include "process.h"
 #include "hosterror.h"
 #include "musicarchive.h"
 #include "splitcase.h"

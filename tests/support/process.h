@@ -45,21 +45,48 @@ struct RunResult {
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& workDir, const RunOptions& options = {});
 
-// Whether RunOptions::fileSizeLimit works on this host; a test that needs
-// it skips, saying so, where it does not.
+// What the harness can do on this host. A test that needs what the host
+// lacks skips, saying so.
 #ifdef _WIN32
+// Windows has no limit on the size of the files a process writes.
 inline constexpr bool kFileSizeLimitSupported = false;
+// RunOptions::unprivileged: the child cannot be started without the power
+// to override permission bits.
+inline constexpr bool kUnprivilegedSupported = false;
+// A program cannot be started from a path longer than MAX_PATH (260).
+inline constexpr bool kLongProgramPathsSupported = false;
+// MinGW's std::filesystem::create_symlink is not implemented, and under
+// wine CreateSymbolicLink reports success but makes no link.
+inline constexpr bool kCanMakeSymlinks = false;
+// Windows keeps its named pipes apart from the file system (\\.\pipe\), so
+// no file name in a folder can be one.
+inline constexpr bool kHasNamedPipes = false;
 #else
 inline constexpr bool kFileSizeLimitSupported = true;
+inline constexpr bool kUnprivilegedSupported = true;
+inline constexpr bool kLongProgramPathsSupported = true;
+inline constexpr bool kCanMakeSymlinks = true;
+inline constexpr bool kHasNamedPipes = true;
 #endif
 
-// Whether RunOptions::unprivileged works on this host; a test that needs
-// it skips, saying so, where it does not.
-#ifdef _WIN32
-inline constexpr bool kUnprivilegedSupported = false;
-#else
-inline constexpr bool kUnprivilegedSupported = true;
-#endif
+// A named pipe at `path` that no one holds open: opening it for reading in
+// the usual way would wait for a writer. Throws where kHasNamedPipes is
+// false.
+void makeFifo(const std::filesystem::path& path);
+
+// A named pipe that the test holds open for reading and writing while the
+// object lives, so that a program opening it never blocks: a file that
+// opens but whose size cannot be found by seeking to its end.
+class HeldFifo {
+public:
+    explicit HeldFifo(const std::filesystem::path& path);
+    ~HeldFifo();
+    HeldFifo(const HeldFifo&) = delete;
+    HeldFifo& operator=(const HeldFifo&) = delete;
+
+private:
+    int fd = -1;
+};
 
 // The exit code that the host reports for a program's return value:
 // its low byte on POSIX (-1 is 255), the value itself on Windows.

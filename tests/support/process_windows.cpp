@@ -100,6 +100,14 @@ HANDLE inheritable(const std::filesystem::path& path, DWORD access, DWORD dispos
 // Windows hands a parent the whole 32-bit exit code: -1 stays -1.
 int exitCodeOf(int returnValue) { return returnValue; }
 
+void makeFifo(const std::filesystem::path&) {
+    throw std::logic_error("no named pipes among the files of a Windows folder");
+}
+
+HeldFifo::HeldFifo(const std::filesystem::path& path) { makeFifo(path); }
+
+HeldFifo::~HeldFifo() = default;
+
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& workDir, const RunOptions& options) {
     if (options.fileSizeLimit) {
