@@ -12,12 +12,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bytes.h"
 #include "d88image.h"
 #include "host/console.h"
+#include "host/files.h"
 #include "host/paths.h"
 
 namespace {
@@ -50,12 +52,11 @@ bool DirectoryExtractor::extractFile(const std::string& name, int track, int c, 
     std::fill(fileBuffer.begin() + got, fileBuffer.begin() + size, 0);
 
     if (!host::isPlainFileName(host::hostConventions(), name.c_str())) return false;
-    std::FILE* out = std::fopen(name.c_str(), "wb");
+    std::optional<host::File> out = host::createTruncating(name.c_str());
     if (!out) return false;
-    std::setvbuf(out, nullptr, _IONBF, 0);  // one write of the whole file
-    std::fwrite(fileBuffer.data(), 1, static_cast<std::size_t>(size), out);
-    std::fclose(out);
-    return true;
+    // One write of the whole file; a file cut short by a failed write stays.
+    const bool written = out->writeAll(fileBuffer.data(), static_cast<std::size_t>(size));
+    return out->close() && written;
 }
 
 std::string DirectoryExtractor::entryName(const std::uint8_t* entry) const {

@@ -17,7 +17,7 @@ public:
     int run(const char* imagePath);
 
     // Reads a file's run of sectors and writes it under `name`; false when
-    // no file was written.
+    // the file was not written in full (or not at all).
     bool extractFile(const std::string& name, int track, int c, int h, int r, std::int32_t size);
 
 private:
