@@ -1,10 +1,12 @@
 #include "musicdat.h"
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "archivefile.h"
 #include "host/console.h"
+#include "host/files.h"
 
 namespace musicsplit {
 
@@ -47,16 +49,14 @@ bool splitMusicDat(std::span<const std::uint8_t> archive) {
 
 int runMusicDat() {
     host::prepareConsole();
-    std::FILE* in = openArchive(kArchiveName);
+    // A folder, a named pipe or a device of that name is no archive.
+    std::optional<host::File> in = host::openInput(kArchiveName);
     if (!in) return -1;
-    const long size = archiveSize(in);
-    if (size < 0 || musicTableFor(size).empty()) {
-        std::fclose(in);
-        return -1;
-    }
+    const long size = archiveSize(*in);
+    if (size < 0 || musicTableFor(size).empty()) return -1;
     std::vector<std::uint8_t> archive(static_cast<std::size_t>(size));
-    const std::size_t got = readArchive(in, archive.data(), archive.size());
-    std::fclose(in);
+    const std::size_t got = readArchive(*in, archive.data(), archive.size());
+    in->close();
     // A read that ends early would leave segments without their bytes: the
     // archive counts as unreadable, and nothing is written.
     if (got != archive.size()) return -1;
