@@ -22,6 +22,8 @@
 #include "host/files.h"
 #include "host/paths.h"
 
+namespace d88dir {
+
 namespace {
 
 constexpr int kSectorSize = 512;
@@ -101,7 +103,7 @@ int DirectoryExtractor::run(const char* imagePath) {
     return 0;
 }
 
-int runD88Dir(int argc, char** argv) {
+int run(int argc, char** argv) {
     host::prepareConsole();
     if (argc != 2) {
         std::fprintf(stderr, "Usage: %s [d88file]\n", argc > 0 && argv[0] ? argv[0] : "d88dir");
@@ -112,3 +114,5 @@ int runD88Dir(int argc, char** argv) {
     static DirectoryExtractor extractor(image);
     return extractor.run(argv[1]);
 }
+
+}  // namespace d88dir

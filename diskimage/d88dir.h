@@ -9,6 +9,8 @@
 
 #include "d88image.h"
 
+namespace d88dir {
+
 class DirectoryExtractor {
 public:
     explicit DirectoryExtractor(D88Image& image);
@@ -31,4 +33,6 @@ private:
 };
 
 // The whole program; returns the exit code.
-int runD88Dir(int argc, char** argv);
+int run(int argc, char** argv);
+
+}  // namespace d88dir

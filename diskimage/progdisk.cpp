@@ -112,7 +112,7 @@ int extractProgramDisk(const char* imagePath) {
     return 0;
 }
 
-int runProgDisk(const std::optional<std::string>& exePath, int argc, char** argv) {
+int run(const std::optional<std::string>& exePath, int argc, char** argv) {
     host::prepareConsole();
     if (argc < 2 || !argv[1]) {
         const char* self = exePath ? exePath->c_str() : (argc > 0 && argv[0] ? argv[0] : "progdisk");

@@ -12,6 +12,8 @@
 #include "lzssdecoder.h"
 #include "replace.h"
 
+namespace lzfile {
+
 namespace {
 
 constexpr std::uint64_t kSizeFieldSize = 4;
@@ -106,7 +108,7 @@ int unpack(const char* name) {
 
 }  // namespace
 
-int runLzfile(int argc, char** argv) {
+int run(int argc, char** argv) {
     host::prepareConsole();
     std::printf("Ardane2 decompress tool (Nov 13 2007) %s\n", lzss::kAuthorCredit);
     if (argc < 2) {
@@ -115,3 +117,5 @@ int runLzfile(int argc, char** argv) {
     }
     return unpack(argv[1]);
 }
+
+}  // namespace lzfile

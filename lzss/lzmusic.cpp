@@ -11,6 +11,8 @@
 #include "inputfile.h"
 #include "lzssdecoder.h"
 
+namespace lzmusic {
+
 namespace {
 
 constexpr std::uint32_t kSizeFieldSize = 4;
@@ -93,7 +95,7 @@ int unpack(const char* name) {
 
 }  // namespace
 
-int runLzmusic(int argc, char** argv) {
+int run(int argc, char** argv) {
     host::prepareConsole();
     std::printf("Ardane2CD decompress tool (Mar 21 2008) %s\n", lzss::kAuthorCredit);
     if (argc < 2) {
@@ -102,3 +104,5 @@ int runLzmusic(int argc, char** argv) {
     }
     return unpack(argv[1]);
 }
+
+}  // namespace lzmusic

@@ -9,7 +9,9 @@
 #include "host/console.h"
 #include "host/files.h"
 
-namespace musicsplit {
+namespace mdtsplit {
+
+using namespace musicsplit;
 
 namespace {
 
@@ -47,7 +49,7 @@ void splitMdt(long archiveSize, std::span<const std::uint8_t> data, SizeTable ta
     }
 }
 
-int runMdtSplit() {
+int run() {
     host::prepareConsole();
     SizeTable table = mdtSizes;
     // A folder, a named pipe or a device of that name counts as missing.
@@ -72,4 +74,4 @@ int runMdtSplit() {
     return 0;
 }
 
-}  // namespace musicsplit
+}  // namespace mdtsplit

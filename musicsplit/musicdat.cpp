@@ -8,7 +8,9 @@
 #include "host/console.h"
 #include "host/files.h"
 
-namespace musicsplit {
+namespace musicdat {
+
+using namespace musicsplit;
 
 namespace {
 
@@ -47,7 +49,7 @@ bool splitMusicDat(std::span<const std::uint8_t> archive) {
     return true;
 }
 
-int runMusicDat() {
+int run() {
     host::prepareConsole();
     // A folder, a named pipe or a device of that name is no archive.
     std::optional<host::File> in = host::openInput(kArchiveName);
@@ -64,4 +66,4 @@ int runMusicDat() {
     return 0;
 }
 
-}  // namespace musicsplit
+}  // namespace musicdat

@@ -80,7 +80,7 @@ void splitFile(const std::string& name) {
     splitContents(stripExtension(name), fileSize, contents);
 }
 
-int runOffsplit(int argc, char** argv) {
+int run(int argc, char** argv) {
     host::prepareConsole();
     try {
         check(argc >= 1, 49);

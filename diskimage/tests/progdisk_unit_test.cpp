@@ -185,10 +185,10 @@ TEST(ProgDiskRun, WithoutItsOwnPath) {
     char image[] = "image.d88";
     char* withImage[] = {name, image, nullptr};
     testing::internal::CaptureStdout();
-    EXPECT_EQ(runProgDisk(std::nullopt, 1, withImage), 1);
+    EXPECT_EQ(progdisk::run(std::nullopt, 1, withImage), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "usage: pdname [program disk image]\n");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(runProgDisk(std::nullopt, 2, withImage), 1);
+    EXPECT_EQ(progdisk::run(std::nullopt, 2, withImage), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "progdisk couldn't find its own folder.\n");
 }
 

@@ -96,7 +96,7 @@ TEST(Offsplit, EmptyArgumentList) {
     char* argv[] = {nullptr};
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int code = offsplit::runOffsplit(0, argv);
+    const int code = offsplit::run(0, argv);
     std::fflush(stdout);
     std::fflush(stderr);
     const std::string out = testing::internal::GetCapturedStdout();

@@ -61,12 +61,15 @@ inline constexpr bool kCanMakeSymlinks = false;
 // Windows keeps its named pipes apart from the file system (\\.\pipe\), so
 // no file name in a folder can be one.
 inline constexpr bool kHasNamedPipes = false;
+// The file system takes names that differ in case only for one name.
+inline constexpr bool kNamesIgnoreCase = true;
 #else
 inline constexpr bool kFileSizeLimitSupported = true;
 inline constexpr bool kUnprivilegedSupported = true;
 inline constexpr bool kLongProgramPathsSupported = true;
 inline constexpr bool kCanMakeSymlinks = true;
 inline constexpr bool kHasNamedPipes = true;
+inline constexpr bool kNamesIgnoreCase = false;
 #endif
 
 // A named pipe at `path` that no one holds open: opening it for reading in
