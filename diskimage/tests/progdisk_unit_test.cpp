@@ -10,6 +10,7 @@
 
 #include "fileops.h"
 #include "files.h"
+#include "process.h"
 #include "progdisk.h"
 #include "scratch.h"
 
@@ -231,6 +232,37 @@ TEST(FileOps, FoldersAndWhatCannotBeOpened) {
     EXPECT_EQ(fileops::createForWrite(folder.c_str()), fileops::kInvalidHandle);
     writeFile(dir / "plain", std::string("x"));
     EXPECT_EQ(fileops::createForWrite((dir / "plain/under").string().c_str()), fileops::kInvalidHandle);
+}
+
+// The sharing of the file operations: an image open for reading may be
+// read by others but not written; a file being written may not be opened by
+// anyone else (Windows' sharing modes; POSIX has none).
+TEST(FileOps, SharingModes) {
+    ScratchDir dir;
+    const std::string path = (dir / "image.d88").string();
+    writeFile(path, randomBytes(1000, 4));
+
+    const fileops::FileHandle in = fileops::openForRead(path.c_str());
+    ASSERT_NE(in, fileops::kInvalidHandle);
+    EXPECT_TRUE(othersMayOpen(path, OpenFor::reading));
+    EXPECT_EQ(!kHasSharingModes, othersMayOpen(path, OpenFor::writing));
+    // A second reader of our own, as progdisk never needs but may have.
+    const fileops::FileHandle again = fileops::openForRead(path.c_str());
+    EXPECT_NE(again, fileops::kInvalidHandle);
+    fileops::closeFile(again);
+    fileops::closeFile(in);
+    EXPECT_TRUE(othersMayOpen(path, OpenFor::writing));
+
+    const std::string outPath = (dir / "file_01.bin").string();
+    const fileops::FileHandle out = fileops::createForWrite(outPath.c_str());
+    ASSERT_NE(out, fileops::kInvalidHandle);
+    EXPECT_EQ(!kHasSharingModes, othersMayOpen(outPath, OpenFor::reading));
+    EXPECT_EQ(!kHasSharingModes, othersMayOpen(outPath, OpenFor::writing));
+    const fileops::FileHandle reader = fileops::openForRead(outPath.c_str());
+    EXPECT_EQ(!kHasSharingModes, reader != fileops::kInvalidHandle);
+    fileops::closeFile(reader);
+    fileops::closeFile(out);
+    EXPECT_TRUE(othersMayOpen(outPath, OpenFor::reading));
 }
 
 }  // namespace

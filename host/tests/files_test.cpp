@@ -1,7 +1,7 @@
 // The host's files, on every host: host::File's reads, writes, seeks and
 // its stream, what counts as an input, the ways of creating a file, file
-// identity, renaming in one step, the copy across volumes and the pending
-// output that replaces its target on commit.
+// identity, renaming in one step, the copy across volumes, the sharing
+// modes, and the pending output that replaces its target on commit.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -344,6 +344,59 @@ TEST(RemoveFile, RemovesAFileOrALinkItself) {
         EXPECT_TRUE(host::removeFile(pathOf(dir, "link").c_str()));
         EXPECT_EQ(readFile(dir / "target"), toBytes("t"));
     }
+}
+
+// Which other openers may have a file while it is open, with each
+// host::Sharing: Windows' sharing modes; POSIX has none, and there every
+// other opener gets the file.
+TEST(Sharing, AnInputSharedForReading) {
+    ScratchDir dir;
+    const std::string path = (dir / "image.d88").string();
+    writeFile(path, randomBytes(1000, 4));
+
+    std::optional<host::File> in = host::openInput(path.c_str(), host::Sharing::Read);
+    ASSERT_TRUE(in);
+    EXPECT_TRUE(othersMayOpen(path, OpenFor::reading));
+    EXPECT_EQ(!kHasSharingModes, othersMayOpen(path, OpenFor::writing));
+    // A second reader of our own.
+    std::optional<host::File> again = host::openInput(path.c_str(), host::Sharing::Read);
+    EXPECT_TRUE(again);
+    again.reset();
+    in.reset();
+    EXPECT_TRUE(othersMayOpen(path, OpenFor::writing));
+}
+
+TEST(Sharing, AFileBeingWrittenSharedWithNobody) {
+    ScratchDir dir;
+    const std::string outPath = (dir / "file_01.bin").string();
+    std::optional<host::File> out = host::createTruncating(outPath.c_str(), host::Access::ReadWrite, host::Sharing::None);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(!kHasSharingModes, othersMayOpen(outPath, OpenFor::reading));
+    EXPECT_EQ(!kHasSharingModes, othersMayOpen(outPath, OpenFor::writing));
+    EXPECT_EQ(!kHasSharingModes, host::openInput(outPath.c_str(), host::Sharing::Read).has_value());
+    out.reset();
+    EXPECT_TRUE(othersMayOpen(outPath, OpenFor::reading));
+
+    // A new file is not shared either.
+    const std::string newPath = (dir / "new.bin").string();
+    std::optional<host::File> made = host::createNew(newPath.c_str());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(!kHasSharingModes, othersMayOpen(newPath, OpenFor::reading));
+}
+
+// As the C runtime's fopen shares its files: others may read and write.
+TEST(Sharing, FilesSharedForReadingAndWriting) {
+    ScratchDir dir;
+    const std::string path = (dir / "piece.mld").string();
+    std::optional<host::File> out = host::createTruncating(path.c_str(), host::Access::ReadWrite);
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(othersMayOpen(path, OpenFor::reading));
+    EXPECT_TRUE(othersMayOpen(path, OpenFor::writing));
+    out.reset();
+    std::optional<host::File> in = host::openInput(path.c_str());
+    ASSERT_TRUE(in);
+    EXPECT_TRUE(othersMayOpen(path, OpenFor::reading));
+    EXPECT_TRUE(othersMayOpen(path, OpenFor::writing));
 }
 
 TEST(PendingOutput, ReplacesItsTargetOnCommit) {

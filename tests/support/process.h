@@ -63,6 +63,10 @@ inline constexpr bool kCanMakeSymlinks = false;
 inline constexpr bool kHasNamedPipes = false;
 // The file system takes names that differ in case only for one name.
 inline constexpr bool kNamesIgnoreCase = true;
+// An opener says who else may have the file while it is open.
+inline constexpr bool kHasSharingModes = true;
+// A program's return value reaches its caller whole (-1 stays -1).
+inline constexpr bool kWholeExitCodes = true;
 #else
 inline constexpr bool kFileSizeLimitSupported = true;
 inline constexpr bool kUnprivilegedSupported = true;
@@ -70,6 +74,10 @@ inline constexpr bool kLongProgramPathsSupported = true;
 inline constexpr bool kCanMakeSymlinks = true;
 inline constexpr bool kHasNamedPipes = true;
 inline constexpr bool kNamesIgnoreCase = false;
+inline constexpr bool kHasSharingModes = false;
+// Only the low byte of a program's return value reaches its caller (-1 is
+// 255).
+inline constexpr bool kWholeExitCodes = false;
 #endif
 
 // A named pipe at `path` that no one holds open: opening it for reading in
@@ -90,6 +98,12 @@ public:
 private:
     int fd = -1;
 };
+
+// Whether another program could open the file now, for reading or for
+// writing: Windows' sharing modes may refuse it while the file is open here;
+// POSIX has none. Throws when the open fails for any other reason.
+enum class OpenFor { reading, writing };
+bool othersMayOpen(const std::filesystem::path& path, OpenFor access);
 
 // The exit code that the host reports for a program's return value:
 // its low byte on POSIX (-1 is 255), the value itself on Windows.

@@ -33,6 +33,13 @@ HeldFifo::HeldFifo(const std::filesystem::path& path) {
 
 HeldFifo::~HeldFifo() { ::close(fd); }
 
+bool othersMayOpen(const std::filesystem::path& path, OpenFor access) {
+    const int f = ::open(path.c_str(), access == OpenFor::reading ? O_RDONLY : O_WRONLY);
+    if (f < 0) throw std::runtime_error("cannot open " + path.string());
+    ::close(f);
+    return true;
+}
+
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& workDir, const RunOptions& options) {
     ScratchDir captures("io");
