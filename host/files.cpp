@@ -16,6 +16,10 @@ namespace {
 
 constexpr std::size_t kCopyBufferSize = 1 << 16;
 
+// The most one system call is asked to move: Linux moves at most about a
+// gigabyte at a time, and Windows counts in a DWORD.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
 // How often a pending output's name is drawn again when it is taken.
 constexpr int kNameAttempts = 100;
 
@@ -36,6 +40,48 @@ bool copyAll(File& from, File& to) {
 }
 
 }  // namespace
+
+File::~File() { close(); }
+
+bool File::isOpen() const { return handle != kNoHandle; }
+
+std::optional<std::size_t> File::read(void* buffer, std::size_t n) {
+    auto* p = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+        const std::optional<std::size_t> got =
+            internal::readOnce(handle, p + done, n - done < kMaxTransfer ? n - done : kMaxTransfer);
+        if (!got) return std::nullopt;
+        if (*got == 0) break;
+        done += *got;
+    }
+    return done;
+}
+
+bool File::writeAll(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+        const std::optional<std::size_t> put = internal::writeOnce(handle, p, n < kMaxTransfer ? n : kMaxTransfer);
+        if (!put || *put == 0) return false;
+        p += *put;
+        n -= *put;
+    }
+    return true;
+}
+
+bool File::close() {
+    if (!isOpen()) return true;
+    bool closed = true;
+    if (streamView) {
+        closed = std::fflush(streamView) == 0;
+        closed = std::fclose(streamView) == 0 && closed;
+    } else {
+        closed = internal::closeHandle(handle);
+    }
+    handle = kNoHandle;
+    streamView = nullptr;
+    return closed;
+}
 
 File::File(File&& other) noexcept
     : handle(std::exchange(other.handle, kNoHandle)), streamView(std::exchange(other.streamView, nullptr)) {}

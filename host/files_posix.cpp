@@ -15,9 +15,6 @@ namespace host {
 
 namespace {
 
-// Linux moves at most about this much in one read or write call.
-constexpr std::size_t kMaxTransfer = 1u << 30;
-
 int fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 FileId idOf(const struct stat& info) {
@@ -58,37 +55,6 @@ int blocking(int f) {
 
 }  // namespace
 
-File::~File() { close(); }
-
-bool File::isOpen() const { return handle != kNoHandle; }
-
-std::optional<std::size_t> File::read(void* buffer, std::size_t n) {
-    auto* p = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < n) {
-        const std::size_t want = n - done < kMaxTransfer ? n - done : kMaxTransfer;
-        const ssize_t got = ::read(fd(handle), p + done, want);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
-
-bool File::writeAll(const void* data, std::size_t n) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (n > 0) {
-        const std::size_t want = n < kMaxTransfer ? n : kMaxTransfer;
-        const ssize_t put = ::write(fd(handle), p, want);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        p += put;
-        n -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 bool File::seek(std::uint64_t position) {
     if (position > static_cast<std::uint64_t>(INT64_MAX)) {
         errno = EINVAL;
@@ -116,20 +82,6 @@ std::FILE* File::stream(const char* mode) {
     streamView = ::fdopen(fd(handle), mode);
     if (!streamView) close();
     return streamView;
-}
-
-bool File::close() {
-    if (!isOpen()) return true;
-    bool closed = true;
-    if (streamView) {
-        closed = std::fflush(streamView) == 0;
-        closed = std::fclose(streamView) == 0 && closed;
-    } else {
-        closed = ::close(fd(handle)) == 0;
-    }
-    handle = kNoHandle;
-    streamView = nullptr;
-    return closed;
 }
 
 std::optional<File> openInput(const char* path, Sharing) {
@@ -174,6 +126,24 @@ bool createFolder(const char* path) { return ::mkdir(path, 0777) == 0; }
 bool removeFile(const char* path) { return ::unlink(path) == 0; }
 
 namespace internal {
+
+std::optional<std::size_t> readOnce(std::intptr_t handle, void* buffer, std::size_t n) {
+    for (;;) {
+        const ssize_t got = ::read(fd(handle), buffer, n);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return std::nullopt;
+    }
+}
+
+std::optional<std::size_t> writeOnce(std::intptr_t handle, const void* data, std::size_t n) {
+    for (;;) {
+        const ssize_t put = ::write(fd(handle), data, n);
+        if (put >= 0) return static_cast<std::size_t>(put);
+        if (errno != EINTR) return std::nullopt;
+    }
+}
+
+bool closeHandle(std::intptr_t handle) { return ::close(fd(handle)) == 0; }
 
 unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
 

@@ -18,10 +18,6 @@ namespace host {
 
 namespace {
 
-// ReadFile and WriteFile move at most a DWORD's worth in one call; a
-// gigabyte at a time keeps well inside it.
-constexpr std::size_t kMaxTransfer = 1u << 30;
-
 HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 DWORD shareMode(Sharing sharing) {
@@ -57,35 +53,6 @@ HANDLE diskFileOnly(HANDLE h) {
 }
 
 }  // namespace
-
-File::~File() { close(); }
-
-bool File::isOpen() const { return handle != kNoHandle; }
-
-std::optional<std::size_t> File::read(void* buffer, std::size_t n) {
-    auto* p = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < n) {
-        const std::size_t want = n - done < kMaxTransfer ? n - done : kMaxTransfer;
-        DWORD got = 0;
-        if (!ReadFile(native(handle), p + done, static_cast<DWORD>(want), &got, nullptr)) return std::nullopt;
-        if (got == 0) break;
-        done += got;
-    }
-    return done;
-}
-
-bool File::writeAll(const void* data, std::size_t n) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (n > 0) {
-        const std::size_t want = n < kMaxTransfer ? n : kMaxTransfer;
-        DWORD put = 0;
-        if (!WriteFile(native(handle), p, static_cast<DWORD>(want), &put, nullptr) || put == 0) return false;
-        p += put;
-        n -= put;
-    }
-    return true;
-}
 
 bool File::seek(std::uint64_t position) {
     LARGE_INTEGER to{};
@@ -125,20 +92,6 @@ std::FILE* File::stream(const char* mode) {
         handle = kNoHandle;
     }
     return streamView;
-}
-
-bool File::close() {
-    if (!isOpen()) return true;
-    bool closed = true;
-    if (streamView) {
-        closed = std::fflush(streamView) == 0;
-        closed = std::fclose(streamView) == 0 && closed;
-    } else {
-        closed = CloseHandle(native(handle)) != 0;
-    }
-    handle = kNoHandle;
-    streamView = nullptr;
-    return closed;
 }
 
 std::optional<File> openInput(const char* path, Sharing sharing) {
@@ -207,6 +160,22 @@ bool createFolder(const char* path) { return CreateDirectoryA(path, nullptr) != 
 bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
 
 namespace internal {
+
+// ReadFile and WriteFile move at most a DWORD's worth in one call; the
+// gigabyte asked for at the most keeps well inside it.
+std::optional<std::size_t> readOnce(std::intptr_t handle, void* buffer, std::size_t n) {
+    DWORD got = 0;
+    if (!ReadFile(native(handle), buffer, static_cast<DWORD>(n), &got, nullptr)) return std::nullopt;
+    return got;
+}
+
+std::optional<std::size_t> writeOnce(std::intptr_t handle, const void* data, std::size_t n) {
+    DWORD put = 0;
+    if (!WriteFile(native(handle), data, static_cast<DWORD>(n), &put, nullptr)) return std::nullopt;
+    return put;
+}
+
+bool closeHandle(std::intptr_t handle) { return CloseHandle(native(handle)) != 0; }
 
 unsigned long processId() { return GetCurrentProcessId(); }
 
