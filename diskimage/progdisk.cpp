@@ -6,8 +6,8 @@
 #include <new>
 
 #include "bytes.h"
-#include "host/console.h"
 #include "fileops.h"
+#include "host/console.h"
 #include "pathops.h"
 
 namespace progdisk {

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "bytes.h"
-#include "host/console.h"
 #include "fileaccess.h"
+#include "host/console.h"
 #include "splitfailure.h"
 #include "stripextension.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "process.h"
 #include "musicarchive.h"
+#include "process.h"
 #include "sizetables.h"
 #include "splitcase.h"
 

@@ -2,8 +2,8 @@
 // scratch folder; console, exit code and every file compared byte for byte.
 #include <gtest/gtest.h>
 
-#include "process.h"
 #include "musicarchive.h"
+#include "process.h"
 #include "sizetables.h"
 #include "splitcase.h"
 

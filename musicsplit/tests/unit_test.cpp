@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "host/paths.h"
 #include "offsplit.h"
 #include "sizetables.h"
-#include "host/paths.h"
 #include "stripextension.h"
 
 using namespace musicsplit;
