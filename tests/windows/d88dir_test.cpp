@@ -60,7 +60,8 @@ TEST(D88DirWindows, NamesThatWindowsReadsAsPathsOrDevicesAreNotWritten) {
 
 // The name bytes go to the file system in the system's ANSI code page. On a
 // Japanese system (code page 932) 0x83 0x5C is one character and the name
-// is written; elsewhere the 0x5C is a backslash and the name is refused.
+// is written; elsewhere the file system reads the 0x5C as a backslash, into
+// a folder that is not there, and no file comes to be.
 TEST(D88DirWindows, ShiftJisNameFollowsTheSystemCodePage) {
     ScratchDir dir;
     const std::string name = "\x83\x5C\x83\x41";
