@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands.h"
-#include "console.h"
+#include "host/console.h"
 #include "failure.h"
 
 namespace ardane {

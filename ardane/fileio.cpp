@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "failure.h"
-#include "files.h"
-#include "paths.h"
-#include "syserror.h"
+#include "host/files.h"
+#include "host/paths.h"
+#include "host/syserror.h"
 
 namespace ardane {
 

@@ -12,10 +12,3 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine" AND DEFINED ENV{WINEPREFIX}
     execute_process(COMMAND ${KIT_WINESERVER} -w)
   endif()
 endif()
-
-# Listing a test executable's cases means starting it under the emulator,
-# which can take longer than the default 5 seconds on a busy machine. A
-# timeout given by the caller still wins (the last one given counts).
-function(gtest_discover_tests target)
-  _gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${ARGN})
-endfunction()

@@ -25,11 +25,14 @@ endif()
 function(kit_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROGRAMS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE kit_options ${ARG_LIBS} testsupport GTest::gtest_main)
   foreach(program ${ARG_PROGRAMS})
     string(TOUPPER ${program} PROGRAM)
     target_compile_definitions(${name} PRIVATE ${PROGRAM}_PATH="$<TARGET_FILE:${program}>")
     add_dependencies(${name} ${program})
   endforeach()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  # Listing the cases means starting the executable, under the emulator in a
+  # cross build, which can take longer than the default 5 seconds on a busy
+  # machine.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()

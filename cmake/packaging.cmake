@@ -1,7 +1,7 @@
 # Packages of the kit, made by cpack from an ordinary build:
-#   Linux:   a .deb that installs the programs and manual pages under /usr,
-#            and a .tar.gz of the same tree (bin/, share/man/man1/) to
-#            unpack anywhere;
+#   Linux:   a .deb that installs the programs, the bundled sample and the
+#            manual pages under /usr, and a .tar.gz of the same tree (bin/,
+#            share/ardanekit/sample/, share/man/man1/) to unpack anywhere;
 #   Windows: a .zip of the executables.
 set(CPACK_PACKAGE_NAME "ardanekit")
 set(CPACK_PACKAGE_VENDOR "Ardane kit developers")

@@ -12,13 +12,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bytes.h"
-#include "console.h"
 #include "d88image.h"
-#include "outputname.h"
+#include "host/console.h"
+#include "host/files.h"
+#include "host/paths.h"
+
+namespace d88dir {
 
 namespace {
 
@@ -49,13 +53,12 @@ bool DirectoryExtractor::extractFile(const std::string& name, int track, int c, 
     // Past an early stop the file holds zeros, never an earlier file's bytes.
     std::fill(fileBuffer.begin() + got, fileBuffer.begin() + size, 0);
 
-    if (!isPlainFileName(name.c_str())) return false;
-    std::FILE* out = std::fopen(name.c_str(), "wb");
+    if (!host::isPlainFileName(host::hostConventions(), name.c_str())) return false;
+    std::optional<host::File> out = host::createTruncating(name.c_str());
     if (!out) return false;
-    std::setvbuf(out, nullptr, _IONBF, 0);  // one write of the whole file
-    std::fwrite(fileBuffer.data(), 1, static_cast<std::size_t>(size), out);
-    std::fclose(out);
-    return true;
+    // One write of the whole file; a file cut short by a failed write stays.
+    const bool written = out->writeAll(fileBuffer.data(), static_cast<std::size_t>(size));
+    return out->close() && written;
 }
 
 std::string DirectoryExtractor::entryName(const std::uint8_t* entry) const {
@@ -100,8 +103,8 @@ int DirectoryExtractor::run(const char* imagePath) {
     return 0;
 }
 
-int runD88Dir(int argc, char** argv) {
-    kit::prepareConsole();
+int run(int argc, char** argv) {
+    host::prepareConsole();
     if (argc != 2) {
         std::fprintf(stderr, "Usage: %s [d88file]\n", argc > 0 && argv[0] ? argv[0] : "d88dir");
         return 1;
@@ -111,3 +114,5 @@ int runD88Dir(int argc, char** argv) {
     static DirectoryExtractor extractor(image);
     return extractor.run(argv[1]);
 }
+
+}  // namespace d88dir

@@ -9,6 +9,8 @@
 
 #include "d88image.h"
 
+namespace d88dir {
+
 class DirectoryExtractor {
 public:
     explicit DirectoryExtractor(D88Image& image);
@@ -17,7 +19,7 @@ public:
     int run(const char* imagePath);
 
     // Reads a file's run of sectors and writes it under `name`; false when
-    // no file was written.
+    // the file was not written in full (or not at all).
     bool extractFile(const std::string& name, int track, int c, int h, int r, std::int32_t size);
 
 private:
@@ -31,4 +33,6 @@ private:
 };
 
 // The whole program; returns the exit code.
-int runD88Dir(int argc, char** argv);
+int run(int argc, char** argv);
+
+}  // namespace d88dir

@@ -1,3 +1,3 @@
 #include "d88dir.h"
 
-int main(int argc, char** argv) { return runD88Dir(argc, argv); }
+int main(int argc, char** argv) { return d88dir::run(argc, argv); }

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "bytes.h"
 
@@ -18,12 +20,13 @@ constexpr std::int64_t kWindowLead = 8 * 1024;
 
 D88Image::D88Image() = default;
 
-D88Image::~D88Image() {
-    if (file) std::fclose(file);
-}
+D88Image::~D88Image() = default;
 
 bool D88Image::open(const char* path) {
-    file = std::fopen(path, "rb");
+    std::optional<host::File> opened = host::openInput(path);
+    if (!opened) return false;
+    image = std::move(*opened);
+    file = image.stream("rb");
     if (!file) return false;
     std::setvbuf(file, nullptr, _IONBF, 0);
     window.resize(kWindowSize);
@@ -37,9 +40,9 @@ bool D88Image::open(const char* path) {
         running += kit::le32(header + d88::kDiskSizeOffset);
         ++diskCount;
     }
-    // A file that opens but cannot be read (a folder, on POSIX) is no image.
+    // A file that opens but cannot be read is no image.
     if (std::ferror(file)) {
-        std::fclose(file);
+        image.close();
         file = nullptr;
         diskCount = 0;
         return false;

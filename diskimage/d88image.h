@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "d88format.h"
+#include "host/files.h"
 
 class D88Image {
 public:
@@ -19,8 +20,9 @@ public:
     D88Image(const D88Image&) = delete;
     D88Image& operator=(const D88Image&) = delete;
 
-    // False only when the file cannot be opened; a file without a complete
-    // disk header opens with 0 disks.
+    // False when the file cannot be opened (a folder, a named pipe or a
+    // device is no image) or read; a file without a complete disk header
+    // opens with 0 disks.
     bool open(const char* path);
     int getDiskCount() const { return diskCount; }
     bool selectDisk(int index);
@@ -41,7 +43,8 @@ private:
     bool fillWindow(std::int64_t offset);
     void clearSelection();
 
-    std::FILE* file = nullptr;
+    host::File image;            // owns the stream below
+    std::FILE* file = nullptr;  // the image as a stream, unbuffered
     int diskCount = 0;
     int firstSectorNumber = 1;
     int lastSectorNumber = 16;

@@ -1,7 +1,8 @@
-// The file operations that the disk image sources and progdisk stand on, one
-// platform file each. Results follow one convention on every host:
+// The file operations that the disk image sources and progdisk stand on.
+// Results follow one convention on every host:
 //   openForRead     existing file for reading (others may read it too)
 //   createForWrite  created, or truncated to length 0; read and write access
+//                   (nobody else may open it meanwhile)
 //   seekTo          position from the start; returns the new position, and
 //                   any other value than the one asked means failure
 //   readBytes       up to n bytes at the position; the count, 0 on failure
@@ -9,14 +10,19 @@
 //   closeFile       closes the handle
 //   fileSize        the size in bytes (low 32 bits)
 //   createFolder    one folder, whose parent must exist: 0 created, 1 not
+//
+// fileops.cpp puts them on the host's files. The unit tests of the sources
+// link an in-memory set instead (tests/memfileops.cpp), which defines
+// OpenFile its own way.
 #pragma once
 
 #include <cstdint>
 
 namespace fileops {
 
-using FileHandle = std::intptr_t;
-inline constexpr FileHandle kInvalidHandle = -1;
+struct OpenFile;
+using FileHandle = OpenFile*;
+inline constexpr FileHandle kInvalidHandle = nullptr;
 
 FileHandle openForRead(const char* path);
 FileHandle createForWrite(const char* path);

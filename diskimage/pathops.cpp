@@ -6,24 +6,20 @@ namespace pathops {
 
 namespace {
 
+using host::CodePage;
+using host::isLeadByte;
+using host::isSeparator;
+using host::isUtf8Continuation;
+using host::utf8Length;
+
 std::uint8_t byteAt(const char* s, int i) { return static_cast<std::uint8_t>(s[i]); }
-
-bool isContinuation(std::uint8_t c) { return c >= 0x80 && c <= 0xBF; }
-
-// The length a UTF-8 lead byte announces; 1 for any other byte.
-int utf8Length(std::uint8_t c) {
-    if (c >= 0xC2 && c <= 0xDF) return 2;
-    if (c >= 0xE0 && c <= 0xEF) return 3;
-    if (c >= 0xF0 && c <= 0xF4) return 4;
-    return 1;
-}
 
 // Under UTF-8: the index of the lead byte of the character that the
 // continuation byte at i belongs to, or -1 when it belongs to none.
 int utf8CharacterStart(const char* s, int i) {
     int j = i;
-    while (j > 0 && i - j < 3 && isContinuation(byteAt(s, j))) --j;
-    if (isContinuation(byteAt(s, j))) return -1;
+    while (j > 0 && i - j < 3 && isUtf8Continuation(byteAt(s, j))) --j;
+    if (isUtf8Continuation(byteAt(s, j))) return -1;
     const int length = utf8Length(byteAt(s, j));
     return length > 1 && i - j < length ? j : -1;
 }
@@ -47,60 +43,12 @@ int unfinishedCharacterStart(const PathConventions& conv, const char* s, int i) 
     return utf8CharacterStart(s, i);
 }
 
-bool isSeparator(const PathConventions& conv, char c) {
-    return c != 0 && std::strchr(conv.separators, c) != nullptr;
-}
-
-std::uint8_t foldAscii(std::uint8_t c) {
-    return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 0x20) : c;
-}
-
 }  // namespace
-
-bool isLeadByte(const PathConventions& conv, std::uint8_t c) {
-    if (conv.codePage == CodePage::ShiftJis)
-        return static_cast<std::uint8_t>((c ^ 0x20) + 0x5F) < 0x3C;
-    return utf8Length(c) > 1;
-}
-
-int charLength(const PathConventions& conv, const char* p) {
-    const std::uint8_t c = byteAt(p, 0);
-    if (c == 0) return 0;
-    if (!isLeadByte(conv, c)) return 1;
-    if (conv.codePage == CodePage::ShiftJis) return p[1] != 0 ? 2 : 0;
-    const int length = utf8Length(c);
-    for (int k = 1; k < length; ++k) {
-        if (p[k] == 0) return 0;
-        if (!isContinuation(byteAt(p, k))) return 1;  // a stray lead byte stands alone
-    }
-    return length;
-}
-
-const char* fileNamePart(const PathConventions& conv, const char* s) {
-    const char* result = s;
-    for (const char* p = s;;) {
-        const int step = charLength(conv, p);
-        if (step == 0) break;
-        if (step == 1 && isSeparator(conv, *p)) result = p + 1;
-        p += step;
-    }
-    return result;
-}
-
-const char* extensionOf(const PathConventions& conv, const char* s) {
-    const char* f = fileNamePart(conv, s);
-    const char* afterDot = nullptr;
-    const char* p = f;
-    for (; *p != 0; ++p) {
-        if (*p == '.') afterDot = p + 1;
-    }
-    return afterDot ? afterDot : p;
-}
 
 int leadRunParityBefore(const PathConventions& conv, const char* s, int n) {
     if (n <= 0) return 0;
     if (conv.codePage == CodePage::ShiftJis) return shiftJisLeadRun(conv, s, n - 1) % 2;
-    if (!isContinuation(byteAt(s, n))) return 0;
+    if (!isUtf8Continuation(byteAt(s, n))) return 0;
     return utf8CharacterStart(s, n) >= 0 ? 1 : 0;
 }
 
@@ -109,7 +57,7 @@ int leadRunParityAt(const PathConventions& conv, const char* s, int i) {
     if (conv.codePage == CodePage::ShiftJis) return shiftJisLeadRun(conv, s, i) % 2;
     const std::uint8_t c = byteAt(s, i);
     if (isLeadByte(conv, c)) return 1;
-    if (!isContinuation(c)) return 0;
+    if (!isUtf8Continuation(c)) return 0;
     const int start = utf8CharacterStart(s, i);
     return start >= 0 && i - start < utf8Length(byteAt(s, start)) - 1 ? 1 : 0;
 }
@@ -159,33 +107,6 @@ bool appendBounded(const PathConventions& conv, char* destination, const char* s
     return whole;
 }
 
-int compareNoCase(const PathConventions& conv, const char* a, const char* b) {
-    const auto* x = reinterpret_cast<const std::uint8_t*>(a);
-    const auto* y = reinterpret_cast<const std::uint8_t*>(b);
-    for (;;) {
-        std::uint8_t cx = *x;
-        std::uint8_t cy = *y;
-        // Under code page 932 a trail byte may be a letter: it is compared
-        // exactly. UTF-8 characters hold no ASCII bytes, so folding byte by
-        // byte compares them exactly too.
-        if (conv.codePage == CodePage::ShiftJis && isLeadByte(conv, cx)) {
-            if (cy == cx) {
-                cx = x[1];
-                cy = y[1];
-                x += 2;
-                y += 2;
-            }
-        } else {
-            cx = foldAscii(cx);
-            cy = foldAscii(cy);
-            ++x;
-            ++y;
-        }
-        if (cx != cy) return cx > cy ? 1 : -1;
-        if (cx == 0) return 0;
-    }
-}
-
 namespace {
 
 char executableFolder[kPathCapacity];
@@ -196,7 +117,7 @@ bool executableFolderWhole = true;
 
 bool setExecutableFolder(const PathConventions& conv, const char* path) {
     executableFolderWhole = copyBounded(conv, executableFolder, path, kPathCapacity);
-    executableFolderEnd = executableFolder + (fileNamePart(conv, executableFolder) - executableFolder);
+    executableFolderEnd = executableFolder + (host::fileNamePart(conv, executableFolder) - executableFolder);
     *executableFolderEnd = 0;
     return executableFolderWhole;
 }

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "bytes.h"
-#include "console.h"
 #include "fileops.h"
+#include "host/console.h"
 #include "pathops.h"
 
 namespace progdisk {
@@ -17,7 +17,7 @@ namespace {
 constexpr char kOutputFolderName[] = "file2zip";
 constexpr char kNoFolderMessage[] = "progdisk couldn't find its own folder.\n";
 
-const pathops::PathConventions& conv() { return pathops::hostPathConventions(); }
+const host::PathConventions& conv() { return host::hostConventions(); }
 
 }  // namespace
 
@@ -112,11 +112,11 @@ int extractProgramDisk(const char* imagePath) {
     return 0;
 }
 
-int runProgDisk(const std::optional<std::string>& exePath, int argc, char** argv) {
-    kit::prepareConsole();
+int run(const std::optional<std::string>& exePath, int argc, char** argv) {
+    host::prepareConsole();
     if (argc < 2 || !argv[1]) {
         const char* self = exePath ? exePath->c_str() : (argc > 0 && argv[0] ? argv[0] : "progdisk");
-        std::printf("usage: %s [program disk image]\n", pathops::fileNamePart(conv(), self));
+        std::printf("usage: %s [program disk image]\n", host::fileNamePart(conv(), self));
         return 1;
     }
     if (!exePath) {

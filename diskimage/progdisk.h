@@ -77,6 +77,6 @@ int extractProgramDisk(const char* imagePath);
 
 // The whole program, given the executable's full path (nothing when the
 // platform could not give it); returns the exit code.
-int runProgDisk(const std::optional<std::string>& exePath, int argc, char** argv);
+int run(const std::optional<std::string>& exePath, int argc, char** argv);
 
 }  // namespace progdisk

@@ -1,4 +1,4 @@
-#include "exepath.h"
+#include "host/exepath.h"
 #include "progdisk.h"
 
-int main(int argc, char** argv) { return progdisk::runProgDisk(executablePath(), argc, argv); }
+int main(int argc, char** argv) { return progdisk::run(host::executablePath(), argc, argv); }

@@ -188,9 +188,9 @@ std::unique_ptr<SectorSource> openRaw(const char* path) {
 
 }  // namespace
 
-ImageKind detectImageKind(const char* path, const pathops::PathConventions& conv) {
-    const char* extension = pathops::extensionOf(conv, path);
-    if (pathops::compareNoCase(conv, extension, "d88") == 0 || pathops::compareNoCase(conv, extension, "88d") == 0)
+ImageKind detectImageKind(const char* path, const host::PathConventions& conv) {
+    const char* extension = host::extensionOf(conv, path);
+    if (host::compareNoCase(conv, extension, "d88") == 0 || host::compareNoCase(conv, extension, "88d") == 0)
         return ImageKind::D88;
     return ImageKind::Beta;
 }

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "pathops.h"
+#include "host/paths.h"
 
 // Four characters, the first in the most significant byte.
 enum class ImageKind : std::uint32_t {
@@ -42,7 +42,7 @@ std::unique_ptr<SectorSource> openSectorSource(const char* path, ImageKind kind)
 
 // D88 for an extension "d88" or "88d" in any case, Beta for any other.
 ImageKind detectImageKind(const char* path,
-                          const pathops::PathConventions& conv = pathops::hostPathConventions());
+                          const host::PathConventions& conv = host::hostConventions());
 
 // The raw image geometries, in the order they are tried.
 struct RawGeometry {

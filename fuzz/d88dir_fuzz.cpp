@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scratch.beginCapture();
     {
         D88Image image;  // one reader per run, as the program has
-        DirectoryExtractor extractor(image);
+        d88dir::DirectoryExtractor extractor(image);
         if (extractor.run("image.d88") != 0) fuzzing::finding("an image that exists failed to open");
     }
     const std::string listing = scratch.endCapture();

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char program[] = "lzmusic";
     char archive[] = "a.bin";
     char* argv[] = {program, archive, nullptr};
-    const int exitCode = runLzmusic(2, argv);
+    const int exitCode = lzmusic::run(2, argv);
     if (exitCode != 0) fuzzing::finding("lzmusic failed on an archive it could read: " + std::to_string(exitCode));
 
     const auto pieces = referencePieces(data, size);

@@ -46,7 +46,7 @@ int runProgDisk(const ScratchFolder& scratch, ImageKind kind, const std::string&
     scratch.put(imageName, image, size);
     // As if the program lay in the scratch folder.
     const std::string exe = (scratch.path() / "progdisk").string();
-    pathops::setExecutableFolder(pathops::hostPathConventions(), exe.c_str());
+    pathops::setExecutableFolder(host::hostConventions(), exe.c_str());
     const int exitCode = progdisk::extractProgramDisk(imageName.c_str());
 
     std::error_code ec;

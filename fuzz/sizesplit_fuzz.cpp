@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (mode == 1) archive.resize(archive.size() > 0 && archive[0] % 2 ? 37114 : 24272, 0);
         archiveName = "MUSIC.DAT";
         scratch.put(archiveName, archive.data(), archive.size());
-        exitCode = musicsplit::runMusicDat();
-        const musicsplit::SizeTable table = musicsplit::musicTableFor(static_cast<long>(archive.size()));
+        exitCode = musicdat::run();
+        const musicsplit::SizeTable table = musicdat::musicTableFor(static_cast<long>(archive.size()));
         const bool accepted = !table.empty();
         if (accepted) expected = referenceCut(archive, table, "MUSIC%02d.MLD");
         if (exitCode != (accepted ? 0 : -1)) fuzzing::finding("musicdat's exit code does not follow the size");
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         archiveName = mode == 2 ? "MDT" : "MDT.DAT";
         scratch.put(archiveName, archive.data(), archive.size());
-        exitCode = musicsplit::runMdtSplit();
+        exitCode = mdtsplit::run();
         if (mode == 2) expected = referenceCut(archive, musicsplit::mdtSizes, "mdt.%03d");
         else expected = referenceCut(archive, musicsplit::mdtDatSizes, "mdt.%03d");
         if (exitCode != 0) fuzzing::finding("mdtsplit refused an archive it could open");

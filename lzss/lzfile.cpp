@@ -2,17 +2,20 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "banner.h"
-#include "console.h"
+#include "fileaccess.h"
+#include "host/console.h"
+#include "host/files.h"
 #include "inputfile.h"
 #include "lzssdecoder.h"
-#include "fileaccess.h"
 #include "replace.h"
+
+namespace lzfile {
 
 namespace {
 
-constexpr char kTempName[] = "@@TMP@@.DAT";
 constexpr std::uint64_t kSizeFieldSize = 4;
 constexpr std::uint64_t kLargestCompressedSize = UINT32_MAX;
 
@@ -28,15 +31,11 @@ enum ExitCode {
     kCannotReplace = -8,
 };
 
-int fail(std::FILE* in, int code) {
-    std::fclose(in);
-    return code;
-}
-
 // Decodes `name` into the temporary file and puts that in its place; the
 // input is replaced only once the decoded bytes are whole and written.
 int unpack(const char* name) {
-    std::FILE* in = lzss::openInputFile(name);
+    std::optional<host::File> input = host::openInput(name);
+    std::FILE* in = input ? input->stream("rb") : nullptr;
     if (!in) {
         std::printf("error: can't open %s\n", name);
         return kCannotOpen;
@@ -46,15 +45,15 @@ int unpack(const char* name) {
     const auto fileSize = lzss::streamSize(in);
     if (!fileSize) {
         std::printf("error: can't read %s\n", name);
-        return fail(in, kCannotRead);
+        return kCannotRead;
     }
     if (*fileSize < kSizeFieldSize) {
         std::printf("error: %s is shorter than 4 bytes\n", name);
-        return fail(in, kTooShort);
+        return kTooShort;
     }
     if (*fileSize - kSizeFieldSize > kLargestCompressedSize) {
         std::printf("error: %s is too large\n", name);
-        return fail(in, kCannotRead);
+        return kCannotRead;
     }
     const auto compressedSize = static_cast<std::uint32_t>(*fileSize - kSizeFieldSize);
     lzss::printSize("compress size", compressedSize);
@@ -64,12 +63,13 @@ int unpack(const char* name) {
     const auto originalSize = lzss::readSizeField(in);
     if (!originalSize) {
         std::printf("error: can't read %s\n", name);
-        return fail(in, kCannotRead);
+        return kCannotRead;
     }
-    std::FILE* temp = lzss::createTempFile(kTempName, in);
+    std::optional<host::File> tempFile = lzss::createTempFile(lzss::kTempName, *input);
+    std::FILE* temp = tempFile ? tempFile->stream("w+b") : nullptr;
     if (!temp) {
         std::printf("error: can't open tempfile\n");
-        return fail(in, kCannotCreateTemp);
+        return kCannotCreateTemp;
     }
     lzss::printSize("original size", *originalSize);
     // The decoder hands its output over in long runs of its own.
@@ -78,13 +78,13 @@ int unpack(const char* name) {
     LzssDecoder decoder;
     const std::uint32_t produced = decoder.decodeToEnd(in, compressedSize, temp, *originalSize);
     const bool readFailed = std::ferror(in) != 0;
-    std::fclose(in);
+    // Closed before the replacement: Windows renames no file over one open.
+    input->close();
     bool written = std::ferror(temp) == 0;
-    written = std::fflush(temp) == 0 && written;
-    written = std::fclose(temp) == 0 && written;
+    written = tempFile->close() && written;
 
     if (!written) {
-        std::remove(kTempName);
+        host::removeFile(lzss::kTempName);
         std::printf("error: can't write tempfile\n");
         return kCannotWriteTemp;
     }
@@ -95,12 +95,12 @@ int unpack(const char* name) {
     if (produced < *originalSize) {
         std::printf("error: stream ends early (%lu of %lu bytes); %s is unchanged, the decoded bytes are in %s\n",
                     static_cast<unsigned long>(produced), static_cast<unsigned long>(*originalSize), name,
-                    kTempName);
+                    lzss::kTempName);
         return kStreamEndsEarly;
     }
     std::printf("\ncomplete.\n");
-    if (!lzss::replaceFile(kTempName, name)) {
-        std::printf("error: can't replace %s; the decoded bytes are in %s\n", name, kTempName);
+    if (!lzss::replaceFile(lzss::kTempName, name)) {
+        std::printf("error: can't replace %s; the decoded bytes are in %s\n", name, lzss::kTempName);
         return kCannotReplace;
     }
     return kDone;
@@ -108,8 +108,8 @@ int unpack(const char* name) {
 
 }  // namespace
 
-int runLzfile(int argc, char** argv) {
-    kit::prepareConsole();
+int run(int argc, char** argv) {
+    host::prepareConsole();
     std::printf("Ardane2 decompress tool (Nov 13 2007) %s\n", lzss::kAuthorCredit);
     if (argc < 2) {
         std::printf("usage: lzfile <filename>\n");
@@ -117,3 +117,5 @@ int runLzfile(int argc, char** argv) {
     }
     return unpack(argv[1]);
 }
+
+}  // namespace lzfile

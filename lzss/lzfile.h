@@ -5,5 +5,9 @@
 //   4  .. LZSS stream, running to the end of the file
 #pragma once
 
+namespace lzfile {
+
 // The whole program; returns the exit code.
-int runLzfile(int argc, char** argv);
+int run(int argc, char** argv);
+
+}  // namespace lzfile

@@ -1,3 +1,3 @@
 #include "lzfile.h"
 
-int main(int argc, char** argv) { return runLzfile(argc, argv); }
+int main(int argc, char** argv) { return lzfile::run(argc, argv); }

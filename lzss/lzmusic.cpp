@@ -2,12 +2,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "banner.h"
-#include "console.h"
+#include "fileaccess.h"
+#include "host/console.h"
+#include "host/files.h"
 #include "inputfile.h"
 #include "lzssdecoder.h"
-#include "fileaccess.h"
+
+namespace lzmusic {
 
 namespace {
 
@@ -22,22 +26,23 @@ enum ExitCode {
     kCannotRead = -5,
 };
 
-// Decodes every piece of the open archive into its own file; returns the
-// exit code.
-int unpackPieces(std::FILE* archive, const char* name, std::uint32_t archiveSize) {
+// Decodes every piece of the open archive (read through its stream) into
+// its own file; returns the exit code.
+int unpackPieces(const host::File& archiveFile, std::FILE* archive, const char* name, std::uint32_t archiveSize) {
     LzssDecoder decoder;
     std::uint32_t bytesLeft = archiveSize;
     for (int piece = 0; bytesLeft >= kSizeFieldSize; ++piece) {
         char pieceName[32];
         std::snprintf(pieceName, sizeof pieceName, "MUSIC%02d.MLD", piece);
-        std::FILE* out = lzss::createOutputFile(pieceName, archive);
+        std::optional<host::File> outFile = lzss::createOutputFile(pieceName, archiveFile);
+        std::FILE* out = outFile ? outFile->stream("w+b") : nullptr;
         if (!out) {
             std::printf("error: can't open tempfile\n");
             return kCannotCreatePiece;
         }
         const auto originalSize = lzss::readSizeField(archive);
         if (!originalSize) {
-            std::fclose(out);
+            outFile->close();
             if (std::ferror(archive)) {
                 std::printf("error: can't read %s\n", name);
                 return kCannotRead;
@@ -55,8 +60,7 @@ int unpackPieces(std::FILE* archive, const char* name, std::uint32_t archiveSize
         bytesLeft = consumed < bytesLeft ? bytesLeft - consumed : 0;
 
         bool written = std::ferror(out) == 0;
-        written = std::fflush(out) == 0 && written;
-        written = std::fclose(out) == 0 && written;
+        written = outFile->close() && written;
         if (!written) {
             std::printf("error: can't write %s\n", pieceName);
             return kCannotWritePiece;
@@ -70,7 +74,8 @@ int unpackPieces(std::FILE* archive, const char* name, std::uint32_t archiveSize
 }
 
 int unpack(const char* name) {
-    std::FILE* archive = lzss::openInputFile(name);
+    std::optional<host::File> archiveFile = host::openInput(name);
+    std::FILE* archive = archiveFile ? archiveFile->stream("rb") : nullptr;
     if (!archive) {
         std::printf("error: can't open %s\n", name);
         return kCannotOpen;
@@ -79,20 +84,19 @@ int unpack(const char* name) {
     const auto size = lzss::streamSize(archive);
     if (!size || *size > UINT32_MAX) {
         std::printf(size ? "error: %s is too large\n" : "error: can't read %s\n", name);
-        std::fclose(archive);
         return kCannotRead;
     }
     lzss::printSize("file size", static_cast<std::uint32_t>(*size));
-    const int exitCode = unpackPieces(archive, name, static_cast<std::uint32_t>(*size));
-    std::fclose(archive);
+    const int exitCode = unpackPieces(*archiveFile, archive, name, static_cast<std::uint32_t>(*size));
+    archiveFile->close();
     std::printf("\ncomplete.\n");
     return exitCode;
 }
 
 }  // namespace
 
-int runLzmusic(int argc, char** argv) {
-    kit::prepareConsole();
+int run(int argc, char** argv) {
+    host::prepareConsole();
     std::printf("Ardane2CD decompress tool (Mar 21 2008) %s\n", lzss::kAuthorCredit);
     if (argc < 2) {
         std::printf("usage: lzmusic <filename>\n");
@@ -100,3 +104,5 @@ int runLzmusic(int argc, char** argv) {
     }
     return unpack(argv[1]);
 }
+
+}  // namespace lzmusic

@@ -7,5 +7,9 @@
 // A tail of fewer than four bytes is ignored.
 #pragma once
 
+namespace lzmusic {
+
 // The whole program; returns the exit code.
-int runLzmusic(int argc, char** argv);
+int run(int argc, char** argv);
+
+}  // namespace lzmusic

@@ -1,3 +1,3 @@
 #include "lzmusic.h"
 
-int main(int argc, char** argv) { return runLzmusic(argc, argv); }
+int main(int argc, char** argv) { return lzmusic::run(argc, argv); }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "streambytes.h"
+#include "host/console.h"
 
 // The decoded output serves as the window. Bytes are produced into a ring
 // of 128 KiB whose index runs in step with the 12-bit write position (the
@@ -35,7 +35,7 @@ constexpr std::uint32_t kBlockSize = 1 << 16;
 class StreamInput {
 public:
     explicit StreamInput(std::FILE* in) : in(in) {}
-    int next() { return lzss::readByte(in); }
+    int next() { return host::readByteUnlocked(in); }
     // Never a run of bytes at once.
     const std::uint8_t* span(std::size_t) { return nullptr; }
     void skip(std::size_t) {}
@@ -50,7 +50,7 @@ class BlockInput {
 public:
     BlockInput(std::FILE* in, std::uint32_t limit) : in(in), unfetched(limit), block(new std::uint8_t[kBlockSize]) {}
     int next() {
-        if (at == end && !refill()) return lzss::readByte(in);
+        if (at == end && !refill()) return host::readByteUnlocked(in);
         return *at++;
     }
     // The next `count` bytes when they are all at hand, else null; skip()

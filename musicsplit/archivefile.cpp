@@ -1,25 +1,26 @@
 #include "archivefile.h"
 
+#include <climits>
+#include <optional>
+
 namespace musicsplit {
 
-long archiveSize(std::FILE* archive) {
-    if (std::fseek(archive, 0, SEEK_END) != 0) return -1;
-    return std::ftell(archive);
+long archiveSize(host::File& archive) {
+    const std::optional<std::uint64_t> size = archive.size();
+    if (!size || *size > static_cast<std::uint64_t>(LONG_MAX)) return -1;
+    return static_cast<long>(*size);
 }
 
-std::size_t readArchive(std::FILE* archive, std::uint8_t* buffer, std::size_t size) {
-    if (std::fseek(archive, 0, SEEK_SET) != 0) return 0;
-    if (size == 0) return 0;
-    return std::fread(buffer, 1, size, archive);
+std::size_t readArchive(host::File& archive, std::uint8_t* buffer, std::size_t size) {
+    if (!archive.seek(0) || size == 0) return 0;
+    return archive.read(buffer, size).value_or(0);
 }
 
 bool writeSegmentFile(const char* name, const std::uint8_t* data, std::size_t size) {
-    std::FILE* out = std::fopen(name, "wb");
+    std::optional<host::File> out = host::createTruncating(name);
     if (!out) return false;
-    const bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
-    // Buffered bytes reach the file only here: a failing close is a failed write.
-    const bool closed = std::fclose(out) == 0;
-    return written && closed;
+    const bool written = out->writeAll(data, size);
+    return out->close() && written;
 }
 
 }  // namespace musicsplit

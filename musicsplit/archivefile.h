@@ -4,19 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+#include "host/files.h"
 
 namespace musicsplit {
 
-// Opens the archive for binary reading; nullptr when it cannot be opened.
-// A folder of that name cannot be opened as an archive.
-std::FILE* openArchive(const char* name);
-
-// The archive's size, found by moving to its end; -1 when unknown.
-long archiveSize(std::FILE* archive);
+// The archive's size; -1 when it cannot be found or a long cannot hold it.
+long archiveSize(host::File& archive);
 
 // Reads up to `size` bytes from the archive's start; returns the count read.
-std::size_t readArchive(std::FILE* archive, std::uint8_t* buffer, std::size_t size);
+std::size_t readArchive(host::File& archive, std::uint8_t* buffer, std::size_t size);
 
 // Creates (or truncates) `name` and writes `size` bytes to it; false when the
 // file cannot be created, or not all bytes reached it (a full disk, a size

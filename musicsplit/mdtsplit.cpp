@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "archivefile.h"
-#include "console.h"
+#include "host/console.h"
+#include "host/files.h"
 
-namespace musicsplit {
+namespace mdtsplit {
+
+using namespace musicsplit;
 
 namespace {
 
@@ -45,26 +49,24 @@ void splitMdt(long archiveSize, std::span<const std::uint8_t> data, SizeTable ta
     }
 }
 
-int runMdtSplit() {
-    kit::prepareConsole();
+int run() {
+    host::prepareConsole();
     SizeTable table = mdtSizes;
-    std::FILE* in = openArchive("MDT");
+    // A folder, a named pipe or a device of that name counts as missing.
+    std::optional<host::File> in = host::openInput("MDT");
     if (!in) {
         table = mdtDatSizes;
-        in = openArchive("MDT.DAT");
+        in = host::openInput("MDT.DAT");
     }
     if (!in) return -1;
-    const long size = archiveSize(in);
-    if (size < 0) {
-        std::fclose(in);
-        return -1;
-    }
+    const long size = archiveSize(*in);
+    if (size < 0) return -1;
     // Bytes behind the table's total are never written, so they need not be
     // held; an archive of any size costs no more memory than its table.
     const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(size, tableTotal(table)));
     std::vector<std::uint8_t> data(wanted);
-    const std::size_t got = readArchive(in, data.data(), data.size());
-    std::fclose(in);
+    const std::size_t got = readArchive(*in, data.data(), data.size());
+    in->close();
     // A read that ends early would leave segments without their bytes: the
     // archive counts as unreadable, and nothing is written.
     if (got != data.size()) return -1;
@@ -72,4 +74,4 @@ int runMdtSplit() {
     return 0;
 }
 
-}  // namespace musicsplit
+}  // namespace mdtsplit

@@ -8,7 +8,9 @@
 
 #include "sizetables.h"
 
-namespace musicsplit {
+namespace mdtsplit {
+
+using musicsplit::SizeTable;
 
 // Prints "file size = <archiveSize>" and writes the segments of `data` (the
 // archive's bytes from its start, at most archiveSize of them) by `table`,
@@ -18,6 +20,6 @@ namespace musicsplit {
 void splitMdt(long archiveSize, std::span<const std::uint8_t> data, SizeTable table);
 
 // The whole program; returns the exit code.
-int runMdtSplit();
+int run();
 
-}  // namespace musicsplit
+}  // namespace mdtsplit

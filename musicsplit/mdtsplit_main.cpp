@@ -1,3 +1,3 @@
 #include "mdtsplit.h"
 
-int main() { return musicsplit::runMdtSplit(); }
+int main() { return mdtsplit::run(); }

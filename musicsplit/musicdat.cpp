@@ -1,12 +1,16 @@
 #include "musicdat.h"
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "archivefile.h"
-#include "console.h"
+#include "host/console.h"
+#include "host/files.h"
 
-namespace musicsplit {
+namespace musicdat {
+
+using namespace musicsplit;
 
 namespace {
 
@@ -45,18 +49,16 @@ bool splitMusicDat(std::span<const std::uint8_t> archive) {
     return true;
 }
 
-int runMusicDat() {
-    kit::prepareConsole();
-    std::FILE* in = openArchive(kArchiveName);
+int run() {
+    host::prepareConsole();
+    // A folder, a named pipe or a device of that name is no archive.
+    std::optional<host::File> in = host::openInput(kArchiveName);
     if (!in) return -1;
-    const long size = archiveSize(in);
-    if (size < 0 || musicTableFor(size).empty()) {
-        std::fclose(in);
-        return -1;
-    }
+    const long size = archiveSize(*in);
+    if (size < 0 || musicTableFor(size).empty()) return -1;
     std::vector<std::uint8_t> archive(static_cast<std::size_t>(size));
-    const std::size_t got = readArchive(in, archive.data(), archive.size());
-    std::fclose(in);
+    const std::size_t got = readArchive(*in, archive.data(), archive.size());
+    in->close();
     // A read that ends early would leave segments without their bytes: the
     // archive counts as unreadable, and nothing is written.
     if (got != archive.size()) return -1;
@@ -64,4 +66,4 @@ int runMusicDat() {
     return 0;
 }
 
-}  // namespace musicsplit
+}  // namespace musicdat

@@ -7,7 +7,9 @@
 
 #include "sizetables.h"
 
-namespace musicsplit {
+namespace musicdat {
+
+using musicsplit::SizeTable;
 
 // The table for an archive of `size` bytes; empty when no table fits.
 SizeTable musicTableFor(long size);
@@ -18,6 +20,6 @@ SizeTable musicTableFor(long size);
 bool splitMusicDat(std::span<const std::uint8_t> archive);
 
 // The whole program; returns the exit code.
-int runMusicDat();
+int run();
 
-}  // namespace musicsplit
+}  // namespace musicdat

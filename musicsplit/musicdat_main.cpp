@@ -1,3 +1,3 @@
 #include "musicdat.h"
 
-int main() { return musicsplit::runMusicDat(); }
+int main() { return musicdat::run(); }

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "bytes.h"
-#include "console.h"
 #include "fileaccess.h"
+#include "host/console.h"
 #include "splitfailure.h"
 #include "stripextension.h"
 
@@ -80,8 +80,8 @@ void splitFile(const std::string& name) {
     splitContents(stripExtension(name), fileSize, contents);
 }
 
-int runOffsplit(int argc, char** argv) {
-    kit::prepareConsole();
+int run(int argc, char** argv) {
+    host::prepareConsole();
     try {
         check(argc >= 1, 49);
         for (int i = 1; i < argc; ++i) {

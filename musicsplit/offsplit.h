@@ -25,6 +25,6 @@ void splitFile(const std::string& name);
 
 // The whole program: each argument in turn, a failure reported on one line
 // and the next argument taken; returns the exit code.
-int runOffsplit(int argc, char** argv);
+int run(int argc, char** argv);
 
 }  // namespace offsplit

@@ -1,3 +1,3 @@
 #include "offsplit.h"
 
-int main(int argc, char** argv) { return offsplit::runOffsplit(argc, argv); }
+int main(int argc, char** argv) { return offsplit::run(argc, argv); }

@@ -2,13 +2,13 @@
 
 namespace offsplit {
 
-std::string stripExtension(std::string_view name) {
-    for (std::size_t i = name.size(); i > 0; --i) {
-        const char c = name[i - 1];
-        if (c == '.') return std::string(name.substr(0, i - 1));
-        if (endsFolderPart(c)) return std::string();
-    }
-    return std::string();
+std::string stripExtension(const std::string& name, const host::PathConventions& conv) {
+    const char* s = name.c_str();
+    const char* fileName = host::fileNamePart(conv, s);
+    const char* extension = host::extensionOf(conv, s);
+    // extensionOf stands just after the last dot, or at the end without one.
+    if (extension == fileName || extension[-1] != '.') return std::string();
+    return name.substr(0, static_cast<std::size_t>(extension - 1 - s));
 }
 
 }  // namespace offsplit

@@ -3,17 +3,14 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+
+#include "host/paths.h"
 
 namespace offsplit {
 
-// Whether `c` ends a path's folder part, so that a '.' before it belongs to
-// a folder's name, not to an extension. The set is the host's.
-bool endsFolderPart(char c);
-
-// Looks from the last byte towards the first: a '.' ends the search and the
-// base is everything before it; a folder separator met first, or no '.' at
-// all, gives an empty base.
-std::string stripExtension(std::string_view name);
+// Everything before the last '.' of the name's file-name part
+// (host::fileNamePart: a '.' in a folder's name is no extension); empty
+// when the file-name part has no '.'.
+std::string stripExtension(const std::string& name, const host::PathConventions& conv = host::hostConventions());
 
 }  // namespace offsplit

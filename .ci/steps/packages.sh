@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The Linux packages: cpack makes the .tar.gz and the .deb from the default
 # preset's build; the .deb must install, its programs must run from
-# /usr/bin and man must find their pages; then it is removed again.
+# /usr/bin and man must find their pages; both must carry the bundled
+# sample, and README's worked example must run, twice over, with the
+# tarball's and with the installed programs alone; then the .deb is removed
+# again.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -31,11 +34,19 @@ done
 echo "programs built: ${built[*]}"
 [ "${built[*]}" = "$(echo $all)" ] || fail "the build lacks some of: $all"
 
+# The sample's files, as the build wrote them.
+sample=$build/sample/files
+sample_files=$(cd "$sample" && LC_ALL=C ls)
+[ -n "$sample_files" ] || fail "the build wrote no sample into $sample"
+
 # The tarball holds the same tree as the package, relative to its top folder.
 listing=$(tar -tzf "$tgz")
 for p in "${built[@]}"; do
   grep -qx "ardanekit-[^/]*-Linux/bin/$p" <<<"$listing" || fail "$tgz lacks bin/$p"
   grep -qx "ardanekit-[^/]*-Linux/share/man/man1/$p.1" <<<"$listing" || fail "$tgz lacks share/man/man1/$p.1"
+done
+for f in $sample_files; do
+  grep -qx "ardanekit-[^/]*-Linux/share/ardanekit/sample/$f" <<<"$listing" || fail "$tgz lacks share/ardanekit/sample/$f"
 done
 
 # Unpacked anywhere, the tarball's programs run and man finds their pages.
@@ -47,6 +58,9 @@ code=0
 [ "$code" = 1 ] || fail "the tarball's d88dir with no argument: exit $code, expected 1"
 [ "$(MANPATH="$top/share/man" man -w d88dir 2>&1)" = "$top/share/man/man1/d88dir.1" ] \
   || fail "man does not find the tarball's d88dir page through MANPATH"
+diff -r "$sample" "$top/share/ardanekit/sample" >/dev/null || fail "the tarball's sample differs from the build's"
+PATH="$top/bin:$PATH" .ci/worked-example.sh "$unpacked/home" "$top/share/ardanekit/sample" \
+  || fail "README's worked example fails with the tarball's programs and sample"
 rm -rf "$unpacked"
 
 # Install. The path-include undoes a man-page exclusion that slim images set.
@@ -98,16 +112,16 @@ for p in "${built[@]}"; do
 done
 rm -rf "$scratch"
 
-# The installed programs do real work: d88dir and lzfile on the sample.
+# The package carries the sample, and the installed programs do real work
+# on it: README's worked example, exactly as README gives it, twice over.
+installed_sample=/usr/share/ardanekit/sample
+diff -r "$sample" "$installed_sample" >/dev/null || fail "$installed_sample differs from the build's sample"
 scratch=$(mktemp -d)
-"$build/sample/samplegen" "$scratch/sample"
-mkdir "$scratch/disks" "$scratch/lzfile"
-(cd "$scratch/disks" && d88dir ../sample/datadisks.d88 >/dev/null) || fail "installed d88dir failed on the sample"
-[ "$(LC_ALL=C ls "$scratch/disks" | tr '\n' ' ')" = "DATA DATA_ END MAP MAP_ TITL _OM1 " ] \
-  || fail "installed d88dir wrote: $(ls "$scratch/disks")"
-cp "$scratch/sample/OPENING.TXT" "$scratch/lzfile/"
-(cd "$scratch/lzfile" && lzfile OPENING.TXT >/dev/null) || fail "installed lzfile failed on the sample"
-[ "$(wc -c <"$scratch/lzfile/OPENING.TXT")" -eq 6831 ] || fail "installed lzfile did not unpack OPENING.TXT"
+.ci/worked-example.sh "$scratch/home" || fail "README's worked example fails with the installed package"
+example=$scratch/home/ardane
+[ "$(LC_ALL=C ls "$example/disks" | tr '\n' ' ')" = "DATA DATA_ END MAP MAP_ TITL _OM1 " ] \
+  || fail "installed d88dir wrote: $(ls "$example/disks")"
+[ "$(wc -c <"$example/lzfile/OPENING.TXT")" -eq 6831 ] || fail "installed lzfile did not unpack OPENING.TXT"
 rm -rf "$scratch"
 
 out=$(MANWIDTH=80 man -l /usr/share/man/man1/d88dir.1 2>&1) || true
@@ -121,6 +135,7 @@ for p in "${built[@]}"; do
   [ ! -e "/usr/bin/$p" ] || fail "/usr/bin/$p is still there after removal"
   [ ! -e "/usr/share/man/man1/$p.1" ] || fail "the page of $p is still there after removal"
 done
+[ ! -e /usr/share/ardanekit ] || fail "/usr/share/ardanekit is still there after removal"
 
 [ "$failed" -eq 0 ] || exit 1
-echo "packages: $(basename "$deb") and $(basename "$tgz") install and run"
+echo "packages: $(basename "$deb") and $(basename "$tgz") install and run, with the sample and README's worked example"

@@ -12,11 +12,8 @@ if [ ! -f "$build/CPackConfig.cmake" ]; then
   echo "zip: no Windows build in $build; nothing to pack"
   exit 0
 fi
-command -v unzip >/dev/null 2>&1 || {
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q unzip
-}
+. .ci/install.sh
+kit_install unzip
 
 rm -rf "$build/packages"
 (cd "$build" && cpack -B packages)

@@ -5,8 +5,11 @@
 
 #include <filesystem>
 
+#include "d88dir.h"
+#include "d88image.h"
 #include "datadisk.h"
 #include "files.h"
+#include "host/paths.h"
 #include "process.h"
 #include "scratch.h"
 
@@ -93,26 +96,35 @@ TEST(D88Dir, NameRules) {
         std::vector<std::string> names;   // consecutive entries
         std::vector<std::string> listed;  // names as listed
         std::vector<std::string> files;   // files left in the folder
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"space ends a name", {"AB C", "ABCD"}, {"AB", "ABCD"}, {"AB", "ABCD"}},
         {"NUL ends a name", {std::string("X\0YZ", 4)}, {"X"}, {"X"}},
         {"leading space before any name", {" ABC"}, {"_"}, {"_"}},
         {"leading space after a name", {"A", " ABC"}, {"A", ""}, {"A"}},
         {"COM1 twice", {"COM1", "COM1"}, {"_OM1", "_OM1_"}, {"_OM1", "_OM1_"}},
         {"three DATA", {"DATA", "DATA", "DATA"}, {"DATA", "DATA_", "DATA"}, {"DATA", "DATA_"}},
-#ifdef _WIN32
-        // Windows: "com1" is a device and is not written; names that differ
-        // in case only are one file. Shift-JIS names: d88dir_windows_test.
-        {"COM rule", {"COMX", "com1", "CO", "COM"}, {"_OMX", "com1", "CO", "_OM"}, {"CO", "_OM", "_OMX"}},
-        {"case-insensitive", {"data", "DATA"}, {"data", "DATA"}, {"data"}},
-#else
-        {"COM rule", {"COMX", "com1", "CO", "COM"}, {"_OMX", "com1", "CO", "_OM"}, {"CO", "_OM", "_OMX", "com1"}},
-        {"case-sensitive", {"data", "DATA"}, {"data", "DATA"}, {"DATA", "data"}},
-        {"Shift-JIS bytes", {"\x83\x5C\x83\x41"}, {"\x83\x5C\x83\x41"}, {"\x83\x5C\x83\x41"}},
-#endif
         {"slash is refused", {"A/B", "A/"}, {"A/B", "A/"}, {}},
         {"dot names", {".", ".."}, {".", ".."}, {}},
     };
+    // Windows: "com1" is a device and is not written.
+    if (host::hostConventions().deviceNames) {
+        cases.push_back({"COM rule", {"COMX", "com1", "CO", "COM"}, {"_OMX", "com1", "CO", "_OM"}, {"CO", "_OM", "_OMX"}});
+    } else {
+        cases.push_back(
+            {"COM rule", {"COMX", "com1", "CO", "COM"}, {"_OMX", "com1", "CO", "_OM"}, {"CO", "_OM", "_OMX", "com1"}});
+    }
+    // Windows: names that differ in case only are one file.
+    if (kNamesIgnoreCase) {
+        cases.push_back({"case-insensitive", {"data", "DATA"}, {"data", "DATA"}, {"data"}});
+    } else {
+        cases.push_back({"case-sensitive", {"data", "DATA"}, {"data", "DATA"}, {"DATA", "data"}});
+    }
+    // Where a backslash is no separator the bytes are written as they are;
+    // Windows' code page 932 rule: tests/windows/d88dir_test.cpp.
+    if (!host::isSeparator(host::hostConventions(), '\\')) {
+        cases.push_back({"Shift-JIS bytes", {"\x83\x5C\x83\x41"}, {"\x83\x5C\x83\x41"}, {"\x83\x5C\x83\x41"}});
+    }
     for (const auto& c : cases) {
         ScratchDir dir;
         DataDisk layout;
@@ -274,18 +286,66 @@ TEST(D88Dir, DirectoryUnreadableListsNothingForThatDisk) {
     EXPECT_EQ(r.out, line("A", "TRACK:02 SECTOR:03 SIZE:0200"));
 }
 
+// Images from other projects (tests/data/real/PROVENANCE.md), none in the
+// game's geometry: nothing is listed or written.
+void expectListsNothing(const std::filesystem::path& image) {
+    ScratchDir dir;
+    RunResult r = runProgram(kProgram, {image.string()}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << image;
+    EXPECT_EQ(r.out, "") << image;
+    EXPECT_EQ(r.err, "") << image;
+    EXPECT_TRUE(listTree(dir.path()).empty()) << image;
+}
+
+// In-process: extractFile reports a file it did not write in full, which
+// the program takes as it takes one it did not write at all (no message,
+// the walk goes on).
+TEST(D88DirExtractFile, ReportsAFileNotWrittenInFull) {
+    if (!kCanMakeSymlinks || !std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "needs a link to a device that is always full (/dev/full), which this host lacks";
+    ScratchDir dir;
+    DataDisk layout;
+    layout.files = {file("FULL", 20, 20), file("GOOD", 21, 21)};
+    writeFile(dir / kImage, buildD88({makeDataDisk(layout)}));
+    std::filesystem::create_symlink("/dev/full", dir / "FULL");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    D88Image image;
+    ASSERT_TRUE(image.open(kImage.c_str()));
+    ASSERT_TRUE(image.selectDisk(0));
+    image.setSectorRange(1, kDataSectorsPerTrack);
+    d88dir::DirectoryExtractor extractor(image);
+    // Logical sectors 20 and 21: track 2 (cylinder 1, head 0), sectors 3 and 4.
+    const bool full = extractor.extractFile("FULL", 2, 1, 0, 3, kDataSectorSize);
+    const bool good = extractor.extractFile("GOOD", 2, 1, 0, 4, kDataSectorSize);
+    const bool refused = extractor.extractFile("A/B", 2, 1, 0, 4, kDataSectorSize);
+    const bool empty = extractor.extractFile("NONE", 2, 1, 0, 4, 0);
+    std::filesystem::current_path(before);
+    EXPECT_FALSE(full);
+    EXPECT_TRUE(good);
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(empty);
+    EXPECT_EQ(readFile(dir / "GOOD"), patternFile(21, 1));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "FULL"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "A"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "NONE"));
+}
+
 TEST(D88Dir, ForeignImagesListNothing) {
     const std::filesystem::path real = KIT_REAL_TESTDATA;
-    if (!std::filesystem::exists(real / "PROVENANCE.md")) GTEST_SKIP() << "no shared test images here";
-    for (const char* name : {"hubasic-format-2d.d88", "legacy89-test.d88", "derived-two-disk.d88",
-                             "fat12-720k-blank.img", "derived-hubasic-flat.2d"}) {
-        ScratchDir dir;
-        RunResult r = runProgram(kProgram, {(real / name).string()}, dir.path());
-        EXPECT_EQ(r.exitCode, 0) << name;
-        EXPECT_EQ(r.out, "") << name;
-        EXPECT_EQ(r.err, "") << name;
-        EXPECT_TRUE(listTree(dir.path()).empty()) << name;
+    for (const char* name :
+         {"hubasic-format-2d.d88", "legacy89-test.d88", "derived-two-disk.d88", "derived-hubasic-flat.2d"}) {
+        ASSERT_TRUE(std::filesystem::is_regular_file(real / name)) << name << " is missing from " << real;
+        expectListsNothing(real / name);
     }
+}
+
+TEST(D88Dir, ForeignFat12DumpListsNothing) {
+    const std::filesystem::path image = std::filesystem::path(KIT_SHARED_TESTDATA) / "fat12-720k-blank.img";
+    if (!std::filesystem::is_regular_file(image))
+        GTEST_SKIP() << "fat12-720k-blank.img (GPL repository, Windows boot sector) is not kept in the repository, "
+                        "and is not in " << KIT_SHARED_TESTDATA;
+    expectListsNothing(image);
 }
 
 }  // namespace

@@ -264,14 +264,24 @@ TEST(D88ImageReadSectors, LargerSectorsGiveOnlyTheChunk) {
     EXPECT_EQ(buf[512], 0x02);
 }
 
-// Images from other projects (see testdata/real/PROVENANCE.md).
+// Images from other projects (see tests/data/real/PROVENANCE.md).
 class RealImages : public ::testing::Test {
 protected:
     static std::filesystem::path real(const char* name) {
         return std::filesystem::path(KIT_REAL_TESTDATA) / name;
     }
-    void SetUp() override {
-        if (!std::filesystem::exists(real("PROVENANCE.md"))) GTEST_SKIP() << "no shared test images here";
+    // An image whose header is garbage for a D88 reader: it finds `disks`
+    // disks, and no read of any track gives a byte.
+    static void expectNothingReadable(const std::filesystem::path& file, int disks) {
+        D88Image image;
+        ASSERT_TRUE(image.open(file.string().c_str())) << file;
+        EXPECT_EQ(image.getDiskCount(), disks) << file;
+        std::uint8_t buf[512];
+        for (int disk = 0; disk < image.getDiskCount(); ++disk) {
+            ASSERT_TRUE(image.selectDisk(disk));
+            for (int track = 0; track < 164; ++track)
+                EXPECT_EQ(image.readSector(track, track / 2, track % 2, 1, 2, buf, 512), 0) << file;
+        }
     }
 };
 
@@ -301,18 +311,17 @@ TEST_F(RealImages, GarbageHeaders) {
     struct Case {
         const char* file;
         int disks;
-    } cases[] = {{"fat12-720k-blank.img", 64}, {"derived-hubasic-flat.2d", 1}, {"derived-two-disk.d88", 2}};
-    for (const auto& c : cases) {
-        D88Image image;
-        ASSERT_TRUE(image.open(real(c.file).string().c_str()));
-        EXPECT_EQ(image.getDiskCount(), c.disks) << c.file;
-        std::uint8_t buf[512];
-        for (int disk = 0; disk < image.getDiskCount(); ++disk) {
-            ASSERT_TRUE(image.selectDisk(disk));
-            for (int track = 0; track < 164; ++track)
-                EXPECT_EQ(image.readSector(track, track / 2, track % 2, 1, 2, buf, 512), 0) << c.file;
-        }
-    }
+    } cases[] = {{"derived-hubasic-flat.2d", 1}, {"derived-two-disk.d88", 2}};
+    for (const auto& c : cases) expectNothingReadable(real(c.file), c.disks);
+}
+
+// A raw FAT12 dump read as a D88: a disk size of 0 gives 64 disks at offset 0.
+TEST_F(RealImages, GarbageHeadersOfAFat12Dump) {
+    const std::filesystem::path file = std::filesystem::path(KIT_SHARED_TESTDATA) / "fat12-720k-blank.img";
+    if (!std::filesystem::is_regular_file(file))
+        GTEST_SKIP() << "fat12-720k-blank.img (GPL repository, Windows boot sector) is not kept in the repository, "
+                        "and is not in " << KIT_SHARED_TESTDATA;
+    expectNothingReadable(file, 64);
 }
 
 }  // namespace

@@ -2,22 +2,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "fileops.h"
+
+// A handle of the in-memory set: which file, and where in it.
+struct fileops::OpenFile {
+    std::string path;
+    std::uint32_t position = 0;
+};
 
 namespace memfs {
 
 namespace {
 
-struct Open {
-    std::string path;
-    std::uint32_t position = 0;
-};
+using Open = fileops::OpenFile;
 
 struct State {
     std::map<std::string, fixtures::Bytes> files;
-    std::map<fileops::FileHandle, Open> handles;
-    fileops::FileHandle next = 1;
+    std::map<fileops::FileHandle, std::unique_ptr<Open>> handles;
     Counts counts;
     bool failSeeks = false;
 };
@@ -29,7 +32,15 @@ State& state() {
 
 Open* find(fileops::FileHandle file) {
     auto it = state().handles.find(file);
-    return it == state().handles.end() ? nullptr : &it->second;
+    return it == state().handles.end() ? nullptr : it->second.get();
+}
+
+fileops::FileHandle opened(const char* path) {
+    ++state().counts.opens;
+    auto open = std::make_unique<Open>(Open{path, 0});
+    const fileops::FileHandle h = open.get();
+    state().handles[h] = std::move(open);
+    return h;
 }
 
 }  // namespace
@@ -49,18 +60,12 @@ using memfs::state;
 
 FileHandle openForRead(const char* path) {
     if (!state().files.count(path)) return kInvalidHandle;
-    ++state().counts.opens;
-    const FileHandle h = state().next++;
-    state().handles[h] = {path, 0};
-    return h;
+    return memfs::opened(path);
 }
 
 FileHandle createForWrite(const char* path) {
     state().files[path].clear();
-    ++state().counts.opens;
-    const FileHandle h = state().next++;
-    state().handles[h] = {path, 0};
-    return h;
+    return memfs::opened(path);
 }
 
 std::uint32_t seekTo(FileHandle file, std::uint32_t position) {

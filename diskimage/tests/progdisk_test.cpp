@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files.h"
+#include "host/paths.h"
 #include "process.h"
 #include "progdisk_builder.h"
 #include "scratch.h"
@@ -163,10 +164,9 @@ TEST_P(ProgDisk, OverwritesFilesAndLeavesThoseOfFailedEntries) {
 }
 
 TEST_P(ProgDisk, RunsFromAFolderWithAUtf8Name) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows programs take paths in the ANSI code page, not UTF-8; "
-                    "ProgDiskWindows.RunsFromAFolderWithAShiftJisName tests the Windows rule";
-#endif
+    if (host::hostConventions().codePage != host::CodePage::Utf8)
+        GTEST_SKIP() << "Windows programs take paths in the ANSI code page, not UTF-8; "
+                        "tests/windows/progdisk_test.cpp tests the Windows rule";
     // 日本語 read as code page 932 would end in a lead byte that swallows
     // the slash after it.
     const fs::path folder = dir / kNihongo;
@@ -239,10 +239,9 @@ TEST_P(ProgDisk, APathThatWouldNotFitIsNeverCut) {
 }
 
 TEST_P(ProgDisk, AFolderTooLongForItsPathsIsNotCutEither) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows cannot start a program from a path longer than MAX_PATH (260), so the case does not "
-                    "arise there";
-#endif
+    if (!kLongProgramPathsSupported)
+        GTEST_SKIP() << "Windows cannot start a program from a path longer than MAX_PATH (260), so the case does not "
+                        "arise there";
     // The executable's own folder is longer than 259 bytes: a cut folder
     // would be some other folder, so nothing is made and nothing written.
     const ProgramDisk disk = diskWith({{1, progAddress(1, 1), 1, 256}});

@@ -1,6 +1,5 @@
 // progdisk's parts in-process: the entry table, spans over an in-memory
-// sector source, output files, the executable's path, and the POSIX file
-// operations underneath.
+// sector source, output files, and the file operations underneath.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +8,9 @@
 #include <numeric>
 #include <vector>
 
-#include "exepath.h"
 #include "fileops.h"
 #include "files.h"
+#include "process.h"
 #include "progdisk.h"
 #include "scratch.h"
 
@@ -187,19 +186,11 @@ TEST(ProgDiskRun, WithoutItsOwnPath) {
     char image[] = "image.d88";
     char* withImage[] = {name, image, nullptr};
     testing::internal::CaptureStdout();
-    EXPECT_EQ(runProgDisk(std::nullopt, 1, withImage), 1);
+    EXPECT_EQ(progdisk::run(std::nullopt, 1, withImage), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "usage: pdname [program disk image]\n");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(runProgDisk(std::nullopt, 2, withImage), 1);
+    EXPECT_EQ(progdisk::run(std::nullopt, 2, withImage), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "progdisk couldn't find its own folder.\n");
-}
-
-TEST(ExecutablePath, NamesThisTest) {
-    const auto path = executablePath();
-    ASSERT_TRUE(path);
-    EXPECT_TRUE(std::filesystem::path(*path).is_absolute());
-    EXPECT_TRUE(std::filesystem::equivalent(*path, "/proc/self/exe") ||
-                std::filesystem::path(*path).stem() == "progdisk_unit_test");
 }
 
 TEST(FileOps, ReadWriteSeekAndSize) {
@@ -241,6 +232,37 @@ TEST(FileOps, FoldersAndWhatCannotBeOpened) {
     EXPECT_EQ(fileops::createForWrite(folder.c_str()), fileops::kInvalidHandle);
     writeFile(dir / "plain", std::string("x"));
     EXPECT_EQ(fileops::createForWrite((dir / "plain/under").string().c_str()), fileops::kInvalidHandle);
+}
+
+// The sharing of the file operations: an image open for reading may be
+// read by others but not written; a file being written may not be opened by
+// anyone else (Windows' sharing modes; POSIX has none).
+TEST(FileOps, SharingModes) {
+    ScratchDir dir;
+    const std::string path = (dir / "image.d88").string();
+    writeFile(path, randomBytes(1000, 4));
+
+    const fileops::FileHandle in = fileops::openForRead(path.c_str());
+    ASSERT_NE(in, fileops::kInvalidHandle);
+    EXPECT_TRUE(othersMayOpen(path, OpenFor::reading));
+    EXPECT_EQ(!kHasSharingModes, othersMayOpen(path, OpenFor::writing));
+    // A second reader of our own, as progdisk never needs but may have.
+    const fileops::FileHandle again = fileops::openForRead(path.c_str());
+    EXPECT_NE(again, fileops::kInvalidHandle);
+    fileops::closeFile(again);
+    fileops::closeFile(in);
+    EXPECT_TRUE(othersMayOpen(path, OpenFor::writing));
+
+    const std::string outPath = (dir / "file_01.bin").string();
+    const fileops::FileHandle out = fileops::createForWrite(outPath.c_str());
+    ASSERT_NE(out, fileops::kInvalidHandle);
+    EXPECT_EQ(!kHasSharingModes, othersMayOpen(outPath, OpenFor::reading));
+    EXPECT_EQ(!kHasSharingModes, othersMayOpen(outPath, OpenFor::writing));
+    const fileops::FileHandle reader = fileops::openForRead(outPath.c_str());
+    EXPECT_EQ(!kHasSharingModes, reader != fileops::kInvalidHandle);
+    fileops::closeFile(reader);
+    fileops::closeFile(out);
+    EXPECT_TRUE(othersMayOpen(outPath, OpenFor::reading));
 }
 
 }  // namespace

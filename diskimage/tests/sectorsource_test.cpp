@@ -59,13 +59,13 @@ TEST_F(SectorSourceTest, KindComesFromTheExtension) {
         {"\xE6\x97\xA5.d88/disk", ImageKind::Beta}, {"\xE6\x97\xA5/disk.D88", ImageKind::D88},
         {"a.tar.d88", ImageKind::D88},  {"game.d88x", ImageKind::Beta},
     };
-    for (const auto& c : host) EXPECT_EQ(detectImageKind(c.path.c_str(), pathops::kPosixConventions), c.kind) << c.path;
+    for (const auto& c : host) EXPECT_EQ(detectImageKind(c.path.c_str(), host::kPosixConventions), c.kind) << c.path;
     const std::vector<KindCase> windows = {
         {"C:\\GAMES\\DISK.D88", ImageKind::D88}, {"C:\\MY.D88\\DISK", ImageKind::Beta},
         {"\x95\x5C.d88", ImageKind::D88},        {"C:game.88d", ImageKind::D88},
     };
     for (const auto& c : windows)
-        EXPECT_EQ(detectImageKind(c.path.c_str(), pathops::kWindowsConventions), c.kind) << c.path;
+        EXPECT_EQ(detectImageKind(c.path.c_str(), host::kWindowsConventions), c.kind) << c.path;
 }
 
 TEST_F(SectorSourceTest, FactoryFollowsTheKindTag) {

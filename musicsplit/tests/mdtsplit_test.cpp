@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "fifo.h"
 #include "musicarchive.h"
+#include "process.h"
 #include "sizetables.h"
 #include "splitcase.h"
 
@@ -114,22 +114,29 @@ TEST(MdtSplit, SizeColumns) {
     EXPECT_EQ(listing(21995, kMdt).substr(0, 36), "file size = 21995\nmdt.000 size= 636\n");
 }
 
-// MDT opens, but its size cannot be found (a pipe cannot seek): the run
-// ends there, MDT.DAT is not tried.
-TEST(MdtSplit, SizeCannotBeFound) {
+// MDT is a named pipe: no archive, so it counts as missing and MDT.DAT is
+// cut instead.
+TEST(MdtSplit, ANamedPipeCountsAsMissing) {
     if (!kHasNamedPipes)
         GTEST_SKIP() << "Windows has no named pipe that lives in a folder under a file name (no mkfifo)";
     ScratchDir dir;
     HeldFifo fifo(dir / "MDT");
     writeFile(dir / "MDT.DAT", kMdtDatArchive);
     const RunResult r = runProgram(kProgram, {}, dir.path());
-    EXPECT_EQ(r.exitCode, exitCodeOf(-1));
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, listing(47638, kMdtDat));
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"MDT", "MDT.DAT"}));
+    std::vector<std::string> files = {"MDT", "MDT.DAT"};
+    for (std::size_t n = 0; n < kMdtDat.size(); ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "mdt.%03d", static_cast<int>(n));
+        files.push_back(name);
+        EXPECT_EQ(readFile(dir / name), kMdtDat[n]) << name;
+    }
+    EXPECT_EQ(listTree(dir.path()), files);
 }
 
-// A named pipe without a writer opens at once and then has no size.
+// A named pipe without a writer is refused at once, and so is no archive.
 TEST(MdtSplit, PipeWithoutAWriter) {
     if (!kHasNamedPipes)
         GTEST_SKIP() << "Windows has no named pipe that lives in a folder under a file name (no mkfifo)";

@@ -2,8 +2,8 @@
 // scratch folder; console, exit code and every file compared byte for byte.
 #include <gtest/gtest.h>
 
-#include "fifo.h"
 #include "musicarchive.h"
+#include "process.h"
 #include "sizetables.h"
 #include "splitcase.h"
 
@@ -81,8 +81,8 @@ TEST(MusicDat, LastSmallFileComesFromTheEnd) {
     EXPECT_EQ(last.size(), 683u);
 }
 
-// MUSIC.DAT opens, but its size cannot be found (a pipe cannot seek).
-TEST(MusicDat, SizeCannotBeFound) {
+// MUSIC.DAT is a named pipe, held open by a writer: no archive.
+TEST(MusicDat, ANamedPipeIsNoArchive) {
     if (!kHasNamedPipes)
         GTEST_SKIP() << "Windows has no named pipe that lives in a folder under a file name (no mkfifo)";
     ScratchDir dir;
@@ -94,7 +94,7 @@ TEST(MusicDat, SizeCannotBeFound) {
     EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{"MUSIC.DAT"});
 }
 
-// A named pipe without a writer opens at once and then has no size.
+// A named pipe without a writer is refused at once.
 TEST(MusicDat, PipeWithoutAWriter) {
     if (!kHasNamedPipes)
         GTEST_SKIP() << "Windows has no named pipe that lives in a folder under a file name (no mkfifo)";

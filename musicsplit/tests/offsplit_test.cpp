@@ -5,9 +5,10 @@
 
 #include <cstdio>
 
-#include "fifo.h"
+#include "host/paths.h"
 #include "hosterror.h"
 #include "musicarchive.h"
+#include "process.h"
 #include "splitcase.h"
 
 using namespace fixtures;
@@ -178,9 +179,8 @@ TEST(Offsplit, MoreThanAHundredSegments) {
 // On POSIX a backslash is an ordinary name byte: the segment files of
 // "back\slash.bin" are named "back\slash00.MLD", in the current folder.
 TEST(Offsplit, BackslashIsANameByte) {
-#ifdef _WIN32
-    GTEST_SKIP() << "on Windows a backslash separates folders; its rule is tested in OffsplitWindows";
-#endif
+    if (host::isSeparator(host::hostConventions(), '\\'))
+        GTEST_SKIP() << "on Windows a backslash separates folders; its rule is tested in tests/windows/offsplit_test.cpp";
     runCase(kProgram, {"a backslash in the name",
                        {file("back\\slash.bin", kB)}, {"back\\slash.bin"},
                        "cur : 0004 next : 000a - length : 0006\nname : back\\slash00.MLD\n\n", 0,

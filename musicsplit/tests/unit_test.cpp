@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/paths.h"
 #include "offsplit.h"
 #include "sizetables.h"
 #include "stripextension.h"
@@ -55,20 +56,38 @@ TEST(SizeTables, KnownOffsets) {
     EXPECT_EQ(mdtSizes[0], 636);
 }
 
-// On POSIX only the slash ends a folder part; backslash and colon are
-// ordinary name bytes.
-TEST(StripExtension, PosixCases) {
-#ifdef _WIN32
-    GTEST_SKIP() << "on Windows backslash and colon end a folder part too; its cases are StripExtension.WindowsCases";
-#endif
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"music.bin", "music"},  {"data/song.dat", "data/song"}, {"a.b.c", "a.b"},
-        {".dat", ""},            {"MDT", ""},                    {"dir.x/file", ""},
-        {"", ""},                {"./x.bin", "./x"},             {"../x", ""},
-        {"data\\song.dat", "data\\song"}, {"dir.x\\file", "dir"}, {"c:x.bin", "c:x"},
-        {"end.", "end"},
+// Where the folder part ends is the host's rule (host::fileNamePart), so
+// both hosts' cases hold on every host. POSIX: only the slash ends a folder
+// part; backslash and colon are ordinary name bytes. Windows: backslash,
+// colon and slash end it, and a trail byte 0x5C of a double-byte character
+// is no backslash.
+TEST(StripExtension, UnderBothHostsConventions) {
+    struct Case {
+        const host::PathConventions* conv;
+        std::string name;
+        std::string base;
     };
-    for (const auto& [name, base] : cases) EXPECT_EQ(offsplit::stripExtension(name), base) << name;
+    const host::PathConventions* const P = &host::kPosixConventions;
+    const host::PathConventions* const W = &host::kWindowsConventions;
+    const std::vector<Case> cases = {
+        {P, "music.bin", "music"},  {P, "data/song.dat", "data/song"}, {P, "a.b.c", "a.b"},
+        {P, ".dat", ""},            {P, "MDT", ""},                    {P, "dir.x/file", ""},
+        {P, "", ""},                {P, "./x.bin", "./x"},             {P, "../x", ""},
+        {P, "data\\song.dat", "data\\song"}, {P, "dir.x\\file", "dir"}, {P, "c:x.bin", "c:x"},
+        {P, "end.", "end"},
+        {W, "music.bin", "music"},         {W, "data\\song.dat", "data\\song"}, {W, "a.b.c", "a.b"},
+        {W, ".dat", ""},                   {W, "MDT", ""},                        {W, "dir.x\\file", ""},
+        {W, "c:x.bin", "c:x"},             {W, "C:file", ""},                     {W, "C:\\GAMES\\M.BIN", "C:\\GAMES\\M"},
+        {W, "data/song.dat", "data/song"}, {W, "dir.x/file", ""},                 {W, "end.", "end"},
+        {W, "", ""},
+        // \x95\x5C is one character of code page 932.
+        {W, "\x95\x5C.dat", "\x95\x5C"},  {W, "a.b\x95\x5C", "a"},  {W, "a.b\\\x95\x5C", ""},
+        {P, "a.b\x95\x5C", "a"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(offsplit::stripExtension(c.name, *c.conv), c.base)
+            << c.name << (c.conv == W ? " (Windows)" : " (POSIX)");
+    }
 }
 
 // An argument list without even the program's own name: the top-level
@@ -77,7 +96,7 @@ TEST(Offsplit, EmptyArgumentList) {
     char* argv[] = {nullptr};
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int code = offsplit::runOffsplit(0, argv);
+    const int code = offsplit::run(0, argv);
     std::fflush(stdout);
     std::fflush(stderr);
     const std::string out = testing::internal::GetCapturedStdout();

@@ -1,5 +1,3 @@
 # d88dir: two data disks in one D88 image.
 step "d88dir datadisks.d88" d88dir
-(cd "$work/d88dir" && "$build/diskimage/d88dir" "$work/sample/datadisks.d88")
-echo "-- written:"
-show "$work/d88dir"
+run "$work/d88dir" "$build/diskimage/d88dir" "$work/sample/datadisks.d88"

@@ -3,18 +3,12 @@
 # current folder), so the inputs are copied into each step's folder first.
 step "offsplit songs.bin" offsplit
 cp "$work/sample/songs.bin" "$work/offsplit/"
-(cd "$work/offsplit" && "$build/musicsplit/offsplit" songs.bin)
-echo "-- written:"
-show "$work/offsplit"
+run "$work/offsplit" "$build/musicsplit/offsplit" songs.bin
 
 step "musicdat (MUSIC.DAT)" musicdat
 cp "$work/sample/MUSIC.DAT" "$work/musicdat/"
-(cd "$work/musicdat" && "$build/musicsplit/musicdat")
-echo "-- written:"
-show "$work/musicdat"
+run "$work/musicdat" "$build/musicsplit/musicdat"
 
 step "mdtsplit (MDT)" mdtsplit
 cp "$work/sample/MDT" "$work/mdtsplit/"
-(cd "$work/mdtsplit" && "$build/musicsplit/mdtsplit")
-echo "-- written:"
-show "$work/mdtsplit"
+run "$work/mdtsplit" "$build/musicsplit/mdtsplit"

@@ -28,15 +28,6 @@ std::string toString(const Bytes& bytes);
 // collide between processes running at the same time.) Null on failure.
 std::FILE* temporaryStream();
 
-// Whether the tests can make symbolic links on this host. Not on Windows:
-// MinGW's std::filesystem::create_symlink is not implemented, and under wine
-// CreateSymbolicLink reports success but makes no link.
-#ifdef _WIN32
-inline constexpr bool kCanMakeSymlinks = false;
-#else
-inline constexpr bool kCanMakeSymlinks = true;
-#endif
-
 // n bytes of a repeatable pseudo-random sequence.
 Bytes randomBytes(std::size_t n, std::uint32_t seed);
 

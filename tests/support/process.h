@@ -45,21 +45,65 @@ struct RunResult {
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& workDir, const RunOptions& options = {});
 
-// Whether RunOptions::fileSizeLimit works on this host; a test that needs
-// it skips, saying so, where it does not.
+// What the harness can do on this host. A test that needs what the host
+// lacks skips, saying so.
 #ifdef _WIN32
+// Windows has no limit on the size of the files a process writes.
 inline constexpr bool kFileSizeLimitSupported = false;
+// RunOptions::unprivileged: the child cannot be started without the power
+// to override permission bits.
+inline constexpr bool kUnprivilegedSupported = false;
+// A program cannot be started from a path longer than MAX_PATH (260).
+inline constexpr bool kLongProgramPathsSupported = false;
+// MinGW's std::filesystem::create_symlink is not implemented, and under
+// wine CreateSymbolicLink reports success but makes no link.
+inline constexpr bool kCanMakeSymlinks = false;
+// Windows keeps its named pipes apart from the file system (\\.\pipe\), so
+// no file name in a folder can be one.
+inline constexpr bool kHasNamedPipes = false;
+// The file system takes names that differ in case only for one name.
+inline constexpr bool kNamesIgnoreCase = true;
+// An opener says who else may have the file while it is open.
+inline constexpr bool kHasSharingModes = true;
+// A program's return value reaches its caller whole (-1 stays -1).
+inline constexpr bool kWholeExitCodes = true;
 #else
 inline constexpr bool kFileSizeLimitSupported = true;
+inline constexpr bool kUnprivilegedSupported = true;
+inline constexpr bool kLongProgramPathsSupported = true;
+inline constexpr bool kCanMakeSymlinks = true;
+inline constexpr bool kHasNamedPipes = true;
+inline constexpr bool kNamesIgnoreCase = false;
+inline constexpr bool kHasSharingModes = false;
+// Only the low byte of a program's return value reaches its caller (-1 is
+// 255).
+inline constexpr bool kWholeExitCodes = false;
 #endif
 
-// Whether RunOptions::unprivileged works on this host; a test that needs
-// it skips, saying so, where it does not.
-#ifdef _WIN32
-inline constexpr bool kUnprivilegedSupported = false;
-#else
-inline constexpr bool kUnprivilegedSupported = true;
-#endif
+// A named pipe at `path` that no one holds open: opening it for reading in
+// the usual way would wait for a writer. Throws where kHasNamedPipes is
+// false.
+void makeFifo(const std::filesystem::path& path);
+
+// A named pipe that the test holds open for reading and writing while the
+// object lives, so that a program opening it never blocks: a file that
+// opens but whose size cannot be found by seeking to its end.
+class HeldFifo {
+public:
+    explicit HeldFifo(const std::filesystem::path& path);
+    ~HeldFifo();
+    HeldFifo(const HeldFifo&) = delete;
+    HeldFifo& operator=(const HeldFifo&) = delete;
+
+private:
+    int fd = -1;
+};
+
+// Whether another program could open the file now, for reading or for
+// writing: Windows' sharing modes may refuse it while the file is open here;
+// POSIX has none. Throws when the open fails for any other reason.
+enum class OpenFor { reading, writing };
+bool othersMayOpen(const std::filesystem::path& path, OpenFor access);
 
 // The exit code that the host reports for a program's return value:
 // its low byte on POSIX (-1 is 255), the value itself on Windows.

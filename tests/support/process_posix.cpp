@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,25 @@ extern char** environ;
 namespace fixtures {
 
 int exitCodeOf(int returnValue) { return returnValue & 0xFF; }
+
+void makeFifo(const std::filesystem::path& path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+}
+
+HeldFifo::HeldFifo(const std::filesystem::path& path) {
+    makeFifo(path);
+    fd = ::open(path.c_str(), O_RDWR);
+    if (fd < 0) throw std::runtime_error("cannot open the fifo");
+}
+
+HeldFifo::~HeldFifo() { ::close(fd); }
+
+bool othersMayOpen(const std::filesystem::path& path, OpenFor access) {
+    const int f = ::open(path.c_str(), access == OpenFor::reading ? O_RDONLY : O_WRONLY);
+    if (f < 0) throw std::runtime_error("cannot open " + path.string());
+    ::close(f);
+    return true;
+}
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& workDir, const RunOptions& options) {

@@ -100,6 +100,28 @@ HANDLE inheritable(const std::filesystem::path& path, DWORD access, DWORD dispos
 // Windows hands a parent the whole 32-bit exit code: -1 stays -1.
 int exitCodeOf(int returnValue) { return returnValue; }
 
+void makeFifo(const std::filesystem::path&) {
+    throw std::logic_error("no named pipes among the files of a Windows folder");
+}
+
+HeldFifo::HeldFifo(const std::filesystem::path& path) { makeFifo(path); }
+
+HeldFifo::~HeldFifo() = default;
+
+// Another opener asks for the access alone and shares everything, so that
+// only the sharing of the file's present openers can refuse it.
+bool othersMayOpen(const std::filesystem::path& path, OpenFor access) {
+    const HANDLE h = CreateFileA(path.string().c_str(), access == OpenFor::reading ? GENERIC_READ : GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return true;
+    }
+    if (GetLastError() == ERROR_SHARING_VIOLATION) return false;
+    throw std::runtime_error("cannot open " + path.string() + ": error " + std::to_string(GetLastError()));
+}
+
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& workDir, const RunOptions& options) {
     if (options.fileSizeLimit) {

@@ -10,10 +10,10 @@
 #include <iterator>
 #include <thread>
 
-#include "console.h"
+#include "host/console.h"
 
 int main(int argc, char** argv) {
-    kit::prepareConsole();
+    host::prepareConsole();
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "hang") == 0) {
             for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));

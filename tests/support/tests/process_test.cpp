@@ -49,11 +49,7 @@ TEST(RunProgram, ExitCodesAsTheHostReportsThem) {
     for (int code : {0, 1, 7, 255, -1, -2, -3, -8}) {
         EXPECT_EQ(runProgram(kEcho, {std::to_string(code)}, dir.path()).exitCode, exitCodeOf(code)) << code;
     }
-#ifdef _WIN32
-    EXPECT_EQ(exitCodeOf(-1), -1);
-#else
-    EXPECT_EQ(exitCodeOf(-1), 255);
-#endif
+    EXPECT_EQ(exitCodeOf(-1), kWholeExitCodes ? -1 : 255);
 }
 
 TEST(RunProgram, AProgramThatHangsIsStopped) {

@@ -1,8 +1,0 @@
-#include "console.h"
-
-namespace kit {
-
-// POSIX streams never translate bytes; nothing to do.
-void prepareConsole() {}
-
-}  // namespace kit

@@ -1,0 +1,186 @@
+// What the host's files do the same way on both hosts, over the calls of
+// files_posix.cpp and files_windows.cpp.
+#include "host/files.h"
+
+#include <memory>
+#include <random>
+#include <utility>
+
+#include "host/internal.h"
+#include "host/paths.h"
+#include "host/syserror.h"
+
+namespace host {
+
+namespace {
+
+constexpr std::size_t kCopyBufferSize = 1 << 16;
+
+// The most one system call is asked to move: Linux moves at most about a
+// gigabyte at a time, and Windows counts in a DWORD.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+// How often a pending output's name is drawn again when it is taken.
+constexpr int kNameAttempts = 100;
+
+// The folder part of `target`, its separator included; empty for a name in
+// the current folder.
+std::string folderOf(const char* target) {
+    return std::string(target, static_cast<std::size_t>(fileNamePart(hostConventions(), target) - target));
+}
+
+bool copyAll(File& from, File& to) {
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kCopyBufferSize]);
+    for (;;) {
+        const std::optional<std::size_t> got = from.read(buffer.get(), kCopyBufferSize);
+        if (!got) return false;
+        if (*got > 0 && !to.writeAll(buffer.get(), *got)) return false;
+        if (*got < kCopyBufferSize) return true;
+    }
+}
+
+}  // namespace
+
+File::~File() { close(); }
+
+bool File::isOpen() const { return handle != kNoHandle; }
+
+std::optional<std::size_t> File::read(void* buffer, std::size_t n) {
+    auto* p = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+        const std::optional<std::size_t> got =
+            internal::readOnce(handle, p + done, n - done < kMaxTransfer ? n - done : kMaxTransfer);
+        if (!got) return std::nullopt;
+        if (*got == 0) break;
+        done += *got;
+    }
+    return done;
+}
+
+bool File::writeAll(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+        const std::optional<std::size_t> put = internal::writeOnce(handle, p, n < kMaxTransfer ? n : kMaxTransfer);
+        if (!put || *put == 0) return false;
+        p += *put;
+        n -= *put;
+    }
+    return true;
+}
+
+bool File::close() {
+    if (!isOpen()) return true;
+    bool closed = true;
+    if (streamView) {
+        closed = std::fflush(streamView) == 0;
+        closed = std::fclose(streamView) == 0 && closed;
+    } else {
+        closed = internal::closeHandle(handle);
+    }
+    handle = kNoHandle;
+    streamView = nullptr;
+    return closed;
+}
+
+File::File(File&& other) noexcept
+    : handle(std::exchange(other.handle, kNoHandle)), streamView(std::exchange(other.streamView, nullptr)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle = std::exchange(other.handle, kNoHandle);
+        streamView = std::exchange(other.streamView, nullptr);
+    }
+    return *this;
+}
+
+bool denotes(const char* path, const File& file) {
+    const std::optional<FileId> named = identityOf(path);
+    const std::optional<FileId> open = file.id();
+    return named && open && *named == *open;
+}
+
+std::optional<File> createReplacing(const char* path) {
+    if (!internal::removeUnlessFolder(path)) return std::nullopt;
+    return createNew(path);
+}
+
+std::optional<std::string> copyBeside(const char* source, const char* target, const char* name) {
+    std::optional<File> from = openInput(source);
+    if (!from) return std::nullopt;
+    const std::string copyPath = folderOf(target) + name;
+    std::optional<File> to = createNew(copyPath.c_str());
+    if (!to) return std::nullopt;
+    bool copied = copyAll(*from, *to);
+    copied = to->close() && copied;
+    if (!copied) {
+        const int code = lastSystemError();
+        removeFile(copyPath.c_str());
+        setLastSystemError(code);
+        return std::nullopt;
+    }
+    return copyPath;
+}
+
+PendingOutput::PendingOutput(File file, std::string path, std::string target)
+    : output(std::move(file)), pendingPath(std::move(path)), targetPath(std::move(target)) {}
+
+PendingOutput::PendingOutput(PendingOutput&& other) noexcept
+    : output(std::move(other.output)),
+      pendingPath(std::exchange(other.pendingPath, std::string())),
+      targetPath(std::move(other.targetPath)) {}
+
+PendingOutput& PendingOutput::operator=(PendingOutput&& other) noexcept {
+    if (this != &other) {
+        drop();
+        output = std::move(other.output);
+        pendingPath = std::exchange(other.pendingPath, std::string());
+        targetPath = std::move(other.targetPath);
+    }
+    return *this;
+}
+
+PendingOutput::~PendingOutput() { drop(); }
+
+// The name holds the process id, a counter of this process's pending
+// outputs and a random number: no earlier run, and no other run now, can
+// have taken it but by a chance drawn again on every attempt.
+std::optional<PendingOutput> PendingOutput::create(const char* target) {
+    static unsigned long counter = 0;
+    std::random_device seed;
+    std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+    const std::string folder = folderOf(target);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, "~kit%lu-%lu-%016llx.tmp", internal::processId(), ++counter,
+                      static_cast<unsigned long long>(random()));
+        const std::string path = folder + name;
+        std::optional<File> file = createNew(path.c_str());
+        if (file) return PendingOutput(std::move(*file), path, target);
+        if (!internal::isNameTaken(lastSystemError())) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool PendingOutput::commit() {
+    if (pendingPath.empty()) return false;
+    const bool closed = output.close();
+    if (closed && renameReplacing(pendingPath.c_str(), targetPath.c_str()) == RenameResult::Renamed) {
+        pendingPath.clear();
+        return true;
+    }
+    const int code = lastSystemError();
+    drop();
+    setLastSystemError(code);
+    return false;
+}
+
+void PendingOutput::drop() {
+    if (pendingPath.empty()) return;
+    output.close();
+    removeFile(pendingPath.c_str());
+    pendingPath.clear();
+}
+
+}  // namespace host

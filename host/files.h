@@ -1,0 +1,181 @@
+// Files of the host, one type for every program: host::File owns one open
+// file (a descriptor on POSIX, a HANDLE on Windows), can be moved but not
+// copied, and closes it when it goes. Inputs are regular files only; the
+// ways of creating a file differ in what they do with a name that is taken.
+//
+// Every function that fails leaves the reason in host::lastSystemError().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace host {
+
+// Which other openers may have the file while it is open: the sharing
+// modes of Windows. POSIX has none; there the value is not used.
+enum class Sharing {
+    ReadWrite,  // others may read and write it, as the C runtime's fopen allows
+    Read,       // others may read it, not write it
+    None,       // nobody else may open it
+};
+
+// What a file that is created or emptied is opened for.
+enum class Access { Write, ReadWrite };
+
+// One file whatever name it is reached by: device and inode on POSIX,
+// volume serial number and file index on Windows.
+struct FileId {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+class File {
+public:
+    File() = default;
+    // Takes over an open native handle (a descriptor or a HANDLE); for the
+    // host's own functions below.
+    explicit File(std::intptr_t native) : handle(native) {}
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool isOpen() const;
+
+    // Up to n bytes from the position, short reads repeated: fewer than n
+    // only where the file ends. Nothing when a read fails.
+    std::optional<std::size_t> read(void* buffer, std::size_t n);
+
+    // All n bytes at the position, partial writes repeated; false when a
+    // write fails or makes no progress (a full disk, a size limit). The
+    // bytes written before stay.
+    bool writeAll(const void* data, std::size_t n);
+
+    // To `position` bytes from the start; false on failure.
+    bool seek(std::uint64_t position);
+
+    // Empties the file: length 0, position at the start.
+    bool truncate();
+
+    // The file's size in bytes.
+    std::optional<std::uint64_t> size() const;
+
+    std::optional<FileId> id() const;
+
+    // The file as a standard stream in binary `mode` ("rb", "wb", "w+b"),
+    // for the code that works on streams (the LZSS decoder, the D88
+    // reader). From then on the stream is the only way to the file and the
+    // File owns it: close() flushes and closes it. Null, and the file
+    // closed, when no stream can be made; the same stream on a second call.
+    std::FILE* stream(const char* mode);
+
+    // Closes the file (its stream, when one was taken). False when buffered
+    // bytes could not be flushed or the system reports the close failed.
+    // The File is empty afterwards either way.
+    bool close();
+
+private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t handle = kNoHandle;
+    std::FILE* streamView = nullptr;
+};
+
+// Opens an existing file for reading. Only a regular file is an input: a
+// folder, a named pipe or a device is refused (errorCode(KnownError::
+// notRegularFile) for the last two), and opening a named pipe never waits
+// for a writer.
+std::optional<File> openInput(const char* path, Sharing sharing = Sharing::ReadWrite);
+
+// Creates `path`, or empties the file there, following a link as fopen
+// does. A folder of that name cannot be created.
+std::optional<File> createTruncating(const char* path, Access access = Access::Write,
+                                     Sharing sharing = Sharing::ReadWrite);
+
+// Creates `path` only when nothing has that name, not even a link (whose
+// target is never created either); not shared while open.
+std::optional<File> createNew(const char* path);
+
+// Puts a new file in the place of `path` and never writes through what is
+// there: an existing name that is not a folder is removed first (a symbolic
+// link itself, its target untouched; a hard link's other names keep the old
+// bytes), then the file is made as createNew makes it. A folder of that name
+// cannot be created.
+std::optional<File> createReplacing(const char* path);
+
+// Opens the regular file `path` for reading and writing, or creates it,
+// without following a link: a name that is a symbolic link, a folder, a
+// named pipe or a device is refused, and left untouched. The bytes are kept
+// (truncate() empties the file).
+std::optional<File> openForRewrite(const char* path, Sharing sharing = Sharing::ReadWrite);
+
+// The identity of the file that `path` names, following links.
+std::optional<FileId> identityOf(const char* path);
+
+// Whether `path` names the file that `file` has open.
+bool denotes(const char* path, const File& file);
+
+// The size of the file that `path` names, looked up by name (a folder has
+// one too), following links.
+std::optional<std::uint64_t> sizeOfName(const char* path);
+
+enum class RenameResult {
+    Renamed,
+    OtherVolume,  // `from` and `to` lie on different volumes: nothing changed
+    Failed,
+};
+
+// Gives `from` the name `to` in one step, replacing the file of that name:
+// `to` names the old file or the new one at every moment.
+RenameResult renameReplacing(const char* from, const char* to);
+
+// Copies the file `source` into a new file `name` in the folder of `target`
+// (made as createNew makes it: a file of that name there, a link too, is
+// never touched and the copy fails). The copy's path; nothing, and no copy
+// left behind, when any step fails.
+std::optional<std::string> copyBeside(const char* source, const char* target, const char* name);
+
+// Creates one folder, whose parent must exist; false when it was not made
+// (also when it exists already).
+bool createFolder(const char* path);
+
+// Removes the file `path` (a link itself, not its target).
+bool removeFile(const char* path);
+
+// A new file beside a target, in the same folder, under a name that no
+// other run can use (the process id, a counter and a random number), that
+// takes the target's place in one step on commit() and is removed when it
+// is dropped uncommitted.
+class PendingOutput {
+public:
+    // Nothing when no such file can be made in the target's folder.
+    static std::optional<PendingOutput> create(const char* target);
+
+    PendingOutput(PendingOutput&& other) noexcept;
+    PendingOutput& operator=(PendingOutput&& other) noexcept;
+    PendingOutput(const PendingOutput&) = delete;
+    PendingOutput& operator=(const PendingOutput&) = delete;
+    ~PendingOutput();
+
+    File& file() { return output; }
+    const std::string& path() const { return pendingPath; }
+
+    // Closes the file and renames it over the target. False when the close
+    // or the rename failed: the pending file is removed and the target is as
+    // it was.
+    bool commit();
+
+private:
+    PendingOutput(File file, std::string path, std::string target);
+    void drop();
+
+    File output;
+    std::string pendingPath;
+    std::string targetPath;
+};
+
+}  // namespace host

@@ -1,0 +1,164 @@
+// The host's files on POSIX: open, read, write, lseek, ftruncate, fstat,
+// close, rename, mkdir and unlink.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "host/files.h"
+#include "host/internal.h"
+#include "host/syserror.h"
+
+namespace host {
+
+namespace {
+
+int fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+FileId idOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<File> opened(int f) {
+    if (f < 0) return std::nullopt;
+    return File(f);
+}
+
+// Keeps `f` when it is a regular file; closes it and leaves the reason
+// otherwise.
+int regularOnly(int f) {
+    if (f < 0) return f;
+    struct stat info {};
+    int refusal = 0;
+    if (::fstat(f, &info) != 0) refusal = errno;
+    else if (S_ISDIR(info.st_mode)) refusal = EISDIR;
+    else if (!S_ISREG(info.st_mode)) refusal = errorCode(KnownError::notRegularFile);
+    if (refusal == 0) return f;
+    ::close(f);
+    errno = refusal;
+    return -1;
+}
+
+// A file opened without waiting (a named pipe without a writer would block
+// the open) goes on as an ordinary one.
+int blocking(int f) {
+    if (f < 0) return f;
+    const int flags = ::fcntl(f, F_GETFL);
+    if (flags >= 0 && ::fcntl(f, F_SETFL, flags & ~O_NONBLOCK) == 0) return f;
+    const int code = errno;
+    ::close(f);
+    errno = code;
+    return -1;
+}
+
+}  // namespace
+
+bool File::seek(std::uint64_t position) {
+    if (position > static_cast<std::uint64_t>(INT64_MAX)) {
+        errno = EINVAL;
+        return false;
+    }
+    return ::lseek(fd(handle), static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+}
+
+bool File::truncate() { return ::ftruncate(fd(handle), 0) == 0 && ::lseek(fd(handle), 0, SEEK_SET) == 0; }
+
+std::optional<std::uint64_t> File::size() const {
+    struct stat info {};
+    if (::fstat(fd(handle), &info) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::optional<FileId> File::id() const {
+    struct stat info {};
+    if (!isOpen() || ::fstat(fd(handle), &info) != 0) return std::nullopt;
+    return idOf(info);
+}
+
+std::FILE* File::stream(const char* mode) {
+    if (streamView || !isOpen()) return streamView;
+    streamView = ::fdopen(fd(handle), mode);
+    if (!streamView) close();
+    return streamView;
+}
+
+std::optional<File> openInput(const char* path, Sharing) {
+    return opened(blocking(regularOnly(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC))));
+}
+
+std::optional<File> createTruncating(const char* path, Access access, Sharing) {
+    const int mode = access == Access::Write ? O_WRONLY : O_RDWR;
+    return opened(::open(path, mode | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+}
+
+std::optional<File> createNew(const char* path) {
+    return opened(::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+}
+
+// O_NOFOLLOW refuses a link; O_NONBLOCK keeps a special file from blocking
+// the open before it is refused.
+std::optional<File> openForRewrite(const char* path, Sharing) {
+    return opened(blocking(regularOnly(::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666))));
+}
+
+std::optional<FileId> identityOf(const char* path) {
+    struct stat info {};
+    if (::stat(path, &info) != 0) return std::nullopt;
+    return idOf(info);
+}
+
+std::optional<std::uint64_t> sizeOfName(const char* path) {
+    struct stat info {};
+    if (::stat(path, &info) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+// rename(2) replaces the target in one step.
+RenameResult renameReplacing(const char* from, const char* to) {
+    if (::rename(from, to) == 0) return RenameResult::Renamed;
+    return errno == EXDEV ? RenameResult::OtherVolume : RenameResult::Failed;
+}
+
+bool createFolder(const char* path) { return ::mkdir(path, 0777) == 0; }
+
+bool removeFile(const char* path) { return ::unlink(path) == 0; }
+
+namespace internal {
+
+std::optional<std::size_t> readOnce(std::intptr_t handle, void* buffer, std::size_t n) {
+    for (;;) {
+        const ssize_t got = ::read(fd(handle), buffer, n);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return std::nullopt;
+    }
+}
+
+std::optional<std::size_t> writeOnce(std::intptr_t handle, const void* data, std::size_t n) {
+    for (;;) {
+        const ssize_t put = ::write(fd(handle), data, n);
+        if (put >= 0) return static_cast<std::size_t>(put);
+        if (errno != EINTR) return std::nullopt;
+    }
+}
+
+bool closeHandle(std::intptr_t handle) { return ::close(fd(handle)) == 0; }
+
+unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
+
+bool isNameTaken(int code) { return code == EEXIST; }
+
+bool removeUnlessFolder(const char* path) {
+    struct stat info {};
+    if (::lstat(path, &info) != 0) return errno == ENOENT;
+    if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    return ::unlink(path) == 0;
+}
+
+}  // namespace internal
+
+}  // namespace host

@@ -1,0 +1,125 @@
+#include "host/paths.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+// Names that Windows opens as a device in every folder.
+constexpr std::array<std::string_view, 22> kDeviceNames = {
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
+};
+
+bool isDeviceName(const PathConventions& conv, const char* name) {
+    const std::string_view whole(name);
+    const std::string base(whole.substr(0, whole.find('.')));
+    for (const std::string_view device : kDeviceNames) {
+        if (compareNoCase(conv, base.c_str(), std::string(device).c_str()) == 0) return true;
+    }
+    return false;
+}
+
+bool holdsSeparator(const PathConventions& conv, const char* name) {
+    for (const char* p = name;;) {
+        const int step = charLength(conv, p);
+        if (step == 0) return false;
+        if (step == 1 && isSeparator(conv, *p)) return true;
+        p += step;
+    }
+}
+
+}  // namespace
+
+int utf8Length(std::uint8_t c) {
+    if (c >= 0xC2 && c <= 0xDF) return 2;
+    if (c >= 0xE0 && c <= 0xEF) return 3;
+    if (c >= 0xF0 && c <= 0xF4) return 4;
+    return 1;
+}
+
+bool isUtf8Continuation(std::uint8_t c) { return c >= 0x80 && c <= 0xBF; }
+
+bool isLeadByte(const PathConventions& conv, std::uint8_t c) {
+    if (conv.codePage == CodePage::ShiftJis) return static_cast<std::uint8_t>((c ^ 0x20) + 0x5F) < 0x3C;
+    return utf8Length(c) > 1;
+}
+
+int charLength(const PathConventions& conv, const char* p) {
+    const auto c = static_cast<std::uint8_t>(p[0]);
+    if (c == 0) return 0;
+    if (!isLeadByte(conv, c)) return 1;
+    if (conv.codePage == CodePage::ShiftJis) return p[1] != 0 ? 2 : 0;
+    const int length = utf8Length(c);
+    for (int k = 1; k < length; ++k) {
+        if (p[k] == 0) return 0;
+        if (!isUtf8Continuation(static_cast<std::uint8_t>(p[k]))) return 1;  // a stray lead byte stands alone
+    }
+    return length;
+}
+
+bool isSeparator(const PathConventions& conv, char c) {
+    return c != 0 && std::strchr(conv.separators, c) != nullptr;
+}
+
+const char* fileNamePart(const PathConventions& conv, const char* s) {
+    const char* result = s;
+    for (const char* p = s;;) {
+        const int step = charLength(conv, p);
+        if (step == 0) break;
+        if (step == 1 && isSeparator(conv, *p)) result = p + 1;
+        p += step;
+    }
+    return result;
+}
+
+// A dot is never part of a multibyte character (no trail byte of code
+// page 932 and no UTF-8 byte of one is 0x2E), so the bytes are searched.
+const char* extensionOf(const PathConventions& conv, const char* s) {
+    const char* f = fileNamePart(conv, s);
+    const char* afterDot = nullptr;
+    const char* p = f;
+    for (; *p != 0; ++p) {
+        if (*p == '.') afterDot = p + 1;
+    }
+    return afterDot ? afterDot : p;
+}
+
+std::uint8_t foldAscii(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 0x20) : c; }
+
+int compareNoCase(const PathConventions& conv, const char* a, const char* b) {
+    const auto* x = reinterpret_cast<const std::uint8_t*>(a);
+    const auto* y = reinterpret_cast<const std::uint8_t*>(b);
+    for (;;) {
+        std::uint8_t cx = *x;
+        std::uint8_t cy = *y;
+        // Under code page 932 a trail byte may be a letter: it is compared
+        // exactly. UTF-8 characters hold no ASCII bytes, so folding byte by
+        // byte compares them exactly too.
+        if (conv.codePage == CodePage::ShiftJis && isLeadByte(conv, cx)) {
+            if (cy == cx) {
+                cx = x[1];
+                cy = y[1];
+                x += 2;
+                y += 2;
+            }
+        } else {
+            cx = foldAscii(cx);
+            cy = foldAscii(cy);
+            ++x;
+            ++y;
+        }
+        if (cx != cy) return cx > cy ? 1 : -1;
+        if (cx == 0) return 0;
+    }
+}
+
+bool isPlainFileName(const PathConventions& conv, const char* name) {
+    return !holdsSeparator(conv, name) && !(conv.deviceNames && isDeviceName(conv, name));
+}
+
+}  // namespace host
