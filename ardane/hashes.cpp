@@ -20,22 +20,22 @@ const char* libraryProblem() {
     return problem;
 }
 
-std::string hex(const unsigned char* bytes, unsigned length) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * length);
-    for (unsigned i = 0; i < length; ++i) {
-        out += kDigits[bytes[i] >> 4];
-        out += kDigits[bytes[i] & 0x0F];
-    }
-    return out;
-}
-
 Failure libraryFailure(gcry_error_t error) {
     return Failure{std::string("the hash library failed: ") + gcry_strerror(error)};
 }
 
 }  // namespace
+
+std::string lowerHex(std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * bytes.size());
+    for (const std::uint8_t byte : bytes) {
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 0x0F];
+    }
+    return out;
+}
 
 void Hasher::Close::operator()(gcry_md_handle* h) const { gcry_md_close(h); }
 
@@ -56,7 +56,7 @@ void Hasher::update(std::span<const std::uint8_t> bytes) {
 Digests Hasher::finish() {
     gcry_md_final(handle.get());
     const auto digest = [&](int algorithm) {
-        return hex(gcry_md_read(handle.get(), algorithm), gcry_md_get_algo_dlen(algorithm));
+        return lowerHex({gcry_md_read(handle.get(), algorithm), gcry_md_get_algo_dlen(algorithm)});
     };
     Digests digests{digest(GCRY_MD_CRC32), digest(GCRY_MD_MD5), digest(GCRY_MD_SHA1)};
     gcry_md_reset(handle.get());

@@ -41,6 +41,9 @@ private:
     std::unique_ptr<gcry_md_handle, Close> handle;
 };
 
+// Bytes as lowercase hexadecimal, two digits each.
+std::string lowerHex(std::span<const std::uint8_t> bytes);
+
 // All three of one buffer.
 Expected<Digests> digestsOf(std::span<const std::uint8_t> bytes);
 
