@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "datadirectory.h"
 #include "programdirectory.h"
@@ -42,6 +43,25 @@ Bytes chunk(const Bytes& bytes, std::size_t from, std::size_t length) {
     return out;
 }
 
+DataFields fieldsOf(const DataEntry& e) { return {e.nameBytes, e.startSector, e.endSector}; }
+ProgramFields fieldsOf(const ProgramEntry& e) { return {e.startAddress, e.blockCount}; }
+
+// The manifest must list a disk's directory as it is: the same entries,
+// with the same fields.
+template <class Entry>
+std::optional<std::string> directoryMismatch(const ListedDisk& disk, const std::map<int, Entry>& entries) {
+    using Fields = decltype(fieldsOf(std::declval<Entry>()));
+    const std::string mismatch = "the manifest does not tell " + directoryOf(disk.index) + " as the image holds it";
+    if (entries.size() != disk.entries.size()) return mismatch;
+    for (const ListedEntry& listed : disk.entries) {
+        const auto* fields = std::get_if<Fields>(&listed.fields);
+        const auto e = entries.find(listed.index);
+        if (!fields || e == entries.end() || !(fieldsOf(e->second) == *fields))
+            return mismatch + " (entry " + std::to_string(listed.index) + ")";
+    }
+    return std::nullopt;
+}
+
 class Planner {
 public:
     Planner(const Listing& manifest, const std::map<std::string, Bytes>& changed, const std::map<int, Bytes>& directories,
@@ -78,15 +98,7 @@ std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
     const Bytes& current = given->second;
     std::map<int, DataEntry> entries;
     for (const DataEntry& e : dataEntries(current)) entries[e.index] = e;
-    const std::string mismatch = "the manifest does not tell " + directoryOf(disk.index) + " as the image holds it";
-    if (entries.size() != disk.entries.size()) return mismatch;
-    for (const ListedEntry& listed : disk.entries) {
-        const auto* fields = std::get_if<DataFields>(&listed.fields);
-        const auto e = entries.find(listed.index);
-        if (!fields || e == entries.end() || e->second.nameBytes != fields->nameBytes ||
-            e->second.startSector != fields->startSector || e->second.endSector != fields->endSector)
-            return mismatch + " (entry " + std::to_string(listed.index) + ")";
-    }
+    if (auto problem = directoryMismatch(disk, entries)) return problem;
 
     std::vector<bool> covered(kLogicalSectors, false);
     for (const auto& [index, e] : entries)
@@ -142,7 +154,7 @@ std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
         }
         putDataEntry(next, entry);
         plan.files.push_back({listed.file, disk.index, listed.index, static_cast<std::uint32_t>(bytes.size()), relocated,
-                              DataFields{entry.nameBytes, entry.startSector, entry.endSector}});
+                              fieldsOf(entry)});
     }
 
     // The directory as it will be, sector by sector, and the entries that change.
@@ -175,15 +187,7 @@ std::optional<std::string> Planner::planProgramDisk(const ListedDisk& disk) {
     std::map<int, ProgramEntry> entries;
     for (const ProgramEntry& e : programEntries(std::span<const std::uint8_t, kDirectorySize>(current.data(), kDirectorySize)))
         entries[e.index] = e;
-    const std::string mismatch = "the manifest does not tell " + directoryOf(disk.index) + " as the image holds it";
-    if (entries.size() != disk.entries.size()) return mismatch;
-    for (const ListedEntry& listed : disk.entries) {
-        const auto* fields = std::get_if<ProgramFields>(&listed.fields);
-        const auto e = entries.find(listed.index);
-        if (!fields || e == entries.end() || e->second.startAddress != fields->startAddress ||
-            e->second.blockCount != fields->blockCount)
-            return mismatch + " (entry " + std::to_string(listed.index) + ")";
-    }
+    if (auto problem = directoryMismatch(disk, entries)) return problem;
 
     Bytes next = current;
     for (const ListedEntry& listed : disk.entries) {
@@ -209,7 +213,7 @@ std::optional<std::string> Planner::planProgramDisk(const ListedDisk& disk) {
         entry.blockCount = static_cast<std::uint8_t>(needed);  // 256 blocks are stored as 0
         putProgramEntry(std::span<std::uint8_t, kDirectorySize>(next.data(), kDirectorySize), entry);
         plan.files.push_back({listed.file, disk.index, listed.index, static_cast<std::uint32_t>(bytes.size()), false,
-                              ProgramFields{entry.startAddress, entry.blockCount}});
+                              fieldsOf(entry)});
     }
 
     const std::string owner = directoryOf(disk.index);
