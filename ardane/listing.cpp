@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <limits>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -91,6 +92,8 @@ std::optional<std::string> listingProblem(const Listing& listing) {
     if (image.path.empty()) return at("image.path", "is empty");
     if (image.path.size() > kMaxPathBytes) return at("image.path", "is longer than 4096 bytes");
     if (!utf8::isValid(image.path)) return at("image.path", "is not UTF-8");
+    if (image.size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return at("image.size", "is past 9223372036854775807");
     if (auto problem = digestsProblem(image.digests, "image")) return problem;
 
     const bool program = listing.layout == Layout::Program;

@@ -118,8 +118,10 @@ std::optional<std::string> entryFileProblem(std::string_view file);
 // ending in a line break); refused with listingProblem's message.
 Expected<std::string> writeListing(const Listing& listing);
 
-// The listing in text, or one message saying what is wrong and where.
-// Memory stays within the text's size and the listing's.
+// The listing in a manifest's text, or one message saying what is wrong
+// and where: "the manifest is not JSON (line 3, column 7)", "disks[0]
+// .entries[4].file is absolute". Memory stays within the text's size and
+// the listing's; text over kMaxListingText is not read.
 Expected<Listing> readListing(std::string_view text);
 
 }  // namespace ardane

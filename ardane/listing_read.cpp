@@ -179,7 +179,7 @@ std::string ListingReader::path() const {
 }
 
 std::string ListingReader::nextPlace() const {
-    if (levels.empty()) return "the listing";
+    if (levels.empty()) return "the manifest";
     const Level& top = levels.back();
     std::string p = path();
     if (top.frame == Frame::Disks || top.frame == Frame::Entries || top.frame == Frame::Overlaps)
@@ -233,7 +233,7 @@ bool ListingReader::open(Kind kind) {
     const Field& f = expected();
     if (f.kind != kind) return wrongValue();
     if (!startValue()) return false;
-    std::string label = "the listing";
+    std::string label = "the manifest";
     if (!levels.empty()) {
         Level& top = levels.back();
         const bool list = top.frame == Frame::Disks || top.frame == Frame::Entries;
@@ -253,19 +253,19 @@ bool ListingReader::key(Json::string_t& key) {
     const std::span<const Field> fields = fieldsOf(top.frame);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].key != key) continue;
-        if (top.seen & (1u << i)) return fail((path().empty() ? "the listing" : path()) + " holds " + shownKey(key) + " twice");
+        if (top.seen & (1u << i)) return fail((path().empty() ? "the manifest" : path()) + " holds " + shownKey(key) + " twice");
         top.seen |= 1u << i;
         top.field = static_cast<int>(i);
         return true;
     }
-    return fail((path().empty() ? "the listing" : path()) + " holds an unknown key " + shownKey(key));
+    return fail((path().empty() ? "the manifest" : path()) + " holds an unknown key " + shownKey(key));
 }
 
 bool ListingReader::closeObject(Level& level) {
     const std::span<const Field> fields = fieldsOf(level.frame);
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (fields[i].required && !(level.seen & (1u << i)))
-            return fail((path().empty() ? "the listing" : path()) + " lacks \"" + std::string(fields[i].key) + "\"");
+            return fail((path().empty() ? "the manifest" : path()) + " lacks \"" + std::string(fields[i].key) + "\"");
     const auto number = [&](std::size_t i) { return std::get<std::int64_t>(level.slots[i]); };
     const auto textOf = [&](std::size_t i) { return std::get<std::string>(std::move(level.slots[i])); };
     switch (level.frame) {
@@ -313,7 +313,7 @@ bool ListingReader::parse_error(std::size_t position, const std::string&, const 
     const std::string_view before = input.substr(0, std::min(position, input.size()) > 0 ? std::min(position, input.size()) - 1 : 0);
     const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
     const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-    return fail("is not JSON (line " + std::to_string(line) + ", column " + std::to_string(before.size() - lineStart + 1) + ")");
+    return fail("the manifest is not JSON (line " + std::to_string(line) + ", column " + std::to_string(before.size() - lineStart + 1) + ")");
 }
 
 Expected<Listing> ListingReader::finish() {
@@ -362,7 +362,7 @@ Expected<Listing> ListingReader::finish() {
 }  // namespace
 
 Expected<Listing> readListing(std::string_view text) {
-    if (text.size() > kMaxListingText) return Failure{"is larger than 128 MiB"};
+    if (text.size() > kMaxListingText) return Failure{"the manifest is larger than 128 MiB"};
     ListingReader reader(text);
     if (!Json::sax_parse(text, &reader, Json::input_format_t::json, true)) return Failure{reader.error()};
     return reader.finish();

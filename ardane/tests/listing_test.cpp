@@ -177,14 +177,14 @@ struct HostileCase {
 const std::vector<HostileCase>& hostileCases() {
     static const std::vector<HostileCase> cases = {
         // structure
-        {"a list for the listing", [](Json& j) { j = Json::array(); }, "the listing must be an object"},
-        {"a number for the listing", [](Json& j) { j = 42; }, "the listing must be an object"},
-        {"no image", [](Json& j) { j.erase("image"); }, "the listing lacks \"image\""},
-        {"no disks", [](Json& j) { j.erase("disks"); }, "the listing lacks \"disks\""},
-        {"no layout", [](Json& j) { j.erase("layout"); }, "the listing lacks \"layout\""},
-        {"an unknown key", [](Json& j) { j["extra"] = 1; }, "the listing holds an unknown key \"extra\""},
+        {"a list for the listing", [](Json& j) { j = Json::array(); }, "the manifest must be an object"},
+        {"a number for the listing", [](Json& j) { j = 42; }, "the manifest must be an object"},
+        {"no image", [](Json& j) { j.erase("image"); }, "the manifest lacks \"image\""},
+        {"no disks", [](Json& j) { j.erase("disks"); }, "the manifest lacks \"disks\""},
+        {"no layout", [](Json& j) { j.erase("layout"); }, "the manifest lacks \"layout\""},
+        {"an unknown key", [](Json& j) { j["extra"] = 1; }, "the manifest holds an unknown key \"extra\""},
         {"a long unknown key", [](Json& j) { j[std::string(40, 'k')] = 1; },
-         "the listing holds an unknown key \"" + std::string(32, 'k') + "...\""},
+         "the manifest holds an unknown key \"" + std::string(32, 'k') + "...\""},
         {"an unknown key in an entry", [](Json& j) { entry0(j)["Size"] = 1; },
          "disks[0].entries[0] holds an unknown key \"Size\""},
         {"no file", [](Json& j) { entry0(j).erase("file"); }, "disks[0].entries[0] lacks \"file\""},
@@ -370,15 +370,15 @@ TEST(Listing, TextThatIsNoListing) {
     std::string badUtf8 = good.value();
     badUtf8.replace(badUtf8.find("PROG"), 4, "\x82\xA0PR");
     const TextCase cases[] = {
-        {"nothing", "", "is not JSON (line 1, column 1)"},
-        {"words", "manifest", "is not JSON (line 1, column 1)"},
-        {"cut short", "{\n  \"image\": {", "is not JSON (line 2, column 12)"},
-        {"a trailing comma", "{\"layout\": \"data\",}", "is not JSON (line 1, column 19)"},
-        {"two documents", good.value() + "{}", "is not JSON (line 101, column 1)"},
-        {"Shift-JIS bytes in a text", badUtf8, "is not JSON (line 16, column 20)"},
-        {"a key twice", twice, "the listing holds \"layout\" twice"},
+        {"nothing", "", "the manifest is not JSON (line 1, column 1)"},
+        {"words", "manifest", "the manifest is not JSON (line 1, column 1)"},
+        {"cut short", "{\n  \"image\": {", "the manifest is not JSON (line 2, column 12)"},
+        {"a trailing comma", "{\"layout\": \"data\",}", "the manifest is not JSON (line 1, column 19)"},
+        {"two documents", good.value() + "{}", "the manifest is not JSON (line 101, column 1)"},
+        {"Shift-JIS bytes in a text", badUtf8, "the manifest is not JSON (line 16, column 20)"},
+        {"a key twice", twice, "the manifest holds \"layout\" twice"},
         {"a deep nest for the image", "{\"image\": " + std::string(100000, '['), "image must be an object"},
-        {"a deep nest for the listing", std::string(100000, '['), "the listing must be an object"},
+        {"a deep nest for the listing", std::string(100000, '['), "the manifest must be an object"},
         {"a deep nest in the overlaps",
          "{\"disks\": [{\"entries\": [{\"overlaps\": " + std::string(100000, '[') + "]}]}]}",
          "disks[0].entries[0].overlaps[0] must be a whole number from 0 to 255"},
@@ -390,9 +390,21 @@ TEST(Listing, TextThatIsNoListing) {
     }
 }
 
+TEST(Listing, ByteOrderMarkAndLineEndsOfOtherSystems) {
+    const auto good = writeListing(dataListing());
+    ASSERT_TRUE(good.ok()) << good.error();
+    std::string crlf;
+    for (const char c : good.value()) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::string& text : {"\xEF\xBB\xBF" + good.value(), crlf}) {
+        const auto back = readListing(text);
+        ASSERT_TRUE(back.ok()) << back.error();
+        EXPECT_EQ(back.value(), dataListing());
+    }
+}
+
 TEST(Listing, TextPastTheBoundIsNotRead) {
     const std::string huge(kMaxListingText + 1, ' ');
-    EXPECT_EQ(readListing(huge).error(), "is larger than 128 MiB");
+    EXPECT_EQ(readListing(huge).error(), "the manifest is larger than 128 MiB");
 }
 
 TEST(Listing, TheWriterRefusesWhatTheReaderWould) {
@@ -418,6 +430,8 @@ TEST(Listing, TheWriterRefusesWhatTheReaderWould) {
          },
          "disks[0].entries[0] has the fields of a data-disk entry on the program disk"},
         {"a file outside", [](Listing& l) { l.disks[1].entries[0].file = "../x"; }, "disks[1].entries[0].file holds .."},
+        {"an image past 63 bits", [](Listing& l) { l.image.size = 1ull << 63; },
+         "image.size is past 9223372036854775807"},
         {"a digest cut short", [](Listing& l) { l.image.digests.crc32 = "1234"; },
          "image.crc32 must be 8 lowercase hexadecimal digits"},
     };
