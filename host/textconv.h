@@ -18,4 +18,15 @@ namespace host {
 // has no converter for code page 932). No bytes give the empty text.
 std::optional<std::string> cp932ToUtf8(std::string_view bytes);
 
+// A path given as UTF-8 text (as JSON carries it) in the bytes the host's
+// file calls take: on POSIX the text itself, the locale's bytes being UTF-8;
+// on Windows its characters in the ANSI code page, nothing when one of them
+// has no place there.
+std::optional<std::string> nativeFromUtf8(std::string_view text);
+
+// The host's path bytes as UTF-8 text: on POSIX the bytes themselves (which
+// the caller checks, since a POSIX name may be any bytes); on Windows the
+// ANSI code page's characters in UTF-8.
+std::optional<std::string> utf8FromNative(std::string_view bytes);
+
 }  // namespace host

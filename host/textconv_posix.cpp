@@ -46,4 +46,8 @@ std::optional<std::string> cp932ToUtf8(std::string_view bytes) {
     return converter.convert(bytes);
 }
 
+std::optional<std::string> nativeFromUtf8(std::string_view text) { return std::string(text); }
+
+std::optional<std::string> utf8FromNative(std::string_view bytes) { return std::string(bytes); }
+
 }  // namespace host

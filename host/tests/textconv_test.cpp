@@ -73,4 +73,14 @@ TEST(TextConv, EmbeddedNulIsText) {
     EXPECT_EQ(host::cp932ToUtf8(std::string_view("A\0B", 3)), std::optional<std::string>(std::string("A\0B", 3)));
 }
 
+// Text of the manifest's paths reaches the file calls and comes back the
+// same; on POSIX the bytes are the text.
+TEST(NativePaths, UTF8TextRoundTrips) {
+    for (const std::string text : {"", "plain/DATA", "disk00/\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF"}) {
+        const std::optional<std::string> native = host::nativeFromUtf8(text);
+        ASSERT_TRUE(native) << text;
+        EXPECT_EQ(host::utf8FromNative(*native), text);
+    }
+}
+
 }  // namespace
