@@ -14,14 +14,15 @@ namespace {
 
 void printError(const std::string& message) { std::fprintf(stderr, "ardane: error: %s\n", message.c_str()); }
 
-// A first word that is neither an option nor a subcommand is named as such:
-// the command line library would only say that a subcommand is required.
+// A command line without a subcommand, or whose first word is neither an
+// option nor a subcommand, is told so in words that point to the list.
 void refuseUnknownSubcommand(CLI::App& app, int argc, char** argv) {
-    if (argc < 2 || argv[1] == nullptr || argv[1][0] == '-') return;
+    if (argc < 2 || argv[1] == nullptr) throw UsageError("A subcommand is required (ardane --help lists them)");
+    if (argv[1][0] == '-') return;
     const std::string word = argv[1];
     for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
         if (sub->check_name(word)) return;
-    throw UsageError("unknown subcommand '" + word + "' (ardane --help lists them)");
+    throw UsageError("Unknown subcommand '" + word + "' (ardane --help lists them)");
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ int run(int argc, char** argv) {
     } catch (const UsageError& error) {
         printError(error.what());
         return 2;
-    } catch (const Failure& error) {
+    } catch (const CommandFailure& error) {
         printError(error.what());
         return 1;
     } catch (const ReportedFailure&) {

@@ -8,7 +8,7 @@
 namespace ardane {
 
 // The work failed: exit code 1. Every existing file is as it was.
-class Failure : public std::runtime_error {
+class CommandFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

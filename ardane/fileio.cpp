@@ -15,21 +15,21 @@ namespace {
 
 host::File openOrFail(const std::string& path) {
     std::optional<host::File> file = host::openInput(path.c_str());
-    if (!file) throw Failure(systemFailure(path));
+    if (!file) throw CommandFailure(systemFailure(path));
     return std::move(*file);
 }
 
 Bytes readAll(host::File& file, const std::string& path, std::uint64_t limit) {
     const std::optional<std::uint64_t> size = file.size();
-    if (!size) throw Failure(systemFailure(path));
-    if (*size > limit) throw Failure(path + " is larger than " + std::to_string(limit) + " bytes");
+    if (!size) throw CommandFailure(systemFailure(path));
+    if (*size > limit) throw CommandFailure(path + " is larger than " + std::to_string(limit) + " bytes");
     Bytes bytes(static_cast<std::size_t>(*size));
     const std::optional<std::size_t> got = file.read(bytes.data(), bytes.size());
-    if (!got) throw Failure(systemFailure(path));
+    if (!got) throw CommandFailure(systemFailure(path));
     // A file that changes while it is read is no input to rely on.
     std::uint8_t extra = 0;
     const std::optional<std::size_t> more = file.read(&extra, 1);
-    if (*got != bytes.size() || !more || *more != 0) throw Failure(path + ": changed while it was read");
+    if (*got != bytes.size() || !more || *more != 0) throw CommandFailure(path + ": changed while it was read");
     return bytes;
 }
 
@@ -47,7 +47,7 @@ Bytes readInput(const std::string& path, std::uint64_t limit) {
 std::uint64_t inputSize(const std::string& path) {
     host::File file = openOrFail(path);
     const std::optional<std::uint64_t> size = file.size();
-    if (!size) throw Failure(systemFailure(path));
+    if (!size) throw CommandFailure(systemFailure(path));
     return *size;
 }
 
@@ -64,16 +64,16 @@ bool nameExists(const std::string& path) { return host::sizeOfName(path.c_str())
 
 void writeOutput(const std::string& target, std::span<const std::uint8_t> bytes) {
     std::optional<host::PendingOutput> pending = host::PendingOutput::create(target.c_str());
-    if (!pending) throw Failure(systemFailure("cannot create a new file beside " + target));
+    if (!pending) throw CommandFailure(systemFailure("cannot create a new file beside " + target));
     if (!pending->file().writeAll(bytes.data(), bytes.size()) || !pending->file().close())
-        throw Failure(systemFailure("cannot write " + pending->path()));
+        throw CommandFailure(systemFailure("cannot write " + pending->path()));
     // What reached the file is what was meant to.
     host::File written = openOrFail(pending->path());
     const Bytes back = readAll(written, pending->path(), kLargestFormatSize * 2);
     written.close();
     if (!std::equal(back.begin(), back.end(), bytes.begin(), bytes.end()))
-        throw Failure(pending->path() + ": what was read back differs from what was written");
-    if (!pending->commit()) throw Failure(systemFailure("cannot replace " + target));
+        throw CommandFailure(pending->path() + ": what was read back differs from what was written");
+    if (!pending->commit()) throw CommandFailure(systemFailure("cannot replace " + target));
 }
 
 }  // namespace ardane

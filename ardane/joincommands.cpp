@@ -28,12 +28,12 @@ void joinOffsets(const JoinOffsetsOptions& options) {
     for (const std::string& path : options.segments) {
         sizes.push_back(inputSize(path));
         if (!musicsplit::offsetTableArchiveSize(sizes))
-            throw Failure(options.archive + " would be larger than the offset table's 32-bit offsets reach");
+            throw CommandFailure(options.archive + " would be larger than the offset table's 32-bit offsets reach");
         segments.push_back(readInput(path));
     }
     std::vector<musicsplit::ByteSpan> spans(segments.begin(), segments.end());
     const auto archive = musicsplit::joinOffsetTable(spans);
-    if (!archive) throw Failure(options.archive + " would be larger than the offset table's 32-bit offsets reach");
+    if (!archive) throw CommandFailure(options.archive + " would be larger than the offset table's 32-bit offsets reach");
     writeOutput(options.archive, *archive);
     std::size_t empty = 0;
     for (const Bytes& segment : segments) empty += segment.empty() ? 1 : 0;
@@ -70,7 +70,7 @@ void joinTable(const JoinTableOptions& options) {
         const std::string found = paths.empty() ? "no " + first
                                                 : std::to_string(paths.size()) + " pieces " + first + " to " +
                                                       musicsplit::pieceName(kind, paths.size() - 1);
-        throw Failure(options.folder + " holds " + found + "; the archive is built from " + countsText(kind) +
+        throw CommandFailure(options.folder + " holds " + found + "; the archive is built from " + countsText(kind) +
                       " pieces");
     }
     const std::string archiveName = musicsplit::archiveNameFor(kind, table);
@@ -78,14 +78,14 @@ void joinTable(const JoinTableOptions& options) {
     std::vector<std::uint64_t> sizes;
     for (const std::string& path : paths) sizes.push_back(inputSize(path));
     if (const auto mismatch = musicsplit::firstSizeMismatch(table, sizes)) {
-        throw Failure(paths[mismatch->piece] + " is " + std::to_string(mismatch->size) + " bytes; " + archiveName +
+        throw CommandFailure(paths[mismatch->piece] + " is " + std::to_string(mismatch->size) + " bytes; " + archiveName +
                       " of " + std::to_string(paths.size()) + " pieces holds " + std::to_string(mismatch->wanted) +
                       " bytes there");
     }
     Bytes archive;
     for (std::size_t n = 0; n < paths.size(); ++n) {
         const Bytes piece = readInput(paths[n]);
-        if (piece.size() != sizes[n]) throw Failure(paths[n] + ": changed while it was read");
+        if (piece.size() != sizes[n]) throw CommandFailure(paths[n] + ": changed while it was read");
         archive.insert(archive.end(), piece.begin(), piece.end());
     }
     const std::string target = options.output.empty() ? archiveName : options.output;

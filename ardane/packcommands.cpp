@@ -39,7 +39,7 @@ Bytes packStream(std::span<const std::uint8_t> data, bool fast, Progress& progre
     LzssPacker packer(modeOf(fast), [&](std::uint64_t done, std::uint64_t) { progress.update(doneBefore + done); });
     Bytes stream = packer.pack(data);
     if (stream.size() > kLargestFormatSize - kSizeFieldSize)
-        throw Failure("the packed stream would be larger than the format's 32-bit sizes reach");
+        throw CommandFailure("the packed stream would be larger than the format's 32-bit sizes reach");
     const auto size = static_cast<std::uint32_t>(data.size());
     LzssDecoder decoder;
     Bytes back;
@@ -51,7 +51,7 @@ Bytes packStream(std::span<const std::uint8_t> data, bool fast, Progress& progre
     const bool lzmusicAgrees = piece.produced == size && piece.consumed == stream.size() &&
                                std::equal(back.begin(), back.end(), data.begin(), data.end());
     if (!lzfileAgrees || !lzmusicAgrees)
-        throw Failure("the packed stream does not decode to its data; nothing was written");
+        throw CommandFailure("the packed stream does not decode to its data; nothing was written");
     return stream;
 }
 
@@ -91,9 +91,9 @@ struct UnpackOptions {
 void unpack(const UnpackOptions& options) {
     const Bytes packed = readInput(options.file);
     const PackedFileCheck check = checkPackedFile(packed);
-    if (!check.hasSizeField) throw Failure(options.file + " is shorter than its 4-byte size field");
+    if (!check.hasSizeField) throw CommandFailure(options.file + " is shorter than its 4-byte size field");
     if (!check.exact() && !options.force)
-        throw Failure(options.file + ": " + check.verdict() + "; --force writes what lzfile would produce");
+        throw CommandFailure(options.file + ": " + check.verdict() + "; --force writes what lzfile would produce");
     // What lzfile writes: decodeToEnd over the whole stream.
     LzssDecoder decoder;
     Bytes data;
@@ -111,7 +111,7 @@ int checkFiles(const std::vector<std::string>& files) {
             const PackedFileCheck check = checkPackedFile(readInput(file));
             std::printf("%s: %s\n", file.c_str(), check.report().c_str());
             allExact = allExact && check.exact();
-        } catch (const Failure& failure) {
+        } catch (const CommandFailure& failure) {
             std::fflush(stdout);
             std::fprintf(stderr, "ardane: error: %s\n", failure.what());
             allExact = false;
@@ -157,13 +157,13 @@ void packMusic(const PackMusicOptions& options) {
         const Bytes stream = packStream(piece, options.fast, progress, done);
         done += piece.size();
         if (archive.size() + kSizeFieldSize + stream.size() > kLargestFormatSize)
-            throw Failure(options.archive + " would be larger than the format's 32-bit sizes reach");
+            throw CommandFailure(options.archive + " would be larger than the format's 32-bit sizes reach");
         appendSizeField(archive, static_cast<std::uint32_t>(piece.size()));
         archive.insert(archive.end(), stream.begin(), stream.end());
     }
     progress.finish();
     if (!unpacksToPieces(archive, pieces))
-        throw Failure(options.archive + " does not unpack to its pieces; nothing was written");
+        throw CommandFailure(options.archive + " does not unpack to its pieces; nothing was written");
     writeOutput(options.archive, archive);
     std::printf("%s: %zu pieces, %llu bytes packed into %zu%s\n", options.archive.c_str(), pieces.size(),
                 static_cast<unsigned long long>(total), archive.size(), ratioText(archive.size(), total).c_str());
