@@ -15,7 +15,7 @@
 #include "fileio.h"
 #include "lzssdecoder.h"
 #include "lzsspacker.h"
-#include "packedcheck.h"
+#include "packedfilecheck.h"
 #include "progress.h"
 
 namespace ardane {
@@ -29,6 +29,38 @@ std::string ratioText(std::uint64_t packed, std::uint64_t original) {
     if (original == 0) return {};
     char text[32];
     std::snprintf(text, sizeof text, " (%.1f%%)", 100.0 * static_cast<double>(packed) / static_cast<double>(original));
+    return text;
+}
+
+using lzss::PackedFileCheck;
+
+// Why lzfile would not give a packed file back as it was, in a few words;
+// empty when it would.
+std::string fault(const PackedFileCheck& check) {
+    using Verdict = PackedFileCheck::Verdict;
+    switch (check.verdict) {
+        case Verdict::Exact: return {};
+        case Verdict::NoSizeField: return "shorter than its 4-byte size field";
+        case Verdict::TooLarge: return "its stream is larger than lzfile reads (4 GiB - 1 bytes)";
+        case Verdict::EndsEarly:
+            return "lzfile would produce " + std::to_string(check.produced) + " of its " +
+                   std::to_string(check.originalSize) + " bytes: the stream ends early";
+        case Verdict::Overshoots:
+            return "lzfile would produce " + std::to_string(check.produced) + " bytes, more than its " +
+                   std::to_string(check.originalSize) + ": the last group runs on past them";
+    }
+    return "damaged";
+}
+
+// "original N bytes, compressed M (r%): ok[, K bytes after the last group
+// are never read]", or the fault in place of "ok".
+std::string report(const PackedFileCheck& check) {
+    if (check.verdict == PackedFileCheck::Verdict::NoSizeField) return fault(check);
+    std::string text = "original " + std::to_string(check.originalSize) + " bytes, compressed " +
+                       std::to_string(check.compressedSize) + ratioText(check.compressedSize, check.originalSize) +
+                       ": " + (check.exact() ? std::string("ok") : fault(check));
+    if (check.exact() && check.unreadTail > 0)
+        text += ", " + std::to_string(check.unreadTail) + " bytes after the last group are never read";
     return text;
 }
 
@@ -89,11 +121,14 @@ struct UnpackOptions {
 };
 
 void unpack(const UnpackOptions& options) {
-    const Bytes packed = readInput(options.file);
-    const PackedFileCheck check = checkPackedFile(packed);
-    if (!check.hasSizeField) throw CommandFailure(options.file + " is shorter than its 4-byte size field");
+    const Bytes packed = readInput(options.file, kLargestFormatSize + 4);
+    const PackedFileCheck check = lzss::checkPackedFile(packed);
+    using Verdict = PackedFileCheck::Verdict;
+    // Where lzfile itself refuses the file, there is nothing it would produce.
+    if (check.verdict == Verdict::NoSizeField || check.verdict == Verdict::TooLarge)
+        throw CommandFailure(options.file + ": " + fault(check));
     if (!check.exact() && !options.force)
-        throw CommandFailure(options.file + ": " + check.verdict() + "; --force writes what lzfile would produce");
+        throw CommandFailure(options.file + ": " + fault(check) + "; --force writes what lzfile would produce");
     // What lzfile writes: decodeToEnd over the whole stream.
     LzssDecoder decoder;
     Bytes data;
@@ -108,8 +143,8 @@ int checkFiles(const std::vector<std::string>& files) {
     bool allExact = true;
     for (const std::string& file : files) {
         try {
-            const PackedFileCheck check = checkPackedFile(readInput(file));
-            std::printf("%s: %s\n", file.c_str(), check.report().c_str());
+            const PackedFileCheck check = lzss::checkPackedFile(readInput(file, kLargestFormatSize + 4));
+            std::printf("%s: %s\n", file.c_str(), report(check).c_str());
             allExact = allExact && check.exact();
         } catch (const CommandFailure& failure) {
             std::fflush(stdout);
