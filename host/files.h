@@ -103,8 +103,10 @@ std::optional<File> createNew(const char* path);
 // Puts a new file in the place of `path` and never writes through what is
 // there: an existing name that is not a folder is removed first (a symbolic
 // link itself, its target untouched; a hard link's other names keep the old
-// bytes), then the file is made as createNew makes it. A folder of that name
-// cannot be created.
+// bytes; a named pipe or a device node), then the file is made as createNew
+// makes it. A folder of that name cannot be created, and neither can a
+// regular file that this user may not write (a read-only file), which
+// stays: what could not be truncated is not replaced either.
 std::optional<File> createReplacing(const char* path);
 
 // Opens the regular file `path` for reading and writing, or creates it,

@@ -12,6 +12,7 @@
 
 #include "files.h"
 #include "host/files.h"
+#include "host/paths.h"
 #include "host/syserror.h"
 #include "hosterror.h"
 #include "process.h"
@@ -74,10 +75,20 @@ TEST(File, AFailedReadOrWriteIsToldApartFromTheEnd) {
     EXPECT_EQ(readOnly->read(&byte, 1), 0u);  // the end of an empty file is no failure
 }
 
-// A device that is always full: every write fails there.
+// A device that is always full: every write fails there. This is a full
+// disk on every host that has the device, under wine too (whose drive Z: is
+// the root of the POSIX host, and whose C runtime's fclose returns 0 when
+// its final flush fails: the close must look at the flush itself). Every
+// writer of the programs writes through writeAll or a stream closed here.
 TEST(File, AFullDeviceFailsTheWriteAndTheStreamsClose) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "this host has no /dev/full, a device that is always full";
-    std::optional<host::File> out = host::createTruncating("/dev/full");
+    const bool windows = host::isSeparator(host::hostConventions(), '\\');
+    const char* full = windows ? "Z:\\dev\\full" : "/dev/full";
+    std::FILE* probe = std::fopen(full, "rb");
+    if (!probe)
+        GTEST_SKIP() << "this host has no " << full << ", a device that is always full (wine reaches the POSIX "
+                     << "host's /dev/full as Z:\\dev\\full)";
+    std::fclose(probe);
+    std::optional<host::File> out = host::createTruncating(full);
     ASSERT_TRUE(out);
     EXPECT_FALSE(out->writeAll("x", 1));
     std::FILE* stream = out->stream("wb");
@@ -212,6 +223,42 @@ TEST(CreateReplacing, RemovesALinkAndLeavesItsTarget) {
     }
     EXPECT_EQ(readFile(dir / "target"), toBytes("target's bytes"));
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+// A read-only file at the name stays with its bytes. On POSIX it is
+// replaced exactly when the system would let this process open it for
+// writing (root may); on Windows never (DeleteFileA refuses it, whoever
+// runs, under wine also as root, whose files wine opens for writing).
+TEST(CreateReplacing, LeavesAFileThatCouldNotBeWritten) {
+    ScratchDir dir;
+    const std::string path = pathOf(dir, "readonly.bin");
+    writeFile(path, std::string("kept"));
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    bool writable = false;
+    if (!host::isSeparator(host::hostConventions(), '\\')) {
+        std::FILE* probe = std::fopen(path.c_str(), "r+b");
+        writable = probe != nullptr;
+        if (probe) std::fclose(probe);
+    }
+    std::optional<host::File> made = host::createReplacing(path.c_str());
+    EXPECT_EQ(made.has_value(), writable);
+    made.reset();
+    EXPECT_EQ(readFile(path), writable ? Bytes() : toBytes("kept"));
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+}
+
+// A named pipe at the name is replaced too, without waiting for a reader.
+TEST(CreateReplacing, ReplacesANamedPipe) {
+    if (!kHasNamedPipes) GTEST_SKIP() << "Windows has no named pipe that lives in a folder under a file name";
+    ScratchDir dir;
+    makeFifo(dir / "pipe");
+    std::optional<host::File> made = host::createReplacing(pathOf(dir, "pipe").c_str());
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->writeAll("file", 4));
+    EXPECT_TRUE(made->close());
+    EXPECT_TRUE(fs::is_regular_file(dir / "pipe"));
+    EXPECT_EQ(readFile(dir / "pipe"), toBytes("file"));
 }
 
 TEST(OpenForRewrite, KeepsARegularFileAndRefusesTheRest) {
