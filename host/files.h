@@ -135,12 +135,6 @@ enum class RenameResult {
 // `to` names the old file or the new one at every moment.
 RenameResult renameReplacing(const char* from, const char* to);
 
-// Copies the file `source` into a new file `name` in the folder of `target`
-// (made as createNew makes it: a file of that name there, a link too, is
-// never touched and the copy fails). The copy's path; nothing, and no copy
-// left behind, when any step fails.
-std::optional<std::string> copyBeside(const char* source, const char* target, const char* name);
-
 // Creates one folder, whose parent must exist; false when it was not made
 // (also when it exists already).
 bool createFolder(const char* path);
@@ -179,5 +173,11 @@ private:
     std::string pendingPath;
     std::string targetPath;
 };
+
+// Copies the file `source` into a new PendingOutput beside `target` (a name
+// of its own in `target`'s folder, so that nothing there is touched), ready
+// to be committed over `target`. Nothing, and no copy left behind, when any
+// step fails, the close included.
+std::optional<PendingOutput> copyBeside(const char* source, const char* target);
 
 }  // namespace host

@@ -9,8 +9,7 @@
 
 namespace lzss {
 
-// lzfile's temporary file in the current folder, and the name of the copy
-// that replaceFile makes beside the target when it lies on another volume.
+// lzfile's temporary file in the current folder.
 inline constexpr char kTempName[] = "@@TMP@@.DAT";
 
 // Creates `name`, or empties it when it is an existing regular file, for

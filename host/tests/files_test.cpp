@@ -343,32 +343,47 @@ TEST(RenameReplacing, ReplacesTheTargetInOneStep) {
     EXPECT_EQ(readFile(dir / "target"), toBytes("new"));
 }
 
-TEST(CopyBeside, CopiesIntoANewFileInTheTargetsFolder) {
+TEST(CopyBeside, CopiesIntoAPendingOutputInTheTargetsFolder) {
     ScratchDir dir;
     fs::create_directory(dir / "sub");
     const Bytes data = randomBytes(200000, 7);  // more than one buffer
     writeFile(dir / "source", data);
     const std::string target = pathOf(dir, "sub") + "/target";
-    const auto copy = host::copyBeside(pathOf(dir, "source").c_str(), target.c_str(), "copy.tmp");
+    writeFile(target, std::string("old"));
+    // Whatever has a name there already is never touched, whatever its name.
+    writeFile(dir / "sub" / "@@TMP@@.DAT", std::string("someone's"));
+    std::optional<host::PendingOutput> copy = host::copyBeside(pathOf(dir, "source").c_str(), target.c_str());
     ASSERT_TRUE(copy);
-    EXPECT_TRUE(fs::equivalent(*copy, dir / "sub" / "copy.tmp"));
-    EXPECT_EQ(readFile(*copy), data);
+    EXPECT_TRUE(fs::equivalent(fs::path(copy->path()).parent_path(), dir / "sub"));
+    EXPECT_EQ(readFile(copy->path()), data);
+    EXPECT_EQ(readFile(target), toBytes("old"));  // untouched until the commit
+    EXPECT_TRUE(copy->commit());
+    EXPECT_EQ(readFile(target), data);
     EXPECT_EQ(readFile(dir / "source"), data);
+    EXPECT_EQ(readFile(dir / "sub" / "@@TMP@@.DAT"), toBytes("someone's"));
+    EXPECT_EQ(listTree(dir / "sub"), (std::vector<std::string>{"@@TMP@@.DAT", "target"}));
 
-    // A name taken is never touched: the copy fails and leaves nothing.
-    writeFile(dir / "sub" / "taken", std::string("someone's"));
-    EXPECT_FALSE(host::copyBeside(pathOf(dir, "source").c_str(), target.c_str(), "taken"));
-    EXPECT_EQ(readFile(dir / "sub" / "taken"), toBytes("someone's"));
-    EXPECT_FALSE(host::copyBeside(pathOf(dir, "missing").c_str(), target.c_str(), "none.tmp"));
-    EXPECT_EQ(listTree(dir / "sub"), (std::vector<std::string>{"copy.tmp", "taken"}));
-    // A name in the current folder gets its copy in the current folder.
+    // A missing source: nothing, and nothing left behind.
+    EXPECT_FALSE(host::copyBeside(pathOf(dir, "missing").c_str(), target.c_str()));
+    // No folder to copy into: nothing either.
+    EXPECT_FALSE(host::copyBeside(pathOf(dir, "source").c_str(), pathOf(dir, "no/such/target").c_str()));
+    EXPECT_EQ(listTree(dir / "sub"), (std::vector<std::string>{"@@TMP@@.DAT", "target"}));
+
+    // A name in the current folder gets its copy in the current folder, and
+    // a copy dropped uncommitted is removed.
+    // (Its path is relative, so it is dropped before the folder changes back.)
     const fs::path before = fs::current_path();
     fs::current_path(dir / "sub");
-    const auto here = host::copyBeside("../source", "target", "here.tmp");
+    std::optional<host::PendingOutput> here = host::copyBeside("../source", "target");
+    const bool made = here.has_value();
+    const std::string herePath = made ? here->path() : std::string();
+    const Bytes copied = made ? readFile(herePath) : Bytes();
+    here.reset();
     fs::current_path(before);
-    ASSERT_TRUE(here);
-    EXPECT_EQ(*here, "here.tmp");
-    EXPECT_EQ(readFile(dir / "sub" / "here.tmp"), data);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(fs::path(herePath).parent_path(), fs::path());
+    EXPECT_EQ(copied, data);
+    EXPECT_EQ(listTree(dir / "sub"), (std::vector<std::string>{"@@TMP@@.DAT", "target"}));
 }
 
 TEST(Folders, OneIsCreatedWhereItsParentIs) {
