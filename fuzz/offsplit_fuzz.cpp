@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scratch.enter();
     scratch.put("a.bin", data, size);
     try {
-        offsplit::splitFile("a.bin");
+        offsplit::splitFile("a.bin", offsplit::RunInputs({"a.bin"}));
     } catch (const offsplit::SplitFailure&) {
         // The program prints the failure and goes on with the next archive.
     }

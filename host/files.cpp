@@ -106,21 +106,18 @@ std::optional<File> createReplacing(const char* path) {
     return createNew(path);
 }
 
-std::optional<std::string> copyBeside(const char* source, const char* target, const char* name) {
+std::optional<PendingOutput> copyBeside(const char* source, const char* target) {
     std::optional<File> from = openInput(source);
     if (!from) return std::nullopt;
-    const std::string copyPath = folderOf(target) + name;
-    std::optional<File> to = createNew(copyPath.c_str());
-    if (!to) return std::nullopt;
-    bool copied = copyAll(*from, *to);
-    copied = to->close() && copied;
-    if (!copied) {
+    std::optional<PendingOutput> copy = PendingOutput::create(target);
+    if (!copy) return std::nullopt;
+    if (!copyAll(*from, copy->file()) || !copy->file().close()) {
         const int code = lastSystemError();
-        removeFile(copyPath.c_str());
+        copy.reset();  // removes the copy
         setLastSystemError(code);
         return std::nullopt;
     }
-    return copyPath;
+    return copy;
 }
 
 PendingOutput::PendingOutput(File file, std::string path, std::string target)

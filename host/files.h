@@ -104,8 +104,10 @@ std::optional<File> createNew(const char* path);
 // Puts a new file in the place of `path` and never writes through what is
 // there: an existing name that is not a folder is removed first (a symbolic
 // link itself, its target untouched; a hard link's other names keep the old
-// bytes), then the file is made as createNew makes it. A folder of that name
-// cannot be created.
+// bytes; a named pipe or a device node), then the file is made as createNew
+// makes it. A folder of that name cannot be created, and neither can a
+// regular file that this user may not write (a read-only file), which
+// stays: what could not be truncated is not replaced either.
 std::optional<File> createReplacing(const char* path);
 
 // Opens the regular file `path` for reading and writing, or creates it,
@@ -133,12 +135,6 @@ enum class RenameResult {
 // Gives `from` the name `to` in one step, replacing the file of that name:
 // `to` names the old file or the new one at every moment.
 RenameResult renameReplacing(const char* from, const char* to);
-
-// Copies the file `source` into a new file `name` in the folder of `target`
-// (made as createNew makes it: a file of that name there, a link too, is
-// never touched and the copy fails). The copy's path; nothing, and no copy
-// left behind, when any step fails.
-std::optional<std::string> copyBeside(const char* source, const char* target, const char* name);
 
 // Creates one folder, whose parent must exist; false when it was not made
 // (also when it exists already).
@@ -194,5 +190,11 @@ private:
     std::string pendingPath;
     std::string targetPath;
 };
+
+// Copies the file `source` into a new PendingOutput beside `target` (a name
+// of its own in `target`'s folder, so that nothing there is touched), ready
+// to be committed over `target`. Nothing, and no copy left behind, when any
+// step fails, the close included.
+std::optional<PendingOutput> copyBeside(const char* source, const char* target);
 
 }  // namespace host

@@ -192,6 +192,8 @@ unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
 
 bool isNameTaken(int code) { return code == EEXIST; }
 
+// A regular file that this user may not write stays, as Windows keeps a
+// read-only file from DeleteFileA: the same files are refused on both hosts.
 bool removeUnlessFolder(const char* path) {
     struct stat info {};
     if (::lstat(path, &info) != 0) return errno == ENOENT;
@@ -199,6 +201,7 @@ bool removeUnlessFolder(const char* path) {
         errno = EISDIR;
         return false;
     }
+    if (S_ISREG(info.st_mode) && ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) return false;
     return ::unlink(path) == 0;
 }
 

@@ -225,7 +225,8 @@ unsigned long processId() { return GetCurrentProcessId(); }
 bool isNameTaken(int code) { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }
 
 // A link to a folder is a folder's entry: it goes with RemoveDirectoryA,
-// which removes the link and leaves its target alone.
+// which removes the link and leaves its target alone. DeleteFileA refuses a
+// read-only file, which so stays.
 bool removeUnlessFolder(const char* path) {
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {

@@ -25,9 +25,10 @@ unsigned long processId();
 // Whether `code` says that a name was taken already (create-new failed).
 bool isNameTaken(int code);
 
-// Removes `path` unless it is a folder: a link itself, not its target.
-// True when nothing has that name afterwards; false for a folder of that
-// name (with its error code) and when the removal fails.
+// Removes `path` unless it is a folder or a regular file that this user
+// may not write: a link itself, not its target. True when nothing has that
+// name afterwards; false for a folder or a read-only file of that name (with
+// its error code) and when the removal fails.
 bool removeUnlessFolder(const char* path);
 
 }  // namespace host::internal

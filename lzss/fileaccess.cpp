@@ -22,7 +22,7 @@ std::optional<host::File> createTempFile(const char* name, const host::File& kee
 
 std::optional<host::File> createOutputFile(const char* name, const host::File& keep) {
     if (host::denotes(name, keep)) return std::nullopt;
-    return host::createTruncating(name, host::Access::ReadWrite);
+    return host::createReplacing(name);
 }
 
 }  // namespace lzss

@@ -9,8 +9,7 @@
 
 namespace lzss {
 
-// lzfile's temporary file in the current folder, and the name of the copy
-// that replaceFile makes beside the target when it lies on another volume.
+// lzfile's temporary file in the current folder.
 inline constexpr char kTempName[] = "@@TMP@@.DAT";
 
 // Creates `name`, or empties it when it is an existing regular file, for
@@ -20,9 +19,11 @@ inline constexpr char kTempName[] = "@@TMP@@.DAT";
 // cannot be created.
 std::optional<host::File> createTempFile(const char* name, const host::File& keep);
 
-// Creates `name`, or empties it when it exists, for reading and writing, as
-// fopen(name, "w+b") does; nothing when that fails or when `name` names
-// the file `keep` has open.
+// Puts a new file in the place of `name`, for reading and writing
+// (host::createReplacing: a link or another name of an old file there is
+// replaced, never written through); nothing when that fails or when `name`
+// names the file `keep` has open, directly or through a link, which so
+// stays as it is.
 std::optional<host::File> createOutputFile(const char* name, const host::File& keep);
 
 }  // namespace lzss

@@ -32,8 +32,9 @@ enum ExitCode {
 };
 
 // Decodes `name` into the temporary file and puts that in its place; the
-// input is replaced only once the decoded bytes are whole and written.
-int unpack(const char* name) {
+// input is replaced only once the decoded bytes are whole and written, and
+// only while `name` still names the file that was decoded.
+int unpack(const char* name, const lzss::ReplaceSeams& seams) {
     std::optional<host::File> input = host::openInput(name);
     std::FILE* in = input ? input->stream("rb") : nullptr;
     if (!in) {
@@ -78,6 +79,7 @@ int unpack(const char* name) {
     LzssDecoder decoder;
     const std::uint32_t produced = decoder.decodeToEnd(in, compressedSize, temp, *originalSize);
     const bool readFailed = std::ferror(in) != 0;
+    const std::optional<host::FileId> inputId = input->id();
     // Closed before the replacement: Windows renames no file over one open.
     input->close();
     bool written = std::ferror(temp) == 0;
@@ -99,7 +101,7 @@ int unpack(const char* name) {
         return kStreamEndsEarly;
     }
     std::printf("\ncomplete.\n");
-    if (!lzss::replaceFile(lzss::kTempName, name)) {
+    if (!inputId || !lzss::replaceFile(lzss::kTempName, name, *inputId, seams)) {
         std::printf("error: can't replace %s; the decoded bytes are in %s\n", name, lzss::kTempName);
         return kCannotReplace;
     }
@@ -108,14 +110,14 @@ int unpack(const char* name) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const lzss::ReplaceSeams& seams) {
     host::prepareConsole();
     std::printf("Ardane2 decompress tool (Nov 13 2007) %s\n", lzss::kAuthorCredit);
     if (argc < 2) {
         std::printf("usage: lzfile <filename>\n");
         return kNoArgument;
     }
-    return unpack(argv[1]);
+    return unpack(argv[1], seams);
 }
 
 }  // namespace lzfile

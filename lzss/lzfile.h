@@ -5,9 +5,13 @@
 //   4  .. LZSS stream, running to the end of the file
 #pragma once
 
+#include "replace.h"
+
 namespace lzfile {
 
-// The whole program; returns the exit code.
-int run(int argc, char** argv);
+// The whole program; returns the exit code. `seams` are for tests, which
+// change the input while the program runs (the program's main leaves them
+// empty).
+int run(int argc, char** argv, const lzss::ReplaceSeams& seams = {});
 
 }  // namespace lzfile

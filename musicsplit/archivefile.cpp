@@ -17,7 +17,7 @@ std::size_t readArchive(host::File& archive, std::uint8_t* buffer, std::size_t s
 }
 
 bool writeSegmentFile(const char* name, const std::uint8_t* data, std::size_t size) {
-    std::optional<host::File> out = host::createTruncating(name);
+    std::optional<host::File> out = host::createReplacing(name);
     if (!out) return false;
     const bool written = out->writeAll(data, size);
     return out->close() && written;

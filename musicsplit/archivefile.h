@@ -15,9 +15,11 @@ long archiveSize(host::File& archive);
 // Reads up to `size` bytes from the archive's start; returns the count read.
 std::size_t readArchive(host::File& archive, std::uint8_t* buffer, std::size_t size);
 
-// Creates (or truncates) `name` and writes `size` bytes to it; false when the
-// file cannot be created, or not all bytes reached it (a full disk, a size
-// limit). A file written in part stays as it is.
+// Puts a new file in the place of `name` (host::createReplacing: a link or
+// another name of an old file there is replaced, never written through) and
+// writes `size` bytes to it; false when the file cannot be created, or not
+// all bytes reached it (a full disk, a size limit) or its close failed. A
+// file written in part stays as it is.
 bool writeSegmentFile(const char* name, const std::uint8_t* data, std::size_t size);
 
 }  // namespace musicsplit

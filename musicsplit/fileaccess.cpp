@@ -1,5 +1,6 @@
 #include "fileaccess.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -11,8 +12,9 @@ namespace offsplit {
 
 namespace {
 
-host::File openSegmentFile(const std::string& name) {
-    std::optional<host::File> file = host::createTruncating(name.c_str(), host::Access::Write, host::Sharing::None);
+host::File openSegmentFile(const std::string& name, const RunInputs& inputs) {
+    std::optional<host::File> file;
+    if (!inputs.holds(name)) file = host::createReplacing(name.c_str());
     if (!file) throw SplitFailure("Cannot open or create file '" + name + "'");
     return std::move(*file);
 }
@@ -54,10 +56,27 @@ std::vector<std::uint8_t> readWholeFile(const std::string& name) {
     return contents;
 }
 
-SegmentFile::SegmentFile(const std::string& name) : file(openSegmentFile(name)) {}
+RunInputs::RunInputs(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const std::optional<host::FileId> id = host::identityOf(name.c_str());
+        if (id) ids.push_back(*id);
+    }
+}
+
+bool RunInputs::holds(const std::string& name) const {
+    if (ids.empty()) return false;
+    const std::optional<host::FileId> id = host::identityOf(name.c_str());
+    return id && std::find(ids.begin(), ids.end(), *id) != ids.end();
+}
+
+SegmentFile::SegmentFile(const std::string& name, const RunInputs& inputs) : file(openSegmentFile(name, inputs)) {}
 
 void SegmentFile::writeAll(const std::uint8_t* data, std::size_t size) {
     if (!file.writeAll(data, size)) throw SplitFailure("unable to write to stream");
+}
+
+void SegmentFile::close() {
+    if (!file.close()) throw SplitFailure("unable to write to stream");
 }
 
 }  // namespace offsplit

@@ -28,13 +28,13 @@ __attribute__((format(printf, 1, 2))) void printLine(const char* format, ...) {
 }
 
 void writeSegment(const std::string& base, int counter, std::uint32_t cur, std::uint32_t next,
-                  std::span<const std::uint8_t> contents) {
+                  std::span<const std::uint8_t> contents, const RunInputs& inputs) {
     char name[kNameCapacity] = {};
     const int length = std::snprintf(name, sizeof name, "%s%02d%s", base.c_str(), counter, ".MLD");
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) throw boundsFailure("snprintf", 0);
     printLine("name : %s\n", name);
 
-    SegmentFile out(name);
+    SegmentFile out(name, inputs);
     check(cur < contents.size(), 38);
     // A slot that runs backwards names no bytes of the archive in order.
     check(next > cur, 38);
@@ -42,11 +42,13 @@ void writeSegment(const std::string& base, int counter, std::uint32_t cur, std::
     // that are there are kept, and nothing beyond them is read.
     const std::size_t end = std::min<std::size_t>(next, contents.size());
     out.writeAll(contents.data() + cur, end - cur);
+    out.close();
 }
 
 }  // namespace
 
-void splitContents(const std::string& base, std::uint32_t fileSize, std::span<const std::uint8_t> contents) {
+void splitContents(const std::string& base, std::uint32_t fileSize, std::span<const std::uint8_t> contents,
+                   const RunInputs& inputs) {
     const std::size_t length = contents.size();
     check(length >= 2, 15);
     check(length >= 4, 16);
@@ -67,26 +69,29 @@ void splitContents(const std::string& base, std::uint32_t fileSize, std::span<co
         }
         printLine("cur : %04x next : %04x - length : %04x", cur, next, next - cur);
         if (next != cur) {
-            writeSegment(base, counter, cur, next, contents);
+            writeSegment(base, counter, cur, next, contents, inputs);
             ++counter;
         }
         cur = next;
     }
 }
 
-void splitFile(const std::string& name) {
+void splitFile(const std::string& name, const RunInputs& inputs) {
     const auto fileSize = static_cast<std::uint32_t>(fileSizeByName(name));
     const std::vector<std::uint8_t> contents = readWholeFile(name);
-    splitContents(stripExtension(name), fileSize, contents);
+    splitContents(stripExtension(name), fileSize, contents, inputs);
 }
 
 int run(int argc, char** argv) {
     host::prepareConsole();
     try {
         check(argc >= 1, 49);
+        // Every argument is an input of the run, read already or still to
+        // be read: no segment file takes its place.
+        const RunInputs inputs(std::vector<std::string>(argv + 1, argv + argc));
         for (int i = 1; i < argc; ++i) {
             try {
-                splitFile(argv[i]);
+                splitFile(argv[i], inputs);
             } catch (const SplitFailure& failure) {
                 printLine("catch %s", failure.message().c_str());
             }

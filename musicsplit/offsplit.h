@@ -12,16 +12,21 @@
 #include <span>
 #include <string>
 
+#include "fileaccess.h"
+
 namespace offsplit {
 
 // Cuts one archive already in memory: prints a line per slot and writes
 // each non-empty slot to "<base><nn>.MLD". `fileSize` is the size found by
-// name (the end of the last slot). Raises SplitFailure, which ends the work
-// on this archive; segment files written before it stay.
-void splitContents(const std::string& base, std::uint32_t fileSize, std::span<const std::uint8_t> contents);
+// name (the end of the last slot). A segment name that names one of the
+// run's `inputs` counts as a file that cannot be created. Raises
+// SplitFailure, which ends the work on this archive; segment files written
+// before it stay.
+void splitContents(const std::string& base, std::uint32_t fileSize, std::span<const std::uint8_t> contents,
+                   const RunInputs& inputs);
 
 // Reads the archive `name` and cuts it (splitContents) beside itself.
-void splitFile(const std::string& name);
+void splitFile(const std::string& name, const RunInputs& inputs);
 
 // The whole program: each argument in turn, a failure reported on one line
 // and the next argument taken; returns the exit code.

@@ -12,6 +12,7 @@
 
 #include "files.h"
 #include "host/files.h"
+#include "host/paths.h"
 #include "host/syserror.h"
 #include "hosterror.h"
 #include "process.h"
@@ -74,10 +75,20 @@ TEST(File, AFailedReadOrWriteIsToldApartFromTheEnd) {
     EXPECT_EQ(readOnly->read(&byte, 1), 0u);  // the end of an empty file is no failure
 }
 
-// A device that is always full: every write fails there.
+// A device that is always full: every write fails there. This is a full
+// disk on every host that has the device, under wine too (whose drive Z: is
+// the root of the POSIX host, and whose C runtime's fclose returns 0 when
+// its final flush fails: the close must look at the flush itself). Every
+// writer of the programs writes through writeAll or a stream closed here.
 TEST(File, AFullDeviceFailsTheWriteAndTheStreamsClose) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "this host has no /dev/full, a device that is always full";
-    std::optional<host::File> out = host::createTruncating("/dev/full");
+    const bool windows = host::isSeparator(host::hostConventions(), '\\');
+    const char* full = windows ? "Z:\\dev\\full" : "/dev/full";
+    std::FILE* probe = std::fopen(full, "rb");
+    if (!probe)
+        GTEST_SKIP() << "this host has no " << full << ", a device that is always full (wine reaches the POSIX "
+                     << "host's /dev/full as Z:\\dev\\full)";
+    std::fclose(probe);
+    std::optional<host::File> out = host::createTruncating(full);
     ASSERT_TRUE(out);
     EXPECT_FALSE(out->writeAll("x", 1));
     std::FILE* stream = out->stream("wb");
@@ -214,6 +225,42 @@ TEST(CreateReplacing, RemovesALinkAndLeavesItsTarget) {
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
 }
 
+// A read-only file at the name stays with its bytes. On POSIX it is
+// replaced exactly when the system would let this process open it for
+// writing (root may); on Windows never (DeleteFileA refuses it, whoever
+// runs, under wine also as root, whose files wine opens for writing).
+TEST(CreateReplacing, LeavesAFileThatCouldNotBeWritten) {
+    ScratchDir dir;
+    const std::string path = pathOf(dir, "readonly.bin");
+    writeFile(path, std::string("kept"));
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    bool writable = false;
+    if (!host::isSeparator(host::hostConventions(), '\\')) {
+        std::FILE* probe = std::fopen(path.c_str(), "r+b");
+        writable = probe != nullptr;
+        if (probe) std::fclose(probe);
+    }
+    std::optional<host::File> made = host::createReplacing(path.c_str());
+    EXPECT_EQ(made.has_value(), writable);
+    made.reset();
+    EXPECT_EQ(readFile(path), writable ? Bytes() : toBytes("kept"));
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+}
+
+// A named pipe at the name is replaced too, without waiting for a reader.
+TEST(CreateReplacing, ReplacesANamedPipe) {
+    if (!kHasNamedPipes) GTEST_SKIP() << "Windows has no named pipe that lives in a folder under a file name";
+    ScratchDir dir;
+    makeFifo(dir / "pipe");
+    std::optional<host::File> made = host::createReplacing(pathOf(dir, "pipe").c_str());
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->writeAll("file", 4));
+    EXPECT_TRUE(made->close());
+    EXPECT_TRUE(fs::is_regular_file(dir / "pipe"));
+    EXPECT_EQ(readFile(dir / "pipe"), toBytes("file"));
+}
+
 TEST(OpenForRewrite, KeepsARegularFileAndRefusesTheRest) {
     ScratchDir dir;
     const std::string path = pathOf(dir, "temp");
@@ -296,32 +343,47 @@ TEST(RenameReplacing, ReplacesTheTargetInOneStep) {
     EXPECT_EQ(readFile(dir / "target"), toBytes("new"));
 }
 
-TEST(CopyBeside, CopiesIntoANewFileInTheTargetsFolder) {
+TEST(CopyBeside, CopiesIntoAPendingOutputInTheTargetsFolder) {
     ScratchDir dir;
     fs::create_directory(dir / "sub");
     const Bytes data = randomBytes(200000, 7);  // more than one buffer
     writeFile(dir / "source", data);
     const std::string target = pathOf(dir, "sub") + "/target";
-    const auto copy = host::copyBeside(pathOf(dir, "source").c_str(), target.c_str(), "copy.tmp");
+    writeFile(target, std::string("old"));
+    // Whatever has a name there already is never touched, whatever its name.
+    writeFile(dir / "sub" / "@@TMP@@.DAT", std::string("someone's"));
+    std::optional<host::PendingOutput> copy = host::copyBeside(pathOf(dir, "source").c_str(), target.c_str());
     ASSERT_TRUE(copy);
-    EXPECT_TRUE(fs::equivalent(*copy, dir / "sub" / "copy.tmp"));
-    EXPECT_EQ(readFile(*copy), data);
+    EXPECT_TRUE(fs::equivalent(fs::path(copy->path()).parent_path(), dir / "sub"));
+    EXPECT_EQ(readFile(copy->path()), data);
+    EXPECT_EQ(readFile(target), toBytes("old"));  // untouched until the commit
+    EXPECT_TRUE(copy->commit());
+    EXPECT_EQ(readFile(target), data);
     EXPECT_EQ(readFile(dir / "source"), data);
+    EXPECT_EQ(readFile(dir / "sub" / "@@TMP@@.DAT"), toBytes("someone's"));
+    EXPECT_EQ(listTree(dir / "sub"), (std::vector<std::string>{"@@TMP@@.DAT", "target"}));
 
-    // A name taken is never touched: the copy fails and leaves nothing.
-    writeFile(dir / "sub" / "taken", std::string("someone's"));
-    EXPECT_FALSE(host::copyBeside(pathOf(dir, "source").c_str(), target.c_str(), "taken"));
-    EXPECT_EQ(readFile(dir / "sub" / "taken"), toBytes("someone's"));
-    EXPECT_FALSE(host::copyBeside(pathOf(dir, "missing").c_str(), target.c_str(), "none.tmp"));
-    EXPECT_EQ(listTree(dir / "sub"), (std::vector<std::string>{"copy.tmp", "taken"}));
-    // A name in the current folder gets its copy in the current folder.
+    // A missing source: nothing, and nothing left behind.
+    EXPECT_FALSE(host::copyBeside(pathOf(dir, "missing").c_str(), target.c_str()));
+    // No folder to copy into: nothing either.
+    EXPECT_FALSE(host::copyBeside(pathOf(dir, "source").c_str(), pathOf(dir, "no/such/target").c_str()));
+    EXPECT_EQ(listTree(dir / "sub"), (std::vector<std::string>{"@@TMP@@.DAT", "target"}));
+
+    // A name in the current folder gets its copy in the current folder, and
+    // a copy dropped uncommitted is removed.
+    // (Its path is relative, so it is dropped before the folder changes back.)
     const fs::path before = fs::current_path();
     fs::current_path(dir / "sub");
-    const auto here = host::copyBeside("../source", "target", "here.tmp");
+    std::optional<host::PendingOutput> here = host::copyBeside("../source", "target");
+    const bool made = here.has_value();
+    const std::string herePath = made ? here->path() : std::string();
+    const Bytes copied = made ? readFile(herePath) : Bytes();
+    here.reset();
     fs::current_path(before);
-    ASSERT_TRUE(here);
-    EXPECT_EQ(*here, "here.tmp");
-    EXPECT_EQ(readFile(dir / "sub" / "here.tmp"), data);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(fs::path(herePath).parent_path(), fs::path());
+    EXPECT_EQ(copied, data);
+    EXPECT_EQ(listTree(dir / "sub"), (std::vector<std::string>{"@@TMP@@.DAT", "target"}));
 }
 
 TEST(Folders, OneIsCreatedWhereItsParentIs) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "files.h"
@@ -201,7 +202,13 @@ void expectTemporaryFileRefused(const std::string& kind) {
         std::filesystem::rename(dir / "PACKED", dir / kTemp);
         input = kTemp;
     }
+    if (kind == "the input itself, by another path") {
+        std::filesystem::rename(dir / "PACKED", dir / kTemp);
+        std::filesystem::create_directory(dir / "sub");
+        input = std::string("sub/../") + kTemp;
+    }
     if (kind == "a hard link to the input") std::filesystem::create_hard_link(dir / "PACKED", dir / kTemp);
+    if (kind == "named pipe") makeFifo(dir / kTemp);
     const RunResult r = run(dir, {input});
     EXPECT_EQ(r.exitCode, exitCodeOf(-3));
     EXPECT_EQ(r.out, kBanner + "filename: " + input + "\ncompress size: 5(0x0005)\nerror: can't open tempfile\n");
@@ -211,9 +218,17 @@ void expectTemporaryFileRefused(const std::string& kind) {
 }
 
 TEST(LzFile, ATemporaryFileThatIsNoRegularFileCannotBeCreated) {
-    for (const auto& kind : {"folder", "the input itself", "a hard link to the input"}) {
+    for (const auto& kind :
+         {"folder", "the input itself", "the input itself, by another path", "a hard link to the input"}) {
         expectTemporaryFileRefused(kind);
     }
+}
+
+// A named pipe of that name is refused at once: nobody waits for a reader.
+TEST(LzFile, ATemporaryFileThatIsANamedPipeCannotBeCreated) {
+    if (!kHasNamedPipes)
+        GTEST_SKIP() << "Windows has no named pipe that lives in a folder under a file name (no mkfifo)";
+    expectTemporaryFileRefused("named pipe");
 }
 
 TEST(LzFile, ATemporaryFileThatIsALinkCannotBeCreated) {
@@ -344,43 +359,81 @@ TEST(LzFile, AnInputOnAnotherFileSystemIsReplacedByACopy) {
     EXPECT_EQ(listTree(other.path()), std::vector<std::string>{"P"});
 }
 
-// The copy beside an input on another file system cannot be made, as its
-// name is taken by a `taken`; whatever has the name is left alone.
-void expectReplacementRefused(const std::filesystem::path& base, const std::string& taken) {
-    SCOPED_TRACE(taken);
+// Whatever an earlier run or the user left in the input's folder on the
+// other file system, under the old fixed name of the copy or under a name
+// of the kind the copies get now, is left alone and stands in no one's way:
+// the copy takes a name of its own.
+void expectLeftoverKept(const std::filesystem::path& base, const std::string& kind) {
+    SCOPED_TRACE(kind);
     OtherFileSystemDir other(base);
     ScratchDir dir;
-    writeFile(other / "P", kWorkedExample);
+    const Bytes data = structuredData(300000, 42);
+    writeFile(other / "P", packFile(data));
     writeFile(other / "MINE", "the user's own file");
-    if (taken == "folder") std::filesystem::create_directory(other / kTemp);
-    if (taken == "regular file") writeFile(other / kTemp, "the user's own file");
-    if (taken == "symbolic link") std::filesystem::create_symlink("MINE", other / kTemp);
+    const std::string leftover = kind == "an earlier copy's name" ? "~kit1-1-0123456789abcdef.tmp" : kTemp;
+    if (kind == "folder") std::filesystem::create_directory(other / kTemp);
+    if (kind == "regular file" || kind == "an earlier copy's name") writeFile(other / leftover, "cut short");
+    if (kind == "symbolic link") std::filesystem::create_symlink("MINE", other / kTemp);
     const std::string input = (other / "P").string();
     const RunResult r = run(dir, {input});
-    EXPECT_EQ(r.exitCode, exitCodeOf(-8));
-    EXPECT_EQ(r.out, successOutput(input, 5, 7) + "error: can't replace " + input +
-                         "; the decoded bytes are in @@TMP@@.DAT\n");
-    EXPECT_EQ(readFile(other / "P"), kWorkedExample);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, successOutput(input, packFile(data).size() - 4, data.size()));
+    EXPECT_TRUE(readFile(other / "P") == data);
     EXPECT_EQ(toString(readFile(other / "MINE")), "the user's own file");
-    if (taken == "regular file") {
-        EXPECT_EQ(toString(readFile(other / kTemp)), "the user's own file");
+    if (kind == "regular file" || kind == "an earlier copy's name") {
+        EXPECT_EQ(toString(readFile(other / leftover)), "cut short");
     }
-    EXPECT_EQ(toString(readFile(dir / kTemp)), "abababa");
+    if (kind == "symbolic link") {
+        EXPECT_TRUE(std::filesystem::is_symlink(other / kTemp));
+    }
+    const std::string entry = kind == "folder" ? leftover + "/" : leftover;
+    std::vector<std::string> expected = {"MINE", "P", entry};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listTree(other.path()), expected);
+    EXPECT_TRUE(listTree(dir.path()).empty());
 }
 
-TEST(LzFile, AReplacementThatFailsKeepsEveryFile) {
+TEST(LzFile, LeftoversBesideAnInputOnAnotherFileSystemAreLeftAlone) {
     const auto base = otherFileSystem();
     if (base.empty()) GTEST_SKIP() << "no folder on another file system than the scratch folders (/dev/shm)";
-    for (const std::string taken : {"folder", "regular file"}) expectReplacementRefused(base, taken);
+    for (const std::string kind : {"folder", "regular file", "an earlier copy's name"}) expectLeftoverKept(base, kind);
 }
 
-TEST(LzFile, AReplacementThatFailsKeepsALink) {
+TEST(LzFile, ALinkBesideAnInputOnAnotherFileSystemIsLeftAlone) {
     const auto base = otherFileSystem();
     if (base.empty()) GTEST_SKIP() << "no folder on another file system than the scratch folders (/dev/shm)";
     if (!kCanMakeSymlinks)
         GTEST_SKIP() << "no symbolic links can be made on Windows here (MinGW's std::filesystem lacks create_symlink; "
                         "wine's CreateSymbolicLink makes none)";
-    expectReplacementRefused(base, "symbolic link");
+    expectLeftoverKept(base, "symbolic link");
+}
+
+// No copy can be made in the input's folder on the other file system: the
+// replacement fails and every file stays, the decoded bytes in the
+// temporary file.
+TEST(LzFile, AReplacementThatFailsKeepsEveryFile) {
+    const auto base = otherFileSystem();
+    if (base.empty()) GTEST_SKIP() << "no folder on another file system than the scratch folders (/dev/shm)";
+    if (!kUnprivilegedSupported) GTEST_SKIP() << "a folder closed to the program cannot be made on this host";
+    OtherFileSystemDir other(base);
+    ScratchDir dir;
+    writeFile(other / "P", kWorkedExample);
+    std::filesystem::permissions(other.path(),
+                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                     std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::replace);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all, std::filesystem::perm_options::replace);
+    RunOptions options;
+    options.unprivileged = true;
+    const std::string input = (other / "P").string();
+    const RunResult r = run(dir, {input}, options);
+    EXPECT_EQ(r.exitCode, exitCodeOf(-8));
+    EXPECT_EQ(r.out, successOutput(input, 5, 7) + "error: can't replace " + input +
+                         "; the decoded bytes are in @@TMP@@.DAT\n");
+    EXPECT_EQ(readFile(other / "P"), kWorkedExample);
+    EXPECT_EQ(listTree(other.path()), std::vector<std::string>{"P"});
+    EXPECT_EQ(toString(readFile(dir / kTemp)), "abababa");
 }
 
 }  // namespace

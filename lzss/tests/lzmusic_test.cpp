@@ -185,6 +185,12 @@ void expectArchiveKept(const std::string& how) {
     if (how == "named so") {
         std::filesystem::rename(dir / "A", dir / "MUSIC00.MLD");
         name = "MUSIC00.MLD";
+    } else if (how == "reached through another path") {
+        std::filesystem::rename(dir / "A", dir / "MUSIC00.MLD");
+        std::filesystem::create_directory(dir / "sub");
+        name = "sub/../MUSIC00.MLD";
+    } else if (how == "hard-linked so") {
+        std::filesystem::create_hard_link(dir / "A", dir / "MUSIC00.MLD");
     } else {
         std::filesystem::create_symlink("A", dir / "MUSIC00.MLD");
     }
@@ -193,9 +199,16 @@ void expectArchiveKept(const std::string& how) {
     EXPECT_EQ(r.out,
               kBanner + "filename: " + name + "\nfile size: 17(0x0011)\nerror: can't open tempfile\n\ncomplete.\n");
     EXPECT_EQ(readFile(dir / "MUSIC00.MLD"), kWorkedExample);
+    // Not even replaced: the name still reaches the archive.
+    if (how == "hard-linked so" || how == "linked so") {
+        EXPECT_TRUE(std::filesystem::equivalent(dir / "A", dir / "MUSIC00.MLD"));
+        EXPECT_EQ(readFile(dir / "A"), kWorkedExample);
+    }
 }
 
-TEST(LzMusic, AnArchiveNamedLikeAPieceIsNeverEmptied) { expectArchiveKept("named so"); }
+TEST(LzMusic, AnArchiveNamedLikeAPieceIsNeverEmptied) {
+    for (const char* how : {"named so", "reached through another path", "hard-linked so"}) expectArchiveKept(how);
+}
 
 TEST(LzMusic, AnArchiveLinkedLikeAPieceIsNeverEmptied) {
     if (!kCanMakeSymlinks)

@@ -108,6 +108,18 @@ std::vector<SplitCase> cases() {
          "cur : 0004 next : 000b - length : 0007\nname : a00.MLD\n\n", 0,
          {file("a.bin", kA), file("a.dat", kADat), file("a00.MLD", toBytes("a.dat's")),
           file("a01.MLD", toBytes("second"))}},
+        {"a segment name that is an argument still to be read: it is read, never replaced",
+         {file("a.bin", kA), file("a00.MLD", kB)}, {"a.bin", "a00.MLD"},
+         "cur : 0008 next : 000f - length : 0007\nname : a00.MLD\n\n"
+         "catch Cannot open or create file 'a00.MLD'\n"
+         "cur : 0004 next : 000a - length : 0006\nname : a0000.MLD\n\n", 0,
+         {file("a.bin", kA), file("a00.MLD", kB), file("a0000.MLD", toBytes("b only"))}},
+        {"a segment name that reaches an argument read before, by another path",
+         {file("a.bin", kA), file("a00.MLD", kB), folder("sub")}, {"a00.MLD", "./sub/../a.bin"},
+         "cur : 0004 next : 000a - length : 0006\nname : a0000.MLD\n\n"
+         "cur : 0008 next : 000f - length : 0007\nname : ./sub/../a00.MLD\n\n"
+         "catch Cannot open or create file './sub/../a00.MLD'\n", 0,
+         {file("a.bin", kA), file("a00.MLD", kB), folder("sub"), file("a0000.MLD", toBytes("b only"))}},
         {"names without an extension, and where the segment files go",
          {file("MDT", kB), folder("dir.x"), file("dir.x/file", kADat), folder("sub"), file("sub/song.dat", kB)},
          {"MDT", "dir.x/file", "sub/song.dat"},
@@ -199,6 +211,46 @@ TEST(Offsplit, PipeWithoutAWriter) {
     EXPECT_EQ(r.out, "catch ArrayBoundsError offsplit(15)\ncur : 0004 next : 000a - length : 0006\nname : b00.MLD\n\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"b.bin", "b00.MLD", "pipe.bin"}));
+}
+
+// A segment name that is another name of one of the run's archives (a hard
+// link, a symbolic link) counts as a file that cannot be created: the
+// archive is neither emptied nor replaced, and the later archive is still
+// cut.
+void expectLinkedSegmentRefused(const std::string& kind) {
+    SCOPED_TRACE(kind);
+    ScratchDir dir;
+    writeFile(dir / "x.bin", kX);
+    writeFile(dir / "y.bin", kB);
+    const std::string linked = kind == "hard link to the archive" ? "x.bin" : "y.bin";
+    if (kind.rfind("hard", 0) == 0) {
+        std::filesystem::create_hard_link(dir / linked, dir / "x00.MLD");
+    } else {
+        std::filesystem::create_symlink(linked, dir / "x00.MLD");
+    }
+    const RunResult r = runProgram(kProgram, {"x.bin", "y.bin"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "cur : 000c next : 000c - length : 0000\ncur : 000c next : 0014 - length : 0008\n"
+                     "name : x00.MLD\n\ncatch Cannot open or create file 'x00.MLD'\n"
+                     "cur : 0004 next : 000a - length : 0006\nname : y00.MLD\n\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readFile(dir / "x.bin"), kX);
+    EXPECT_EQ(readFile(dir / "y.bin"), kB);
+    EXPECT_TRUE(std::filesystem::equivalent(dir / "x00.MLD", dir / linked));
+    EXPECT_EQ(toString(readFile(dir / "y00.MLD")), "b only");
+    EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"x.bin", "x00.MLD", "y.bin", "y00.MLD"}));
+}
+
+TEST(Offsplit, ASegmentNameHardLinkedToAnArchiveOfTheRunIsNeverReplaced) {
+    for (const char* kind : {"hard link to the archive", "hard link to a later archive"})
+        expectLinkedSegmentRefused(kind);
+}
+
+TEST(Offsplit, ASegmentNameLinkedToAnArchiveOfTheRunIsNeverReplaced) {
+    if (!kCanMakeSymlinks)
+        GTEST_SKIP() << "no symbolic links can be made on Windows here (MinGW's std::filesystem lacks create_symlink; "
+                        "wine's CreateSymbolicLink makes none)";
+    expectLinkedSegmentRefused("symbolic link to a later archive");
 }
 
 // The segment file's name must fit 256 bytes with its ending zero.

@@ -26,7 +26,8 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
 std::vector<std::string> listTree(const std::filesystem::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-        std::string name = std::filesystem::relative(entry.path(), dir).generic_string();
+        // Lexically: a symbolic link is listed under its own name, not its target's.
+        std::string name = entry.path().lexically_relative(dir).generic_string();
         if (entry.is_directory()) name += '/';
         names.push_back(name);
     }

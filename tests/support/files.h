@@ -16,7 +16,8 @@ void writeFile(const std::filesystem::path& path, const Bytes& bytes);
 void writeFile(const std::filesystem::path& path, const std::string& text);
 
 // Regular files and folders below dir, as relative paths with '/' separators,
-// sorted; folders end in '/'.
+// sorted; folders end in '/'. Anything else (a symbolic link, a named pipe)
+// is listed under its own name.
 std::vector<std::string> listTree(const std::filesystem::path& dir);
 
 Bytes toBytes(const std::string& text);
