@@ -45,6 +45,9 @@ std::optional<std::string> decodedCharacter(std::string_view bytes, std::size_t 
     std::size_t pos = 0;
     const std::optional<char32_t> c = kit::utf8::next(*text, pos);
     if (!c || pos != text->size() || !isShownCharacter(*c)) return std::nullopt;
+    // Only where the host can name a file with it: a Windows code page
+    // without the character gets its bytes in hex.
+    if (!host::nativeFromUtf8(*text)) return std::nullopt;
     return text;
 }
 

@@ -21,8 +21,9 @@ namespace ardane {
 // code page 932 that the host decodes to a printable character beyond
 // ASCII (no control, no private-use character) as that character in UTF-8;
 // every other byte (a control byte, '%', a byte that begins no such
-// character) as %XX. The same text on every host that decodes code page
-// 932; bytes a host cannot decode are shown in hex.
+// character, a character the host's file names cannot hold) as %XX. The
+// same text on every host that decodes code page 932 and can name files
+// with its characters; elsewhere those bytes are shown in hex.
 std::string readableName(std::string_view bytes);
 
 // Whether name can be one file's name in a folder on every platform: not

@@ -26,7 +26,10 @@ public:
     // file, as progdisk has it; any other name a raw dump when its size is
     // one of the raw geometries, else a D88 file, as d88dir reads any name.
     // CommandFailure when the image cannot be opened or its layout told.
-    static std::unique_ptr<ImageReader> open(const std::string& path, std::optional<Layout> forced = std::nullopt);
+    // With `guess`, a D88 file whose layout cannot be told is read as data
+    // disks rather than refused (info reports on any image).
+    static std::unique_ptr<ImageReader> open(const std::string& path, std::optional<Layout> forced = std::nullopt,
+                                             bool guess = false);
 
     // The same, with the kind of the file given by the name `kindFrom`
     // rather than by the file's own name: for a new image written under a

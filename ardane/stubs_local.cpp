@@ -1,2 +1,2 @@
 #include "commands.h"
-namespace ardane { void addPackCommands(CLI::App&) {} void addDiskCommands(CLI::App&) {} }
+namespace ardane { void addPackCommands(CLI::App&) {} }
