@@ -160,7 +160,8 @@ inline D88DirResult referenceD88Dir(const std::uint8_t* data, std::size_t size, 
             if (read == 0) continue;
             if (total + length > bound) {
                 result.exitCode = 2;
-                result.errors = "d88dir: bound of " + std::to_string(bound) + " bytes reached, no further files written\n";
+                result.errors =
+                    "d88dir: bound of " + std::to_string(bound) + " bytes reached, no further files written\n";
                 continue;
             }
             total += length;

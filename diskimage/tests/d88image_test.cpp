@@ -387,7 +387,8 @@ TEST(D88ImageWalks, OddEnds) {
         // First match wins, also where the walk passes headers another track
         // read first; a later header of that ID is never found.
         RawDisk disk;
-        disk.headers = std::vector<RawHeader>{raw(1, 9, 4, 0xA1), raw(2, 9, 4, 0xB2), raw(1, 9, 4, 0xC1), raw(2, 9, 4, 0xD2)};
+        disk.headers =
+            std::vector<RawHeader>{raw(1, 9, 4, 0xA1), raw(2, 9, 4, 0xB2), raw(1, 9, 4, 0xC1), raw(2, 9, 4, 0xD2)};
         disk.tracks = {{0, disk.headerOffset(0)}, {1, disk.headerOffset(2)}, {2, disk.headerOffset(1)}};
         OpenImage img(disk.build());
         ASSERT_TRUE(img.image.selectDisk(0));

@@ -121,6 +121,24 @@ TEST(D88DirFaults, FolderGivenAsTheImageIsReported) {
     EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"disk.d88/"}));
 }
 
+// A named pipe at an output name is replaced by the file, never opened:
+// opening it for writing would wait for a reader for ever.
+TEST(D88DirFaults, ANamedPipeAtAnOutputNameIsReplaced) {
+    if (!kHasNamedPipes)
+        GTEST_SKIP() << "Windows has no named pipe that lives in a folder under a file name (no mkfifo)";
+    ScratchDir dir;
+    Disk disk;
+    writeFile(dir / "disk.d88", disk.image);
+    makeFifo(dir / "PROG");
+    RunResult r = run(dir, {"disk.d88"});
+    expectEnded(r);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, kListing);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readFile(dir / "PROG"), disk.prog);
+    EXPECT_EQ(readFile(dir / "AB"), disk.ab);
+}
+
 // Output bombs: images whose directories claim far more than their disks
 // hold. Every entry is cut to one whole disk (737,280 bytes), and the run
 // writes at most four whole disks for each disk header (or four times the
