@@ -48,12 +48,6 @@ std::optional<Layout> layoutOption(const std::string& text) {
     return text == "program" ? Layout::Program : Layout::Data;
 }
 
-std::string hex8(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", value);
-    return text;
-}
-
 // --- info --------------------------------------------------------------------
 
 struct InfoOptions {
@@ -62,7 +56,7 @@ struct InfoOptions {
 };
 
 void info(const InfoOptions& options) {
-    std::unique_ptr<ImageReader> reader = ImageReader::open(options.image, std::nullopt, true);
+    std::unique_ptr<ImageReader> reader = ImageReader::open(options.image);
     const ImageInfo structure = reader->structure(textOfPath(options.image));
     const std::vector<Anomaly> anomalies = findAnomalies(structure);
     if (options.json) {

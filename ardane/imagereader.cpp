@@ -184,49 +184,44 @@ std::optional<Layout> recognise(D88Image& image, SectorSource* source) {
     return std::nullopt;
 }
 
-std::unique_ptr<ImageReader> openAs(const std::string& path, ImageKind kind, std::optional<Layout> forced,
-                                    bool guess) {
+std::unique_ptr<ImageReader> openAs(const std::string& path, ImageKind kind, std::optional<Layout> forced) {
     const std::uint64_t size = inputSize(path);  // CommandFailure for what is no regular file
     if (kind == ImageKind::Beta) {
         for (const RawGeometry& geometry : kRawGeometries) {
             if (geometry.imageSize() != size) continue;
-            if (forced == Layout::Data) throw CommandFailure(path + " is a raw dump; data disks are D88 images");
+            const bool programSectors = geometry.sectorBytes() == programdisk::kSectorSize;
+            // Only the geometry of 1024-byte sectors holds the program disk's
+            // directory; a dump of another is read as d88dir reads any file.
+            if (forced == Layout::Data || (!forced && !programSectors)) break;
             std::unique_ptr<SectorSource> source = openSectorSource(path.c_str(), ImageKind::Beta);
             if (!source) throw CommandFailure(systemFailure(path));
-            if (!forced && geometry.sectorBytes() != programdisk::kSectorSize)
-                throw CommandFailure(path + " is a raw dump of " + std::to_string(geometry.sectorBytes()) +
-                                     "-byte sectors, not the program disk's 1024 (use --layout program to "
-                                     "read it so all the same)");
             return std::make_unique<RawReader>(std::move(source), geometry, size);
         }
     }
     auto image = std::make_unique<D88Image>();
     if (!image->open(path.c_str())) throw CommandFailure(systemFailure(path));
     std::unique_ptr<SectorSource> source = openSectorSource(path.c_str(), ImageKind::D88);
-    std::optional<Layout> layout = forced ? forced : recognise(*image, source.get());
-    if (!layout && guess) layout = Layout::Data;
-    if (!layout)
-        throw CommandFailure(path + " holds neither the data disks' nor the program disk's layout (use --layout "
-                             "data or --layout program to read it so all the same)");
-    if (*layout == Layout::Program && !source)
-        throw CommandFailure(path + " is shorter than a D88 disk header");
-    return std::make_unique<D88Reader>(std::move(image), std::move(source), *layout);
+    // What tells neither layout is read as data disks, as d88dir reads any
+    // file: its directories then give what they hold, often nothing.
+    const Layout layout = forced ? *forced : recognise(*image, source.get()).value_or(Layout::Data);
+    if (layout == Layout::Program && !source) throw CommandFailure(path + " is shorter than a D88 disk header");
+    return std::make_unique<D88Reader>(std::move(image), std::move(source), layout);
 }
 
 }  // namespace
 
-std::unique_ptr<ImageReader> ImageReader::open(const std::string& path, std::optional<Layout> forced, bool guess) {
+std::unique_ptr<ImageReader> ImageReader::open(const std::string& path, std::optional<Layout> forced) {
     const ImageKind byName = detectImageKind(path.c_str());
     // d88dir reads a D88 file under any name; progdisk takes a name without
     // .d88 or .88d for a raw dump, which has one of the raw sizes.
     const ImageKind kind = byName == ImageKind::D88 || !isRawSize(inputSize(path)) ? ImageKind::D88 : ImageKind::Beta;
-    return openAs(path, kind, forced, guess);
+    return openAs(path, kind, forced);
 }
 
 std::unique_ptr<ImageReader> ImageReader::open(const std::string& path, const std::string& kindFrom, Layout layout) {
     const ImageKind byName = detectImageKind(kindFrom.c_str());
     const ImageKind kind = byName == ImageKind::D88 || !isRawSize(inputSize(path)) ? ImageKind::D88 : ImageKind::Beta;
-    return openAs(path, kind, layout, false);
+    return openAs(path, kind, layout);
 }
 
 }  // namespace ardane

@@ -19,17 +19,15 @@ namespace ardane {
 class ImageReader : public SectorLocator {
 public:
     // Opens the image at `path` (the host's bytes). The layout is `forced`
-    // or recognised from the image: more than one disk, or sectors of 512
-    // bytes numbered 1 to 9 on track 0, make data disks; a raw dump of 8
-    // sectors of 1024 bytes, or a D88 file whose track 0 holds sector 8 of
-    // 1024 bytes, the program disk. A name ending in .d88 or .88d is a D88
-    // file, as progdisk has it; any other name a raw dump when its size is
-    // one of the raw geometries, else a D88 file, as d88dir reads any name.
-    // CommandFailure when the image cannot be opened or its layout told.
-    // With `guess`, a D88 file whose layout cannot be told is read as data
-    // disks rather than refused (info reports on any image).
-    static std::unique_ptr<ImageReader> open(const std::string& path, std::optional<Layout> forced = std::nullopt,
-                                             bool guess = false);
+    // or recognised from the image: more than one disk, or the directory's
+    // first sector (sector 7 of 512 bytes) on track 0, make data disks; a
+    // raw dump of 8 sectors of 1024 bytes, or a D88 file whose track 0 holds
+    // sector 8 of 1024 bytes, the program disk; anything else is read as
+    // data disks, as d88dir reads any file. A name ending in .d88 or .88d is
+    // a D88 file, as progdisk has it; any other name a raw dump when its
+    // size is one of the raw geometries, else a D88 file, as d88dir reads
+    // any name. CommandFailure when the image cannot be opened.
+    static std::unique_ptr<ImageReader> open(const std::string& path, std::optional<Layout> forced = std::nullopt);
 
     // The same, with the kind of the file given by the name `kindFrom`
     // rather than by the file's own name: for a new image written under a
