@@ -42,7 +42,7 @@ std::uint64_t packSmallest(std::span<const std::uint8_t> data, StreamWriter& out
             match = finder.insert(history, pos, limit);
         }
         parse.offer(match);
-        steps.at(i + 1);
+        steps.reached(i + 1);
     }
     parse.finish();
     return parse.forcedCommits();
@@ -59,59 +59,67 @@ std::uint64_t packFast(std::span<const std::uint8_t> data, StreamWriter& out, Pr
     // The longest classic pair after which the next position is searched as
     // well: short ones gain most.
     constexpr std::uint32_t kLookAfter = 5;
+    constexpr std::uint64_t kNone = UINT64_MAX;
     History history(data);
     ChainFinder finder;
     SparseParse parse(data, out, span);
-    for (std::uint64_t pos = kStartPosition; pos < kWindowSize; ++pos) {
-        const auto left = static_cast<std::uint32_t>(std::min<std::uint64_t>(history.end() - pos, 64));
-        if (left < kMinLength) continue;
+    const auto leftAt = [&](std::uint64_t pos) {
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(history.end() - pos, 64));
+    };
+    const auto putIn = [&](std::uint64_t pos) {
+        const std::uint32_t left = leftAt(pos);
+        if (left < kMinLength) return;
         history.reach(pos);
         finder.moveTo(history, pos);
         finder.insert(left);
-    }
-    constexpr std::uint64_t kNone = UINT64_MAX;
+    };
+    // The window's zeros, as for Smallest.
+    for (std::uint64_t pos = kStartPosition; pos < kWindowSize; ++pos) putIn(pos);
+
     std::uint64_t classicNext = 0;
     std::uint64_t after = kNone;  // the position after a short classic pair
-    Match last;  // the match found at lastAt
+    Match last;                   // the match found at lastAt
     std::uint64_t lastAt = kNone;
-    for (std::uint64_t i = 0; i < data.size(); ++i) {
+    for (std::uint64_t i = 0; i < data.size();) {
+        // Position i is searched.
         const std::uint64_t pos = kWindowSize + i;
-        const auto left = static_cast<std::uint32_t>(std::min<std::uint64_t>(history.end() - pos, 64));
+        const std::uint32_t left = leftAt(pos);
         const std::uint32_t limit = std::min(left, kMaxLength);
-        history.reach(pos);
-        finder.moveTo(history, pos);
         const bool classic = i == classicNext;
-        if (classic || i == after) {
-            Match match;
-            if (limit >= kMinLength) {
-                // What the last match found still gives here.
-                Match known;
-                const std::uint8_t* key = history.at(pos);
-                if (lastAt != kNone && last.length >= kMinLength + (i - lastAt)) {
-                    known = {commonLength(key - last.distance, key, last.length - static_cast<std::uint32_t>(i - lastAt), limit),
-                             last.distance};
-                } else if (lastAt != kNone && last.length >= kMinLength) {
-                    // A repeat often goes on from where the last match left off.
-                    const std::uint32_t length = commonLength(key - last.distance, key, 0, limit);
-                    if (length >= kMinLength) known = {length, last.distance};
-                }
-                const Found found = finder.search(limit, known, classic);
-                match = found.any;
-                if (classic) {
-                    const std::uint32_t length = found.classic.length;
-                    classicNext = i + std::max<std::uint32_t>(length, 1);
-                    if (length <= kLookAfter) after = i + 1;
-                }
-            } else if (classic) {
-                classicNext = i + 1;
+        Match match;
+        if (limit >= kMinLength) {
+            history.reach(pos);
+            finder.moveTo(history, pos);
+            // What the last match found still gives here, or where a repeat
+            // goes on from where it left off.
+            Match known;
+            if (lastAt != kNone && last.length >= kMinLength) {
+                const std::uint8_t* const key = history.at(pos);
+                const std::uint64_t gone = i - lastAt;
+                const auto from = static_cast<std::uint32_t>(last.length > gone ? last.length - gone : 0);
+                const std::uint32_t length = commonLength(key - last.distance, key, std::min(from, limit), limit);
+                if (length >= kMinLength) known = {length, last.distance};
             }
-            last = match;
-            lastAt = i;
-            // A position without a match gives no way that literals do not.
-            if (match.length >= kMinLength || i == 0) parse.offer(i, match);
+            const Found found = finder.search(limit, known, classic);
+            match = found.any;
+            if (classic) {
+                const std::uint32_t length = found.classic.length;
+                classicNext = i + std::max<std::uint32_t>(length, 1);
+                if (length <= kLookAfter) after = i + 1;
+            }
+            finder.insert(left);
+        } else if (classic) {
+            classicNext = i + 1;
         }
-        if (left >= kMinLength) finder.insert(left);
-        steps.at(i + 1);
+        last = match;
+        lastAt = i;
+        // A position without a match gives no way that literals do not.
+        if (match.length >= kMinLength || i == 0) parse.offer(i, match);
+        // Up to the next position searched, the positions only go in.
+        const std::uint64_t next = std::min<std::uint64_t>(after > i ? std::min(after, classicNext) : classicNext, data.size());
+        for (std::uint64_t k = i + 1; k < next; ++k) putIn(kWindowSize + k);
+        i = next;
+        steps.reached(i);
     }
     parse.finish();
     return parse.forcedCommits();

@@ -28,8 +28,9 @@ public:
         Fast,
     };
 
-    // Called with the data bytes parsed so far and the data's size: after
-    // each whole kProgressStep bytes and once at the end.
+    // Called with the data bytes parsed so far and the data's size: once
+    // more than each whole kProgressStep of bytes is parsed (a few bytes
+    // past it at most), and once at the end.
     using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
     static constexpr std::uint64_t kProgressStep = std::uint64_t{1} << 20;
 

@@ -10,13 +10,16 @@
 
 namespace lzss::packing {
 
-// Calls the packer's progress hook after each whole step of data and at
-// the end.
+// Calls the packer's progress hook once a whole step of data more is done,
+// and at the end.
 class ProgressSteps {
 public:
     ProgressSteps(const LzssPacker::Progress& hook, std::uint64_t total) : hook(hook), total(total) {}
-    void at(std::uint64_t done) {
-        if (done % LzssPacker::kProgressStep == 0 && hook && done != 0 && done != total) hook(done, total);
+    // `done` grows from call to call.
+    void reached(std::uint64_t done) {
+        if (done < next) return;
+        next = (done / LzssPacker::kProgressStep + 1) * LzssPacker::kProgressStep;
+        if (hook && done < total) hook(done, total);
     }
     void end() {
         if (hook) hook(total, total);
@@ -25,6 +28,7 @@ public:
 private:
     const LzssPacker::Progress& hook;
     std::uint64_t total;
+    std::uint64_t next = LzssPacker::kProgressStep;
 };
 
 // Each writes the stream of non-empty `data` to `out` and returns the count

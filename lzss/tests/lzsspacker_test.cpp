@@ -408,15 +408,23 @@ TEST(ClassicEncoder, TheKitsDecoderGivesItsInputBack) {
     }
 }
 
-TEST(Packer, ProgressComesAfterEachMebibyteAndAtTheEnd) {
+TEST(Packer, ProgressComesOnceAMebibyteAndAtTheEnd) {
     const Bytes data = mixed((std::size_t{5} << 19) + 1000, 7);  // 2.5 MiB and a little
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
     for (const Mode mode : {Mode::Fast, Mode::Smallest}) {
+        SCOPED_TRACE(mode == Mode::Smallest ? "Smallest" : "Fast");
         std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
         LzssPacker packer(mode, [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
         const Bytes stream = packer.pack(data);
-        const std::vector<std::pair<std::uint64_t, std::uint64_t>> expected = {
-            {std::uint64_t{1} << 20, data.size()}, {std::uint64_t{2} << 20, data.size()}, {data.size(), data.size()}};
-        EXPECT_EQ(calls, expected);
+        // Just past 1 MiB (Fast moves on by up to a pair at a time), just
+        // past 2 MiB, and the end.
+        ASSERT_EQ(calls.size(), 3u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            EXPECT_GE(calls[k].first, (k + 1) * kMiB);
+            EXPECT_LE(calls[k].first, (k + 1) * kMiB + 18);
+            EXPECT_EQ(calls[k].second, data.size());
+        }
+        EXPECT_EQ(calls[2], std::make_pair(std::uint64_t{data.size()}, std::uint64_t{data.size()}));
         // The hook leaves the stream as it is.
         EXPECT_EQ(stream, pack(data, mode));
     }
