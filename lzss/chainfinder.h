@@ -48,15 +48,7 @@ public:
     void moveTo(const History& history, std::uint64_t pos) {
         key = history.at(pos);
         name = static_cast<std::uint16_t>(pos);
-        if (pos != ahead) {
-            headsAt(key, heads);
-        } else {
-            for (unsigned level = 0; level < kLevels; ++level) heads[level] = aheadHeads[level];
-        }
-        // The heads a few positions on, fetched while this one is worked.
-        ahead = pos + kAhead;
-        headsAt(key + kAhead, aheadHeads);
-        for (unsigned level = 0; level < kLevels; ++level) __builtin_prefetch(&tables[aheadHeads[level]], 1);
+        headsAt(key, heads);
     }
     // Puts the current position in; `left` is the number of history bytes
     // from it on (3 or more).
@@ -85,8 +77,6 @@ private:
     static constexpr std::size_t kLinks = kHeadsAt[kLevels - 1] + (std::size_t{1} << kBits[kLevels - 1]);
     static constexpr std::size_t kTableSize = kLinks + kLevels * kWindowSize;
 
-    static constexpr std::uint64_t kAhead = 8;
-
     // The head entries of the key at `at`: of its first 8 bytes, read as
     // a little-endian number, the top ones are shifted out.
     static void headsAt(const std::uint8_t* at, std::size_t* out) {
@@ -102,8 +92,6 @@ private:
     const std::uint8_t* key = nullptr;
     std::uint16_t name = 0;  // the current position modulo 2^16
     std::size_t heads[kLevels] = {};  // the current position's head entries
-    std::uint64_t ahead = UINT64_MAX;  // the position whose heads are fetched
-    std::size_t aheadHeads[kLevels] = {};
     std::unique_ptr<std::uint16_t[]> tables;
 };
 

@@ -29,7 +29,25 @@ public:
         ++literalCount;
     }
     void literals(const std::uint8_t* bytes, std::size_t count) {
-        for (std::size_t k = 0; k < count; ++k) literal(bytes[k]);
+        // Room for them all, and a flag byte for every eight.
+        ensure(count + count / 8 + 2);
+        std::uint8_t* to = at;
+        std::uint8_t* f = flag;
+        unsigned b = bit;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (b == 0x100) {
+                f = to++;
+                *f = 0;
+                b = 1;
+            }
+            *f |= static_cast<std::uint8_t>(b);
+            b <<= 1;
+            *to++ = bytes[k];
+        }
+        at = to;
+        flag = f;
+        bit = b;
+        literalCount += count;
     }
     // A copy of `length` bytes (3 to 18) from `distance` bytes back (1 to
     // 4096), as the item that produces data byte `start` onwards.
