@@ -114,7 +114,7 @@ std::uint64_t packFast(std::span<const std::uint8_t> data, StreamWriter& out, Pr
         last = match;
         lastAt = i;
         // A position without a match gives no way that literals do not.
-        if (match.length >= kMinLength || i == 0) parse.offer(i, match);
+        if (match.length >= kMinLength || i == 0) parse.offer(i, match, classic);
         // Up to the next position searched, the positions only go in.
         const std::uint64_t next = std::min<std::uint64_t>(after > i ? std::min(after, classicNext) : classicNext, data.size());
         for (std::uint64_t k = i + 1; k < next; ++k) putIn(kWindowSize + k);

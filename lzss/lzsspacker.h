@@ -8,8 +8,9 @@
 // stream's length. No pair reaches past the data's end. Empty data gives an
 // empty stream.
 //
-// Memory: the data, the stream and a fixed amount (about 1 MiB) whatever
-// the size.
+// Memory: the data, the stream and a fixed amount (under 1 MiB) whatever
+// the size. A packed file's size field holds at most 2^32 - 1, which the
+// caller checks; the packer itself takes any size.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,9 @@ public:
         // The smallest stream the format allows: an exact longest-match
         // search over the whole window and a cheapest parse.
         Smallest,
-        // Many times faster, for large inputs; larger than Smallest by a
-        // little.
+        // Several times faster, for large inputs: never larger than the
+        // classic 1989 encoder's stream (its greedy parse is among the ways
+        // the fast parse weighs), larger than Smallest's by a little.
         Fast,
     };
 
@@ -39,7 +41,9 @@ public:
         std::uint64_t literals = 0;
         std::uint64_t pairs = 0;
         // Where the cheapest parse had to settle for one of its ways before
-        // they met (Smallest; see shortestparse.h): 0 on every input seen.
+        // they met (shortestparse.h, sparseparse.h): 0 on every input seen.
+        // Smallest's stream is then no longer the least; Fast's stays within
+        // the classic encoder's.
         std::uint64_t forcedCommits = 0;
     };
 

@@ -7,9 +7,9 @@ namespace lzss::packing {
 SparseParse::SparseParse(std::span<const std::uint8_t> data, StreamWriter& out, std::size_t nodes)
     : data(data), out(out), nodes(nodes), ring(new Node[nodes]), way(new std::uint64_t[nodes]) {}
 
-void SparseParse::offer(std::uint64_t pos, Match match) {
+void SparseParse::offer(std::uint64_t pos, Match match, bool classic) {
     makeRoom();
-    add(pos, match);
+    add(pos, match, classic);
     if (count % kMergeEvery == 0) commit(meetingPoint());
 }
 
@@ -17,20 +17,32 @@ void SparseParse::makeRoom() {
     if (count - root < nodes - 1) return;
     commit(meetingPoint());
     if (count - root < nodes - 1) return;
-    // The ways still part: keep only the one through the newest node.
-    commit(count - 1);
+    // The ways still part: keep only the one through the newest node of the
+    // classic parse, the newest or the one right before it.
     ++forced;
-    const bool lastOpen = openCount > 0 && open[openCount - 1] == count - 1;
+    const std::uint64_t newest = count - 1;
+    const std::uint64_t keep = node(newest).classic ? newest : newest - 1;
+    commit(keep);
     openCount = 0;
-    if (lastOpen) open[openCount++] = count - 1;
+    if (node(keep).matchLength >= kMinLength) open[openCount++] = keep;
+    // The newest node, if not kept, is weighed again from the kept one (an
+    // open node, so the newest's way passes through it).
+    if (keep != newest) weigh(newest);
 }
 
-void SparseParse::add(std::uint64_t pos, Match match) {
+void SparseParse::add(std::uint64_t pos, Match match, bool classic) {
     const std::uint64_t number = count++;
     Node& n = node(number);
     n.pos = pos;
     n.matchLength = static_cast<std::uint8_t>(match.length);
     n.matchDistance = static_cast<std::uint16_t>(match.distance);
+    n.classic = classic;
+    weigh(number);
+}
+
+void SparseParse::weigh(std::uint64_t number) {
+    Node& n = node(number);
+    const std::uint64_t pos = n.pos;
     n.from = number;
     n.pairLength = 0;
     n.cost = 0;
@@ -90,7 +102,7 @@ void SparseParse::commit(std::uint64_t to) {
 void SparseParse::finish() {
     if (count == 0) return;
     makeRoom();
-    add(data.size(), Match{});
+    add(data.size(), Match{}, true);
     commit(count - 1);
 }
 

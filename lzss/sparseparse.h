@@ -12,8 +12,11 @@
 // its match's end does as well from there on). Ties go to the later start,
 // so that the ways meet. Only a span of positions is kept, and what lies
 // behind the point where the ways to the open positions meet is written at
-// once; should they not meet within the span, the way to the newest
-// position is written as it is (a forced commit, counted).
+// once. Should they not meet within the span, the way to the newest
+// position of the classic parse is written as it is (a forced commit,
+// counted): its cost is at most the classic parse's up to there, and the
+// rest of the classic parse goes on from it, so the bound holds all the
+// same.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +35,9 @@ public:
     SparseParse(std::span<const std::uint8_t> data, StreamWriter& out, std::size_t nodes = kNodes);
     // A data position where a pair may start, and its longest match (or
     // none): 0 first, then in increasing order, each below the data's size.
-    void offer(std::uint64_t pos, Match match);
+    // `classic`: a position of the classic parse. A position offered that is
+    // not follows one that is, right behind it.
+    void offer(std::uint64_t pos, Match match, bool classic);
     // After the last offer: writes the rest, up to the data's end.
     void finish();
     std::uint64_t forcedCommits() const { return forced; }
@@ -45,13 +50,16 @@ private:
         std::uint8_t pairLength = 0;    // the pair that way takes from `from`, 0 for none
         std::uint8_t matchLength = 0;   // this position's longest match
         std::uint16_t matchDistance = 0;
+        bool classic = false;
     };
     static constexpr std::uint64_t kMergeEvery = 256;
 
     Node& node(std::uint64_t number) { return ring[number % nodes]; }
     // Writes what it must so that a node can be added.
     void makeRoom();
-    void add(std::uint64_t pos, Match match);
+    void add(std::uint64_t pos, Match match, bool classic);
+    // The way to `number` and which nodes are open, from the nodes before it.
+    void weigh(std::uint64_t number);
     std::uint64_t meetingPoint();
     void commit(std::uint64_t to);
 

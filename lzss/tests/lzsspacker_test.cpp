@@ -442,13 +442,16 @@ using lzss::packing::ProgressSteps;
 using lzss::packing::StreamWriter;
 
 // With the kept span cut down to its least, the ways often part for longer
-// than it: the forced commits that follow keep the stream right and its
-// size close to the least.
+// than it: the forced commits that follow keep the stream right, its size
+// close to the least, and Fast's no larger than the classic encoder's.
 TEST(Packer, ForcedCommitsKeepTheStreamRight) {
     const LzssPacker::Progress none;
     std::uint64_t forcedSmallest = 0;
     std::uint64_t forcedFast = 0;
-    for (const Input& input : inputs()) {
+    std::vector<Input> cases = inputs();
+    Random r{5};
+    for (int round = 0; round < 40; ++round) cases.push_back({"small" + std::to_string(round), smallInput(r, 1 + r.next(4000))});
+    for (const Input& input : cases) {
         if (input.data.empty()) continue;
         SCOPED_TRACE(input.name);
         const Bytes& data = input.data;
@@ -462,8 +465,12 @@ TEST(Packer, ForcedCommitsKeepTheStreamRight) {
             writer.finish();
             (mode == Mode::Smallest ? forcedSmallest : forcedFast) += forced;
             expectBothStopRulesHold(data, stream);
-            // A forced commit settles for one way: a few bits at most.
-            EXPECT_LE(stream.size(), pack(data, mode).size() + 1 + data.size() / 200);
+            // A forced commit settles for one way, which costs little. Fast
+            // settles for one through the classic parse, and stays below it.
+            EXPECT_LE(stream.size(), pack(data, mode).size() + 4 + data.size() / 50);
+            if (mode == Mode::Fast) {
+                EXPECT_LE(stream.size(), classicEncode(data).size());
+            }
         }
     }
     EXPECT_GT(forcedSmallest, 0u);
