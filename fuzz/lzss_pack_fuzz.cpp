@@ -7,6 +7,7 @@
 // well, and Smallest <= Fast <= classic must hold.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "classicencoder.h"
@@ -23,7 +24,8 @@ void expectDecodesBack(const Bytes& data, const Bytes& stream, const char* mode)
     LzssDecoder decoder;
     Bytes out;
     const LzssDecoder::Result toEnd = decoder.decodeToEnd(stream, size, out);
-    if (out != data || toEnd.consumed != streamSize) fuzzing::finding(std::string(mode) + ": decodeToEnd does not give the input back");
+    if (out != data || toEnd.consumed != streamSize)
+        fuzzing::finding(std::string(mode) + ": decodeToEnd does not give the input back");
 
     Bytes behind = stream;
     behind.insert(behind.end(), {0x00, 0xFF, 0x12});
@@ -34,7 +36,8 @@ void expectDecodesBack(const Bytes& data, const Bytes& stream, const char* mode)
         fuzzing::finding(std::string(mode) + ": decodePiece does not stop at the stream's end");
     const fuzzing::DecoderRun file =
         fuzzing::runDecoder(fuzzing::StopRule::ToEnd, stream.data(), stream.size(), streamSize, size);
-    if (file.output != data) fuzzing::finding(std::string(mode) + ": decodeToEnd on a file does not give the input back");
+    if (file.output != data)
+        fuzzing::finding(std::string(mode) + ": decodeToEnd on a file does not give the input back");
 }
 
 }  // namespace
@@ -55,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         const std::size_t smallest = fast ? otherStream.size() : stream.size();
         const std::size_t fastSize = fast ? stream.size() : otherStream.size();
         if (smallest > fastSize) fuzzing::finding("Smallest is larger than Fast");
-        if (fastSize > fixtures::classicEncode(data).size()) fuzzing::finding("Fast is larger than the classic encoder");
+        if (fastSize > fixtures::classicEncode(data).size())
+            fuzzing::finding("Fast is larger than the classic encoder");
     }
     return 0;
 }

@@ -116,7 +116,8 @@ std::uint64_t packFast(std::span<const std::uint8_t> data, StreamWriter& out, Pr
         // A position without a match gives no way that literals do not.
         if (match.length >= kMinLength || i == 0) parse.offer(i, match, classic);
         // Up to the next position searched, the positions only go in.
-        const std::uint64_t next = std::min<std::uint64_t>(after > i ? std::min(after, classicNext) : classicNext, data.size());
+        const std::uint64_t searched = after > i ? std::min(after, classicNext) : classicNext;
+        const std::uint64_t next = std::min<std::uint64_t>(searched, data.size());
         for (std::uint64_t k = i + 1; k < next; ++k) putIn(kWindowSize + k);
         i = next;
         steps.reached(i);
@@ -135,10 +136,11 @@ std::vector<std::uint8_t> LzssPacker::pack(std::span<const std::uint8_t> data) {
         // At most 9 bits a byte: reserved once, so that the stream is never
         // copied as it grows.
         out.reserve(data.size() + data.size() / 8 + 2);
-        lzss::packing::StreamWriter writer(out);
+        namespace packing = lzss::packing;
+        packing::StreamWriter writer(out);
         stats.forcedCommits = mode == Mode::Fast
-                                  ? lzss::packing::packFast(data, writer, steps, lzss::packing::SparseParse::kNodes)
-                                  : lzss::packing::packSmallest(data, writer, steps, lzss::packing::ShortestParse::kSpan);
+                                  ? packing::packFast(data, writer, steps, packing::SparseParse::kNodes)
+                                  : packing::packSmallest(data, writer, steps, packing::ShortestParse::kSpan);
         writer.finish();
         stats.literals = writer.literals();
         stats.pairs = writer.pairs();

@@ -348,7 +348,10 @@ TEST(Decoder, SpanOperationsGiveWhatTheStreamOperationsGiveOnTheSameBytes) {
         return (seed >> 8) % n;
     };
     std::vector<Bytes> streams;
-    for (const Case& c : cases()) streams.push_back(Bytes(c.stream.begin(), c.stream.begin() + std::min<std::size_t>(c.stream.size(), c.limit)));
+    for (const Case& c : cases()) {
+        const std::size_t size = std::min<std::size_t>(c.stream.size(), c.limit);
+        streams.push_back(Bytes(c.stream.begin(), c.stream.begin() + static_cast<std::ptrdiff_t>(size)));
+    }
     for (int round = 0; round < 300; ++round) {
         Bytes stream = randomBytes(rnd(3000) + 1, static_cast<std::uint32_t>(round + 1000));
         if (round % 2 == 1)

@@ -104,8 +104,16 @@ Bytes mixed(std::size_t size, std::uint32_t seed) {
                 for (std::size_t i = 0; i < stretch && out.size() >= back; ++i) out.push_back(out[out.size() - back]);
                 break;
             }
-            case 2: out.insert(out.end(), words.begin() + k % (size / 2), words.begin() + k % (size / 2) + stretch); break;
-            case 3: out.insert(out.end(), noise.begin() + k % (size / 2), noise.begin() + k % (size / 2) + stretch); break;
+            case 2: {
+                const auto from = words.begin() + static_cast<std::ptrdiff_t>(k % (size / 2));
+                out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(stretch));
+                break;
+            }
+            case 3: {
+                const auto from = noise.begin() + static_cast<std::ptrdiff_t>(k % (size / 2));
+                out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(stretch));
+                break;
+            }
             default: {
                 const Bytes rec = records(stretch, static_cast<std::uint32_t>(k));
                 out.insert(out.end(), rec.begin(), rec.end());
@@ -340,7 +348,8 @@ TEST(Packer, SmallestIsTheLeastTheFormatAllowsOnSmallInputs) {
     Random r{2};
     std::vector<Bytes> cases;
     for (int round = 0; round < 250; ++round) cases.push_back(smallInput(r, r.next(200)));
-    for (int round = 0; round < 50; ++round) cases.push_back(randomBytes(r.next(300), static_cast<std::uint32_t>(round)));
+    for (int round = 0; round < 50; ++round)
+        cases.push_back(randomBytes(r.next(300), static_cast<std::uint32_t>(round)));
     // Around the window's edge: a repeat 4096 bytes back is reachable, one
     // 4097 back is not, and the zero fill lasts for 4078 bytes of data.
     const Bytes block = randomBytes(4200, 9);
@@ -450,7 +459,8 @@ TEST(Packer, ForcedCommitsKeepTheStreamRight) {
     std::uint64_t forcedFast = 0;
     std::vector<Input> cases = inputs();
     Random r{5};
-    for (int round = 0; round < 40; ++round) cases.push_back({"small" + std::to_string(round), smallInput(r, 1 + r.next(4000))});
+    for (int round = 0; round < 40; ++round)
+        cases.push_back({"small" + std::to_string(round), smallInput(r, 1 + r.next(4000))});
     for (const Input& input : cases) {
         if (input.data.empty()) continue;
         SCOPED_TRACE(input.name);
