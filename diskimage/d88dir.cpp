@@ -31,34 +31,64 @@ constexpr int kSizeCode = 2;
 constexpr int kSectorsPerTrack = 9;
 constexpr int kDirectorySize = 2048;
 constexpr int kEntrySize = 8;
-// One whole disk: 80 cylinders x 2 heads x 9 sectors x 512 bytes.
-constexpr std::size_t kFileBufferSize = 737280;
+static_assert(kFileBufferSize == 80 * 2 * kSectorsPerTrack * kSectorSize, "one whole disk");
 
 // "The file cannot be opened", in Shift-JIS.
 constexpr char kCannotOpenMessage[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9"
     "\x82\xF1\n";
 
+// Said once, when the first file past the bound is not written.
+constexpr char kBoundMessage[] = "d88dir: bound of %s bytes reached, no further files written\n";
+
 }  // namespace
 
-DirectoryExtractor::DirectoryExtractor(D88Image& image) : image(image), fileBuffer(kFileBufferSize) {}
+std::int64_t outputBound(int diskCount, std::uint64_t imageSize) {
+    const std::int64_t disks = kBoundFactor * kFileBufferSize * std::max(diskCount, 0);
+    // Images of 2 GiB and more are not provided for; the product stays far
+    // inside 64 bits.
+    const std::int64_t size = kBoundFactor * static_cast<std::int64_t>(std::min<std::uint64_t>(imageSize, INT32_MAX));
+    return std::max(disks, size);
+}
 
-// The buffer grows past one disk's size only for an entry that claims more;
-// the whole entry is then read and written, so the listing and the file agree.
+DirectoryExtractor::DirectoryExtractor(D88Image& image, std::FILE* errors)
+    : image(image), errors(errors), fileBuffer(kFileBufferSize) {}
+
+// Whether a file of `length` bytes may still be created.
+bool DirectoryExtractor::withinBound(std::int32_t length) {
+    if (boundHit) return false;
+    if (!bound) bound = outputBound(image.getDiskCount(), image.imageSize().value_or(0));
+    if (written + length <= *bound) return true;
+    boundHit = true;
+    std::fprintf(errors, kBoundMessage, std::to_string(*bound).c_str());
+    return false;
+}
+
+// An entry larger than one disk is cut to the file buffer, one whole disk:
+// its listing line still shows the directory's size.
 bool DirectoryExtractor::extractFile(const std::string& name, int track, int c, int h, int r, std::int32_t size) {
-    if (size <= 0) return false;
-    if (fileBuffer.size() < static_cast<std::size_t>(size)) fileBuffer.resize(size);
-    const int got = image.readSectors(track, c, h, r, kSizeCode, fileBuffer.data(), size);
-    if (got == 0) return false;
-    // Past an early stop the file holds zeros, never an earlier file's bytes.
-    std::fill(fileBuffer.begin() + got, fileBuffer.begin() + size, 0);
-
+    if (size <= 0 || boundHit) return false;
     if (!host::isPlainFileName(host::hostConventions(), name.c_str())) return false;
-    std::optional<host::File> out = host::createTruncating(name.c_str());
+    // The image itself, also through a link, is never replaced.
+    if (image.isImageFile(name.c_str())) return false;
+    const std::int32_t length = std::min(size, kFileBufferSize);
+    // The first sector decides whether there is a file at all; it is read
+    // again with the rest.
+    const int first = std::min(length, kSectorSize);
+    if (image.readSector(track, c, h, r, kSizeCode, fileBuffer.data(), first) < first) return false;
+    if (!withinBound(length)) return false;
+
+    // A new file in the name's place: a link there is replaced, never
+    // written through.
+    std::optional<host::File> out = host::createReplacing(name.c_str());
     if (!out) return false;
+    written += length;
+    const int got = image.readSectors(track, c, h, r, kSizeCode, fileBuffer.data(), length);
+    // Past an early stop the file holds zeros, never an earlier file's bytes.
+    std::fill(fileBuffer.begin() + got, fileBuffer.begin() + length, 0);
     // One write of the whole file; a file cut short by a failed write stays.
-    const bool written = out->writeAll(fileBuffer.data(), static_cast<std::size_t>(size));
-    return out->close() && written;
+    const bool whole = out->writeAll(fileBuffer.data(), static_cast<std::size_t>(length));
+    return out->close() && whole;
 }
 
 std::string DirectoryExtractor::entryName(const std::uint8_t* entry) const {
@@ -88,8 +118,8 @@ void DirectoryExtractor::walkEntries(int entryCount) {
 
 int DirectoryExtractor::run(const char* imagePath) {
     if (!image.open(imagePath)) {
-        std::fputs(kCannotOpenMessage, stderr);
-        return 1;
+        std::fputs(kCannotOpenMessage, errors);
+        return kExitFailed;
     }
     for (int disk = 0; disk < image.getDiskCount(); ++disk) {
         image.selectDisk(disk);
@@ -100,14 +130,14 @@ int DirectoryExtractor::run(const char* imagePath) {
         const int got = image.readSectors(0, 0, 0, 7, kSizeCode, directory.data(), kDirectorySize);
         walkEntries(got / kEntrySize);
     }
-    return 0;
+    return boundHit ? kExitBoundHit : kExitWalked;
 }
 
 int run(int argc, char** argv) {
     host::prepareConsole();
     if (argc != 2) {
         std::fprintf(stderr, "Usage: %s [d88file]\n", argc > 0 && argv[0] ? argv[0] : "d88dir");
-        return 1;
+        return kExitFailed;
     }
     // The program-wide reader; its file is closed when the program ends.
     static D88Image image;

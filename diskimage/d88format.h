@@ -14,11 +14,19 @@
 //   0x09 reserved (5), 0x0E dataSize (u16)
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+
+#include "bytes.h"
 
 namespace d88 {
 
 constexpr std::size_t kDiskHeaderSize = 688;
+constexpr std::size_t kDiskNameOffset = 0x00;
+constexpr std::size_t kDiskNameSize = 17;
+constexpr std::size_t kWriteProtectOffset = 0x1A;
+constexpr std::size_t kMediaTypeOffset = 0x1B;
 constexpr std::size_t kDiskSizeOffset = 0x1C;
 constexpr std::size_t kTrackOffsetsOffset = 0x20;
 constexpr int kTrackCount = 164;
@@ -29,6 +37,53 @@ constexpr std::size_t kSectorH = 0x01;
 constexpr std::size_t kSectorR = 0x02;
 constexpr std::size_t kSectorN = 0x03;
 constexpr std::size_t kSectorCountOffset = 0x04;
+constexpr std::size_t kDensityOffset = 0x06;
+constexpr std::size_t kDeletedMarkOffset = 0x07;
+constexpr std::size_t kStatusOffset = 0x08;
 constexpr std::size_t kDataSizeOffset = 0x0E;
+
+// The fields of a disk header, as stored.
+struct DiskHeader {
+    std::array<std::uint8_t, kDiskNameSize> name{};
+    std::uint8_t writeProtect = 0;
+    std::uint8_t mediaType = 0;
+    std::uint32_t diskSize = 0;
+    std::array<std::uint32_t, kTrackCount> trackOffsets{};
+};
+
+// `bytes` holds kDiskHeaderSize bytes.
+inline DiskHeader parseDiskHeader(const std::uint8_t* bytes) {
+    DiskHeader header;
+    for (std::size_t k = 0; k < kDiskNameSize; ++k) header.name[k] = bytes[kDiskNameOffset + k];
+    header.writeProtect = bytes[kWriteProtectOffset];
+    header.mediaType = bytes[kMediaTypeOffset];
+    header.diskSize = kit::le32(bytes + kDiskSizeOffset);
+    for (int t = 0; t < kTrackCount; ++t) header.trackOffsets[t] = kit::le32(bytes + kTrackOffsetsOffset + 4 * t);
+    return header;
+}
+
+// The fields of a sector header, as stored.
+struct SectorHeader {
+    std::uint8_t c = 0, h = 0, r = 0, n = 0;
+    std::uint16_t sectorCount = 0;
+    std::uint8_t density = 0, deletedMark = 0, status = 0;
+    std::uint16_t dataSize = 0;
+    friend bool operator==(const SectorHeader&, const SectorHeader&) = default;
+};
+
+// `bytes` holds kSectorHeaderSize bytes.
+inline SectorHeader parseSectorHeader(const std::uint8_t* bytes) {
+    SectorHeader header;
+    header.c = bytes[kSectorC];
+    header.h = bytes[kSectorH];
+    header.r = bytes[kSectorR];
+    header.n = bytes[kSectorN];
+    header.sectorCount = kit::le16(bytes + kSectorCountOffset);
+    header.density = bytes[kDensityOffset];
+    header.deletedMark = bytes[kDeletedMarkOffset];
+    header.status = bytes[kStatusOffset];
+    header.dataSize = kit::le16(bytes + kDataSizeOffset);
+    return header;
+}
 
 }  // namespace d88

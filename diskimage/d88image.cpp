@@ -18,7 +18,8 @@ constexpr std::int64_t kWindowLead = 8 * 1024;
 
 }  // namespace
 
-D88Image::D88Image() = default;
+D88Image::D88Image()
+    : walks([this](std::int64_t offset, std::uint8_t* to, std::size_t n) { return readAt(offset, to, n); }) {}
 
 D88Image::~D88Image() = default;
 
@@ -26,6 +27,7 @@ bool D88Image::open(const char* path) {
     std::optional<host::File> opened = host::openInput(path);
     if (!opened) return false;
     image = std::move(*opened);
+    fileSize = image.size();
     file = image.stream("rb");
     if (!file) return false;
     std::setvbuf(file, nullptr, _IONBF, 0);
@@ -44,6 +46,7 @@ bool D88Image::open(const char* path) {
     if (std::ferror(file)) {
         image.close();
         file = nullptr;
+        fileSize.reset();
         diskCount = 0;
         return false;
     }
@@ -53,43 +56,82 @@ bool D88Image::open(const char* path) {
 void D88Image::clearSelection() {
     diskOffset = -1;
     diskSize = 0;
+    walks.clear();
+    trackWalks.fill(std::nullopt);
+}
+
+std::optional<D88DiskInfo> D88Image::diskInfo(int index) {
+    if (!file || index < 0 || index >= diskCount) return std::nullopt;
+    std::uint8_t header[d88::kDiskHeaderSize];
+    if (readAt(diskOffsets[index], header, sizeof header) < sizeof header) return std::nullopt;
+    return D88DiskInfo{diskOffsets[index], d88::parseDiskHeader(header)};
 }
 
 bool D88Image::selectDisk(int index) {
     if (!file) return false;
     clearSelection();
-    if (index < 0 || index >= diskCount) return false;
-    std::uint8_t header[d88::kDiskHeaderSize];
-    if (readAt(diskOffsets[index], header, sizeof header) < sizeof header) return false;
-    diskOffset = diskOffsets[index];
+    const std::optional<D88DiskInfo> disk = diskInfo(index);
+    if (!disk) return false;
+    diskOffset = disk->offset;
     for (int t = 0; t < d88::kTrackCount; ++t)
-        trackOffsets[t] = static_cast<std::int32_t>(kit::le32(header + d88::kTrackOffsetsOffset + 4 * t));
-    diskSize = static_cast<std::int32_t>(kit::le32(header + d88::kDiskSizeOffset));
+        trackOffsets[t] = static_cast<std::int32_t>(disk->header.trackOffsets[t]);
+    diskSize = static_cast<std::int32_t>(disk->header.diskSize);
     return true;
 }
 
-int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* buffer, int length) {
-    if (!file || track < 0 || track >= d88::kTrackCount) return 0;
-    const std::int32_t start = trackOffsets[track];
-    if (start == 0 || start > diskSize) return 0;
+std::optional<std::uint64_t> D88Image::imageSize() const { return file ? fileSize : std::nullopt; }
 
-    std::int64_t pos = static_cast<std::int64_t>(diskOffset) + start;
-    for (std::int64_t i = 0;; ++i) {
-        std::uint8_t header[d88::kSectorHeaderSize];
-        if (readAt(pos, header, sizeof header) < sizeof header) return 0;
-        pos += d88::kSectorHeaderSize;
-        const int sectorCount = kit::le16(header + d88::kSectorCountOffset);
-        if (sectorCount == 0) return 0;
-        const int dataSize = kit::le16(header + d88::kDataSizeOffset);
-        if (header[d88::kSectorC] == c && header[d88::kSectorH] == h && header[d88::kSectorR] == r &&
-            header[d88::kSectorN] == n) {
-            const int wanted = std::min(dataSize, length);
-            if (wanted <= 0) return 0;
-            return static_cast<int>(readAt(pos, buffer, static_cast<std::size_t>(wanted)));
-        }
-        pos += dataSize;
-        if (i == sectorCount - 1) return 0;
+bool D88Image::isImageFile(const char* path) const { return file && host::denotes(path, image); }
+
+std::optional<std::uint32_t> D88Image::walkOf(int track) {
+    if (!file || track < 0 || track >= d88::kTrackCount) return std::nullopt;
+    const std::int32_t start = trackOffsets[track];
+    // An offset equal to diskSize passes.
+    if (start == 0 || start > diskSize) return std::nullopt;
+    if (!trackWalks[track]) trackWalks[track] = walks.walkFrom(std::int64_t{diskOffset} + start);
+    return trackWalks[track];
+}
+
+std::optional<D88SectorLocation> D88Image::locateSector(int track, int c, int h, int r, int n) {
+    const std::optional<std::uint32_t> walk = walkOf(track);
+    if (!walk) return std::nullopt;
+    // Each header byte counts from 0 to 255: a value outside never matches.
+    const auto isByte = [](int v) { return v >= 0 && v <= 255; };
+    if (!isByte(c) || !isByte(h) || !isByte(r) || !isByte(n)) return std::nullopt;
+    const std::optional<d88::WalkHeader> found =
+        walks.find(*walk, d88::packId(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
+                                      static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)));
+    if (!found) return std::nullopt;
+    return D88SectorLocation{found->position + static_cast<std::int64_t>(d88::kSectorHeaderSize), found->dataSize};
+}
+
+int D88Image::readSector(int track, int c, int h, int r, int n, std::uint8_t* buffer, int length) {
+    const std::optional<D88SectorLocation> at = locateSector(track, c, h, r, n);
+    if (!at) return 0;
+    const int wanted = std::min(at->dataSize, length);
+    if (wanted <= 0) return 0;
+    // A sector whose data runs past the end of the file gives the bytes there.
+    return static_cast<int>(readAt(at->offset, buffer, static_cast<std::size_t>(wanted)));
+}
+
+D88TrackWalk D88Image::trackHeaders(int track) {
+    D88TrackWalk result;
+    const std::optional<std::uint32_t> walk = walkOf(track);
+    if (!walk) return result;
+    for (const d88::WalkHeader& node : walks.headers(*walk)) {
+        // Read again for the fields the walk does not keep; the file does
+        // not change during a run.
+        std::uint8_t bytes[d88::kSectorHeaderSize] = {};
+        readAt(node.position, bytes, sizeof bytes);
+        result.headers.push_back(
+            {d88::parseSectorHeader(bytes), node.position + static_cast<std::int64_t>(d88::kSectorHeaderSize)});
     }
+    switch (walks.end(*walk)) {
+        case d88::WalkEnd::ShortHeader: result.end = D88TrackWalk::End::ShortHeader; break;
+        case d88::WalkEnd::CountZero: result.end = D88TrackWalk::End::CountZero; break;
+        case d88::WalkEnd::LastOfCount: result.end = D88TrackWalk::End::LastOfCount; break;
+    }
+    return result;
 }
 
 int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* buffer, int length) {

@@ -26,10 +26,9 @@ FileHandle handleOf(std::optional<host::File> file) {
 // Others may read the image at the same time, but not write it.
 FileHandle openForRead(const char* path) { return handleOf(host::openInput(path, host::Sharing::Read)); }
 
-// Nobody else may open the file while it is being written.
-FileHandle createForWrite(const char* path) {
-    return handleOf(host::createTruncating(path, host::Access::ReadWrite, host::Sharing::None));
-}
+// A new file in the name's place, never one written through a link; read
+// and write access, and nobody else may open it while it is being written.
+FileHandle createForWrite(const char* path) { return handleOf(host::createReplacing(path)); }
 
 std::uint32_t seekTo(FileHandle file, std::uint32_t position) {
     return file->file.seek(position) ? position : kFailedPosition;
@@ -53,5 +52,7 @@ std::uint32_t fileSize(FileHandle file) {
 }
 
 int createFolder(const char* path) { return host::createFolder(path) ? 0 : 1; }
+
+bool denotes(const char* path, FileHandle file) { return file && host::denotes(path, file->file); }
 
 }  // namespace fileops

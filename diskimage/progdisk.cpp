@@ -54,7 +54,8 @@ std::unique_ptr<std::uint8_t[]> readSpan(SectorSource* source, std::uint32_t tra
     return result;
 }
 
-bool writeOutputFile(const char* folder, const char* name, const std::uint8_t* data, std::uint32_t count) {
+bool writeOutputFile(const char* folder, const char* name, const std::uint8_t* data, std::uint32_t count,
+                     const SectorSource* image) {
     if (!data || count == 0 || !name) return false;
     char path[pathops::kPathCapacity];
     const char* target = name;
@@ -67,6 +68,8 @@ bool writeOutputFile(const char* folder, const char* name, const std::uint8_t* d
             return false;
         target = path;
     }
+    // No output ever replaces the image being read.
+    if (image && image->isImageFile(target)) return false;
     const fileops::FileHandle file = fileops::createForWrite(target);
     if (file == fileops::kInvalidHandle) return false;
     const bool written = fileops::writeBytes(file, data, count) == count;
@@ -81,7 +84,7 @@ void extractEntry(const std::uint8_t* directory, SectorSource& source, int index
     if (!data || !outputFolder) return;
     char name[16];
     std::snprintf(name, sizeof name, "file_%.2x.bin", static_cast<unsigned>(index));
-    writeOutputFile(outputFolder, name, data.get(), span->count);
+    writeOutputFile(outputFolder, name, data.get(), span->count, &source);
 }
 
 void extractEntries(const std::uint8_t* directory, SectorSource& source, const char* outputFolder) {

@@ -61,9 +61,13 @@ std::optional<EntrySpan> decodeEntry(const std::uint8_t* directory, int index);
 std::unique_ptr<std::uint8_t[]> readSpan(SectorSource* source, std::uint32_t track, std::uint32_t sector,
                                          int sizeCode, std::uint32_t offset, std::uint32_t count);
 
-// Writes folder/name (or name alone without a folder). False when nothing
-// was written in full, also when the path does not fit kPathCapacity.
-bool writeOutputFile(const char* folder, const char* name, const std::uint8_t* data, std::uint32_t count);
+// Writes folder/name (or name alone without a folder) as a new file in the
+// name's place (a link there is replaced, never written through). False
+// when nothing was written in full, also when the path does not fit
+// kPathCapacity or names the file that `image` reads (also through a link),
+// which is left untouched.
+bool writeOutputFile(const char* folder, const char* name, const std::uint8_t* data, std::uint32_t count,
+                     const SectorSource* image = nullptr);
 
 // Extracts one entry; without an output folder its file counts as one that
 // cannot be written (the entry's span is still read).

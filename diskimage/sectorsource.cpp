@@ -34,6 +34,9 @@ public:
     bool open(const char* path);
     std::uint32_t readSector(std::uint32_t track, std::uint32_t sector, std::uint8_t* buffer,
                              std::uint32_t size) override;
+    std::optional<SectorLocation> locateSector(std::uint32_t track, std::uint32_t sector) override;
+    std::optional<std::vector<SourceTrackHeader>> trackHeaders(std::uint32_t track) override;
+    bool isImageFile(const char* path) const override { return fileops::denotes(path, file); }
     void close() override {
         fileops::closeFile(file);
         file = fileops::kInvalidHandle;
@@ -43,7 +46,15 @@ private:
     bool loadTrack(std::uint32_t index);
     std::uint32_t trackEnd(std::uint32_t start) const;
     void countSectors(std::uint32_t length);
-    const std::uint8_t* findSector(std::uint8_t r) const;
+    // The header of the sector readSector delivers, in the track buffer.
+    const std::uint8_t* lookUp(std::uint32_t track, std::uint32_t sector);
+    // The counted headers of the loaded track, in order, until `stop`
+    // returns true for one: that one, or null.
+    template <class Stop>
+    const std::uint8_t* walkCounted(Stop stop) const;
+    std::uint32_t dataOffset(const std::uint8_t* header) const {
+        return trackOffsets[cachedTrack] + static_cast<std::uint32_t>(header - trackBuffer) + d88::kSectorHeaderSize;
+    }
 
     FileHandle file = fileops::kInvalidHandle;
     std::uint32_t diskSize = 0;
@@ -116,23 +127,46 @@ bool D88SectorSource::loadTrack(std::uint32_t index) {
     return true;
 }
 
-const std::uint8_t* D88SectorSource::findSector(std::uint8_t r) const {
+template <class Stop>
+const std::uint8_t* D88SectorSource::walkCounted(Stop stop) const {
     const std::uint8_t* h = trackBuffer;
     for (std::uint32_t i = 0; i < cachedSectorCount; ++i) {
-        if (h[d88::kSectorR] == r) return h;
+        if (stop(h)) return h;
         h += d88::kSectorHeaderSize + kit::le16(h + d88::kDataSizeOffset);
     }
     return nullptr;
 }
 
+// The first counted header whose r is the sector number's low 8 bits.
+const std::uint8_t* D88SectorSource::lookUp(std::uint32_t track, std::uint32_t sector) {
+    if (!loadTrack(track)) return nullptr;
+    const auto r = static_cast<std::uint8_t>(sector);
+    return walkCounted([r](const std::uint8_t* h) { return h[d88::kSectorR] == r; });
+}
+
+std::optional<SectorLocation> D88SectorSource::locateSector(std::uint32_t track, std::uint32_t sector) {
+    const std::uint8_t* h = lookUp(track, sector);
+    if (!h) return std::nullopt;
+    return SectorLocation{dataOffset(h), kit::le16(h + d88::kDataSizeOffset)};
+}
+
 std::uint32_t D88SectorSource::readSector(std::uint32_t track, std::uint32_t sector, std::uint8_t* buffer,
                                           std::uint32_t size) {
-    if (!loadTrack(track)) return 0;
-    const std::uint8_t* h = findSector(static_cast<std::uint8_t>(sector));
+    const std::uint8_t* h = lookUp(track, sector);
     if (!h) return 0;
     const std::uint32_t n = std::min<std::uint32_t>(kit::le16(h + d88::kDataSizeOffset), size);
     if (buffer && n > 0) std::memcpy(buffer, h + d88::kSectorHeaderSize, n);
     return n;
+}
+
+std::optional<std::vector<SourceTrackHeader>> D88SectorSource::trackHeaders(std::uint32_t track) {
+    if (!loadTrack(track)) return std::nullopt;
+    std::vector<SourceTrackHeader> headers;
+    walkCounted([&](const std::uint8_t* h) {
+        headers.push_back({d88::parseSectorHeader(h), dataOffset(h)});
+        return false;
+    });
+    return headers;
 }
 
 class RawSectorSource final : public SectorSource {
@@ -142,6 +176,9 @@ public:
 
     std::uint32_t readSector(std::uint32_t track, std::uint32_t sector, std::uint8_t* buffer,
                              std::uint32_t size) override;
+    std::optional<SectorLocation> locateSector(std::uint32_t track, std::uint32_t sector) override;
+    std::optional<std::vector<SourceTrackHeader>> trackHeaders(std::uint32_t) override { return std::nullopt; }
+    bool isImageFile(const char* path) const override { return fileops::denotes(path, file); }
     void close() override {
         fileops::closeFile(file);
         file = fileops::kInvalidHandle;
@@ -152,17 +189,22 @@ private:
     RawGeometry geometry;
 };
 
+std::optional<SectorLocation> RawSectorSource::locateSector(std::uint32_t track, std::uint32_t sector) {
+    sector &= 0xFF;
+    if (track >= geometry.trackCount) return std::nullopt;
+    if (sector == 0 || sector > geometry.sectorsPerTrack) return std::nullopt;
+    const std::uint32_t sectorBytes = geometry.sectorBytes();
+    return SectorLocation{geometry.baseOffset + sectorBytes * (track * geometry.sectorsPerTrack + sector - 1),
+                          sectorBytes};
+}
+
 std::uint32_t RawSectorSource::readSector(std::uint32_t track, std::uint32_t sector, std::uint8_t* buffer,
                                           std::uint32_t size) {
-    sector &= 0xFF;
-    if (track >= geometry.trackCount) return 0;
-    if (sector == 0 || sector > geometry.sectorsPerTrack) return 0;
-    const std::uint32_t sectorBytes = geometry.sectorBytes();
-    const std::uint32_t n = std::min(size, sectorBytes);
+    const std::optional<SectorLocation> at = locateSector(track, sector);
+    if (!at) return 0;
+    const std::uint32_t n = std::min(size, at->count);
     if (!buffer || n == 0) return n;
-    const std::uint32_t position =
-        geometry.baseOffset + sectorBytes * (track * geometry.sectorsPerTrack + sector - 1);
-    if (fileops::seekTo(file, position) != position) return 0;
+    if (fileops::seekTo(file, at->offset) != at->offset) return 0;
     return fileops::readBytes(file, buffer, n);
 }
 

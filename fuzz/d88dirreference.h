@@ -13,9 +13,13 @@
 // Walk: the 2,048-byte directory from track 0 sector 7 (only the entries
 // read are walked); names cut at a space or a 0 after at most 4 bytes, COM
 // made _OM, a name equal to the one before gets "_"; a file is written when
-// its size is above 0, its first sector reads in full and its name is
-// plain, with zeros past an early stop, cut at `fileSizeLimit` (at least
-// one sector).
+// its size is above 0, its name is plain, its first sector reads in full
+// and the run's bound is not reached, with zeros past an early stop. Every
+// file is cut to 737,280 bytes; the bound is reached by the first file that
+// would take the sum of those lengths past the larger of 4 x 737,280 bytes
+// per disk and 4 x the image's size (one message, exit code 2), and no file
+// is written after it. What is kept of each file is cut at `fileSizeLimit`
+// (at least one sector).
 #pragma once
 
 #include <algorithm>
@@ -32,6 +36,8 @@ namespace fuzzing {
 
 struct D88DirResult {
     std::string listing;
+    std::string errors;
+    int exitCode = 0;
     std::map<std::string, std::vector<std::uint8_t>> files;
 };
 
@@ -118,6 +124,9 @@ inline D88DirResult referenceD88Dir(const std::uint8_t* data, std::size_t size, 
     D88DirResult result;
     ReferenceD88 image(data, size);
     std::string previous;
+    constexpr std::int64_t kWholeDisk = 737280;
+    const std::int64_t bound = std::max<std::int64_t>(4 * kWholeDisk * image.diskCount(), 4 * std::int64_t(size));
+    std::int64_t total = 0;
     for (int disk = 0; disk < image.diskCount(); ++disk) {
         image.select(disk);
         std::vector<std::uint8_t> directory(2048, 0);
@@ -139,16 +148,24 @@ inline D88DirResult referenceD88Dir(const std::uint8_t* data, std::size_t size, 
                           sector, static_cast<unsigned>(fileSize));
             result.listing += line;
             previous = name;
-            if (fileSize <= 0) continue;
+            if (fileSize <= 0 || result.exitCode != 0) continue;
+            // Names that cannot be files of the current folder.
+            if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
+            const std::int64_t length = std::min<std::int64_t>(fileSize, kWholeDisk);
             // Only the bytes below the limit are ever kept; the run's first
             // chunk, which decides whether a file is written, is the same.
-            const int wanted = static_cast<int>(std::min<std::size_t>(fileSize, fileSizeLimit));
+            const int wanted = static_cast<int>(std::min<std::int64_t>(length, std::int64_t(fileSizeLimit)));
             std::vector<std::uint8_t> bytes(static_cast<std::size_t>(wanted), 0);
             const int read = image.readSectors(track, track / 2, track % 2, sector, bytes.data(), wanted);
             if (read == 0) continue;
+            if (total + length > bound) {
+                result.exitCode = 2;
+                result.errors =
+                    "d88dir: bound of " + std::to_string(bound) + " bytes reached, no further files written\n";
+                continue;
+            }
+            total += length;
             std::fill(bytes.begin() + read, bytes.end(), 0);
-            // Names that cannot be files of the current folder.
-            if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
             result.files[name] = std::move(bytes);
         }
     }

@@ -114,9 +114,10 @@ TEST(D88Dir, NameRules) {
         cases.push_back(
             {"COM rule", {"COMX", "com1", "CO", "COM"}, {"_OMX", "com1", "CO", "_OM"}, {"CO", "_OM", "_OMX", "com1"}});
     }
-    // Windows: names that differ in case only are one file.
+    // Windows: names that differ in case only are one file; the later
+    // entry's new file takes its place, under the later entry's name.
     if (kNamesIgnoreCase) {
-        cases.push_back({"case-insensitive", {"data", "DATA"}, {"data", "DATA"}, {"data"}});
+        cases.push_back({"case-insensitive", {"data", "DATA"}, {"data", "DATA"}, {"DATA"}});
     } else {
         cases.push_back({"case-sensitive", {"data", "DATA"}, {"data", "DATA"}, {"DATA", "data"}});
     }
@@ -229,18 +230,143 @@ TEST(D88Dir, NameTakenByAFolderIsSkipped) {
     EXPECT_EQ(readFile(dir / "FREE"), patternFile(21, 1));
 }
 
-TEST(D88Dir, EntryLargerThanOneDiskIsWrittenWhole) {
+// An entry larger than one disk is cut to one whole disk, the file buffer:
+// the listing shows the directory's size, the file holds the first 737,280
+// bytes of the run.
+TEST(D88Dir, EntryLargerThanOneDiskIsCutToOneDisk) {
     ScratchDir dir;
     DataDisk layout;
     layout.cylinders = 82;  // 1,476 logical sectors: more than the 1,440 of a disk
-    layout.files = {file("HUGE", 0, 1475)};
+    layout.files = {file("HUGE", 0, 1475), file("NEXT", 1470, 1470)};
     RunResult r = runOn(dir, buildD88({makeDataDisk(layout)}));
-    EXPECT_EQ(r.out, line("HUGE", "TRACK:00 SECTOR:01 SIZE:b8800"));
-    Bytes got = readFile(dir / "HUGE");
-    ASSERT_EQ(got.size(), 1476u * 512);
-    Bytes expected = patternFile(0, 1476);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, line("HUGE", "TRACK:00 SECTOR:01 SIZE:b8800") + line("NEXT", "TRACK:a3 SECTOR:04 SIZE:0200"));
+    Bytes expected = patternFile(0, 1440);
     std::copy_n(dataDirectory(layout.files).begin(), 2048, expected.begin() + 6 * 512);
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(readFile(dir / "HUGE"), expected);
+    EXPECT_EQ(readFile(dir / "NEXT"), patternFile(1470, 1));
+}
+
+// The run writes at most four whole disks for each disk header, or four
+// times the image's size where that is more; the file that would pass the
+// bound and every later one are listed but not written, which is said once.
+TEST(D88Dir, FilesPastTheBoundAreListedButNotWritten) {
+    ScratchDir dir;
+    DataDisk layout;
+    layout.files = {file("ONE", 0, 1439), file("TWO", 0, 1439), file("THRE", 0, 1439), file("FOUR", 0, 1439),
+                    file("FIVE", 0, 1439), file("SMAL", 20, 20)};
+    const Bytes image = buildD88({makeDataDisk(layout)});
+    // One disk header: 4 x 737,280 = 2,949,120 bytes, but the image's own
+    // 761,008 bytes, four times, are more.
+    ASSERT_EQ(image.size(), 761008u);
+    RunResult r = runOn(dir, image);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "d88dir: bound of 3044032 bytes reached, no further files written\n");
+    std::string listing;
+    for (const char* name : {"ONE", "TWO", "THRE", "FOUR", "FIVE"})
+        listing += line(name, "TRACK:00 SECTOR:01 SIZE:b4000");
+    EXPECT_EQ(r.out, listing + line("SMAL", "TRACK:02 SECTOR:03 SIZE:0200"));
+    EXPECT_EQ(written(dir), (std::vector<std::string>{"FOUR", "ONE", "THRE", "TWO"}));
+    Bytes whole = patternFile(0, 1440);
+    std::copy_n(dataDirectory(layout.files).begin(), 2048, whole.begin() + 6 * 512);
+    for (const char* name : {"ONE", "TWO", "THRE", "FOUR"}) EXPECT_EQ(readFile(dir / name), whole) << name;
+}
+
+TEST(D88Dir, OutputBound) {
+    EXPECT_EQ(d88dir::outputBound(0, 0), 0);
+    EXPECT_EQ(d88dir::outputBound(1, 3328), 4 * 737280);
+    EXPECT_EQ(d88dir::outputBound(64, 46672), 64 * 4 * 737280);
+    EXPECT_EQ(d88dir::outputBound(1, 761008), 4 * 761008);
+    EXPECT_EQ(d88dir::outputBound(2, std::uint64_t{1} << 40), 4 * std::int64_t{INT32_MAX});
+}
+
+// An entry whose name is the image itself, by its own name or through a
+// link, is a file that cannot be created: listed, nothing written, and the
+// image is still whole for the entries after it.
+TEST(D88Dir, TheImageItselfIsNeverAnOutput) {
+    ScratchDir dir;
+    DataDisk layout;
+    layout.files = {file("DISK", 20, 20), file("NEXT", 21, 23)};
+    const Bytes image = buildD88({makeDataDisk(layout)});
+    writeFile(dir / "DISK", image);
+    RunResult r = runProgram(kProgram, {"DISK"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, line("DISK", "TRACK:02 SECTOR:03 SIZE:0200") + line("NEXT", "TRACK:02 SECTOR:04 SIZE:0600"));
+    EXPECT_EQ(readFile(dir / "DISK"), image);
+    EXPECT_EQ(readFile(dir / "NEXT"), patternFile(21, 3));
+    EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"DISK", "NEXT"}));
+}
+
+// Where the host cannot make one kind of link, the name is an ordinary
+// entry's and is written.
+TEST(D88Dir, TheImageThroughALinkIsNeverAnOutput) {
+    ScratchDir dir;
+    DataDisk layout;
+    layout.files = {file("SOFT", 20, 20), file("HARD", 21, 21), file("NEXT", 22, 22)};
+    const Bytes image = buildD88({makeDataDisk(layout)});
+    writeFile(dir / kImage, image);
+    std::error_code linked;
+    std::filesystem::create_hard_link(dir / kImage, dir / "HARD", linked);
+    if (kCanMakeSymlinks) std::filesystem::create_symlink(kImage, dir / "SOFT");
+    if (linked && !kCanMakeSymlinks)
+        GTEST_SKIP() << "this host can make neither a symbolic link nor a hard link here: " << linked.message();
+    RunResult r = runProgram(kProgram, {kImage}, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, line("SOFT", "TRACK:02 SECTOR:03 SIZE:0200") + line("HARD", "TRACK:02 SECTOR:04 SIZE:0200") +
+                         line("NEXT", "TRACK:02 SECTOR:05 SIZE:0200"));
+    EXPECT_EQ(readFile(dir / kImage), image);
+    if (kCanMakeSymlinks) {
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "SOFT"));
+    } else {
+        EXPECT_EQ(readFile(dir / "SOFT"), patternFile(20, 1));
+    }
+    if (!linked) {
+        EXPECT_TRUE(std::filesystem::equivalent(dir / "HARD", dir / kImage));
+    } else {
+        EXPECT_EQ(readFile(dir / "HARD"), patternFile(21, 1));
+    }
+    EXPECT_EQ(readFile(dir / "NEXT"), patternFile(22, 1));
+}
+
+// An output name taken by a link is replaced by a new file: the link's
+// target, inside the folder or outside it, keeps its bytes, as does a hard
+// link's other name; a link to a folder leaves the folder alone.
+TEST(D88Dir, LinksAtOutputNamesAreReplacedNotWrittenThrough) {
+    ScratchDir dir, elsewhere;
+    writeFile(elsewhere / "target", std::string("outside"));
+    std::filesystem::create_directory(elsewhere / "folder");
+    writeFile(dir / "inside", std::string("inside"));
+    writeFile(dir / "other", std::string("other name"));
+    std::error_code linked;
+    std::filesystem::create_hard_link(dir / "other", dir / "HARD", linked);
+    if (kCanMakeSymlinks) {
+        std::filesystem::create_symlink(elsewhere / "target", dir / "OUT");
+        std::filesystem::create_symlink("inside", dir / "IN");
+        std::filesystem::create_symlink("nowhere", dir / "GONE");
+        std::filesystem::create_directory_symlink(elsewhere / "folder", dir / "DIR");
+    }
+    if (linked && !kCanMakeSymlinks)
+        GTEST_SKIP() << "this host can make neither a symbolic link nor a hard link here: " << linked.message();
+
+    DataDisk layout;
+    layout.files = {file("OUT", 20, 20), file("IN", 21, 21), file("GONE", 22, 22), file("DIR", 23, 23),
+                    file("HARD", 24, 24)};
+    RunResult r = runOn(dir, buildD88({makeDataDisk(layout)}));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    int sector = 20;
+    for (const char* name : {"OUT", "IN", "GONE", "DIR", "HARD"}) {
+        EXPECT_FALSE(std::filesystem::is_symlink(dir / name)) << name;
+        EXPECT_EQ(readFile(dir / name), patternFile(sector++, 1)) << name;
+    }
+    EXPECT_EQ(toString(readFile(elsewhere / "target")), "outside");
+    EXPECT_EQ(toString(readFile(dir / "inside")), "inside");
+    EXPECT_EQ(toString(readFile(dir / "other")), "other name");
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+    EXPECT_EQ(listTree(elsewhere.path()), (std::vector<std::string>{"folder/", "target"}));
 }
 
 TEST(D88Dir, TwoDisksAreWalkedInOrderAndShareTheDuplicateRule) {
@@ -301,13 +427,12 @@ void expectListsNothing(const std::filesystem::path& image) {
 // the program takes as it takes one it did not write at all (no message,
 // the walk goes on).
 TEST(D88DirExtractFile, ReportsAFileNotWrittenInFull) {
-    if (!kCanMakeSymlinks || !std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "needs a link to a device that is always full (/dev/full), which this host lacks";
+    if (!kFileSizeLimitSupported)
+        GTEST_SKIP() << "this host cannot limit the size of the files a process writes, so no write fails part-way";
     ScratchDir dir;
     DataDisk layout;
-    layout.files = {file("FULL", 20, 20), file("GOOD", 21, 21)};
+    layout.files = {file("FULL", 20, 21), file("GOOD", 22, 22)};
     writeFile(dir / kImage, buildD88({makeDataDisk(layout)}));
-    std::filesystem::create_symlink("/dev/full", dir / "FULL");
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     D88Image image;
@@ -315,18 +440,26 @@ TEST(D88DirExtractFile, ReportsAFileNotWrittenInFull) {
     ASSERT_TRUE(image.selectDisk(0));
     image.setSectorRange(1, kDataSectorsPerTrack);
     d88dir::DirectoryExtractor extractor(image);
-    // Logical sectors 20 and 21: track 2 (cylinder 1, head 0), sectors 3 and 4.
-    const bool full = extractor.extractFile("FULL", 2, 1, 0, 3, kDataSectorSize);
-    const bool good = extractor.extractFile("GOOD", 2, 1, 0, 4, kDataSectorSize);
+    // Logical sectors 20 to 22: track 2 (cylinder 1, head 0), sectors 3 to 5.
+    bool full = true;
+    {
+        FileSizeLimitHere limit(700);
+        full = extractor.extractFile("FULL", 2, 1, 0, 3, 2 * kDataSectorSize);
+    }
+    const bool good = extractor.extractFile("GOOD", 2, 1, 0, 5, kDataSectorSize);
     const bool refused = extractor.extractFile("A/B", 2, 1, 0, 4, kDataSectorSize);
     const bool empty = extractor.extractFile("NONE", 2, 1, 0, 4, 0);
+    const bool itself = extractor.extractFile(kImage, 2, 1, 0, 4, kDataSectorSize);
     std::filesystem::current_path(before);
     EXPECT_FALSE(full);
     EXPECT_TRUE(good);
     EXPECT_FALSE(refused);
     EXPECT_FALSE(empty);
-    EXPECT_EQ(readFile(dir / "GOOD"), patternFile(21, 1));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "FULL"));
+    EXPECT_FALSE(itself);
+    const Bytes both = patternFile(20, 2);
+    EXPECT_EQ(readFile(dir / "FULL"), Bytes(both.begin(), both.begin() + 700));
+    EXPECT_EQ(readFile(dir / "GOOD"), patternFile(22, 1));
+    EXPECT_EQ(readFile(dir / kImage), buildD88({makeDataDisk(layout)}));
     EXPECT_FALSE(std::filesystem::exists(dir / "A"));
     EXPECT_FALSE(std::filesystem::exists(dir / "NONE"));
 }

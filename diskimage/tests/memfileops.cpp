@@ -109,4 +109,10 @@ std::uint32_t fileSize(FileHandle file) {
 
 int createFolder(const char*) { return 1; }
 
+// A file in memory has one name.
+bool denotes(const char* path, FileHandle file) {
+    const auto* open = memfs::find(file);
+    return open && open->path == path;
+}
+
 }  // namespace fileops

@@ -163,6 +163,66 @@ TEST_P(ProgDisk, OverwritesFilesAndLeavesThoseOfFailedEntries) {
     EXPECT_EQ(written(), (std::vector<std::string>{"file_01.bin", "file_0e.bin"}));
 }
 
+// An output name taken by a link is replaced by a new file: the link's
+// target keeps its bytes, as does a hard link's other name. Where the host
+// cannot make one kind of link, the name is an ordinary one.
+TEST_P(ProgDisk, LinksAtOutputNamesAreReplacedNotWrittenThrough) {
+    const ProgramDisk disk = diskWith({{1, progAddress(1, 1), 1, 256}, {2, progAddress(1, 2), 1, 256},
+                                       {10, progAddress(1, 3), 1, 256}});
+    fs::create_directories(outDir);
+    writeFile(dir / "target", std::string("the target's bytes"));
+    writeFile(dir / "other", std::string("the other name's bytes"));
+    std::error_code linked;
+    fs::create_hard_link(dir / "other", outDir / "file_02.bin", linked);
+    if (kCanMakeSymlinks) {
+        fs::create_symlink(dir / "target", outDir / "file_01.bin");
+        fs::create_symlink("nowhere", outDir / "file_0a.bin");
+    }
+    if (linked && !kCanMakeSymlinks)
+        GTEST_SKIP() << "this host can make neither a symbolic link nor a hard link here: " << linked.message();
+    const RunResult r = run(disk);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    for (const auto& [name, sector] : {std::pair{"file_01.bin", 1}, {"file_02.bin", 2}, {"file_0a.bin", 3}}) {
+        EXPECT_FALSE(fs::is_symlink(outDir / name)) << name;
+        EXPECT_EQ(output(name), disk.span(progAddress(1, sector), 256)) << name;
+    }
+    EXPECT_EQ(toString(readFile(dir / "target")), "the target's bytes");
+    EXPECT_EQ(toString(readFile(dir / "other")), "the other name's bytes");
+    EXPECT_FALSE(fs::exists(outDir / "nowhere"));
+}
+
+// No output replaces the image being read, also through a link: the entry
+// counts as a file that cannot be written, the image keeps its bytes and
+// the other entries are written.
+TEST_P(ProgDisk, TheImageThroughALinkIsNeverAnOutput) {
+    const ProgramDisk disk = diskWith({{1, progAddress(1, 1), 1, 256}, {2, progAddress(1, 2), 1, 256},
+                                       {10, progAddress(1, 3), 1, 256}});
+    const Bytes bytes = image(disk);
+    writeFile(dir / GetParam().imageName, bytes);
+    fs::create_directories(outDir);
+    std::error_code linked;
+    fs::create_hard_link(dir / GetParam().imageName, outDir / "file_02.bin", linked);
+    if (kCanMakeSymlinks) fs::create_symlink(fs::path("..") / ".." / GetParam().imageName, outDir / "file_01.bin");
+    if (linked && !kCanMakeSymlinks)
+        GTEST_SKIP() << "this host can make neither a symbolic link nor a hard link here: " << linked.message();
+    const RunResult r = runProgram(exe.string(), {GetParam().imageName}, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(readFile(dir / GetParam().imageName), bytes);
+    if (kCanMakeSymlinks) {
+        EXPECT_TRUE(fs::is_symlink(outDir / "file_01.bin"));
+    } else {
+        EXPECT_EQ(output("file_01.bin"), disk.span(progAddress(1, 1), 256));
+    }
+    if (!linked) {
+        EXPECT_TRUE(fs::equivalent(outDir / "file_02.bin", dir / GetParam().imageName));
+    } else {
+        EXPECT_EQ(output("file_02.bin"), disk.span(progAddress(1, 2), 256));
+    }
+    EXPECT_EQ(output("file_0a.bin"), disk.span(progAddress(1, 3), 256));
+}
+
 TEST_P(ProgDisk, RunsFromAFolderWithAUtf8Name) {
     if (host::hostConventions().codePage != host::CodePage::Utf8)
         GTEST_SKIP() << "Windows programs take paths in the ANSI code page, not UTF-8; "
@@ -313,6 +373,23 @@ TEST(ProgDiskFailures, ImageOrDirectoryCannotBeRead) {
         std::sort(tree.begin(), tree.end());
         EXPECT_EQ(listTree(dir.path()), tree) << c.name;
     }
+}
+
+// A raw image that lies in file2zip under the name of an entry's file: that
+// entry is not written, the image stays whole for the entries after it.
+TEST(ProgDiskImage, TheImageByItsOwnNameIsNeverAnOutput) {
+    const ProgramDisk disk = diskWith({{1, progAddress(1, 1), 1, 256}, {2, progAddress(1, 2), 1, 256}});
+    ScratchDir dir("progdisk");
+    const fs::path copy = install(dir / "bin");
+    const fs::path out = dir / "bin" / "file2zip";
+    fs::create_directories(out);
+    writeFile(out / "file_01.bin", disk.raw());
+    const RunResult r = runProgram(copy.string(), {"bin/file2zip/file_01.bin"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(readFile(out / "file_01.bin"), disk.raw());
+    EXPECT_EQ(readFile(out / "file_02.bin"), disk.span(progAddress(1, 2), 256));
+    EXPECT_EQ(listTree(out), (std::vector<std::string>{"file_01.bin", "file_02.bin"}));
 }
 
 TEST(ProgDiskKinds, D88NamesInAnyCase) {

@@ -13,6 +13,7 @@
 #include "process.h"
 #include "progdisk.h"
 #include "scratch.h"
+#include "sectorsource.h"
 
 using namespace fixtures;
 using namespace progdisk;
@@ -31,6 +32,10 @@ public:
         if (buffer) std::copy_n(it->second.begin(), n, buffer);
         return n;
     }
+    // Sectors in memory lie in no file.
+    std::optional<SectorLocation> locateSector(std::uint32_t, std::uint32_t) override { return std::nullopt; }
+    std::optional<std::vector<SourceTrackHeader>> trackHeaders(std::uint32_t) override { return std::nullopt; }
+    bool isImageFile(const char*) const override { return false; }
     void close() override {}
 
     std::map<std::pair<std::uint32_t, std::uint32_t>, Bytes> sectors;
@@ -166,6 +171,40 @@ TEST(WriteOutputFile, WritesFolderSeparatorAndName) {
     EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"file_01.bin", "file_02.bin"}));
 }
 
+// The image being read is never an output: by its own name, or through a
+// link, it is a file that cannot be written, and it keeps its bytes.
+TEST(WriteOutputFile, NeverReplacesTheImage) {
+    ScratchDir dir;
+    const Bytes image = randomBytes(327680, 6);
+    writeFile(dir / "file_01.bin", image);
+    const std::string folder = dir.path().string();
+    auto source = openSectorSource((dir / "file_01.bin").string().c_str(), ImageKind::None);
+    ASSERT_TRUE(source);
+    const Bytes data = randomBytes(300, 7);
+    EXPECT_FALSE(writeOutputFile(folder.c_str(), "file_01.bin", data.data(), 300, source.get()));
+    EXPECT_TRUE(writeOutputFile(folder.c_str(), "file_02.bin", data.data(), 300, source.get()));
+    std::error_code linked;
+    std::filesystem::create_hard_link(dir / "file_01.bin", dir / "file_0a.bin", linked);
+    if (!linked) {
+        EXPECT_FALSE(writeOutputFile(folder.c_str(), "file_0a.bin", data.data(), 300, source.get()));
+        EXPECT_EQ(readFile(dir / "file_0a.bin"), image);
+    }
+    if (kCanMakeSymlinks) {
+        std::filesystem::create_symlink("file_01.bin", dir / "file_0b.bin");
+        EXPECT_FALSE(writeOutputFile(folder.c_str(), "file_0b.bin", data.data(), 300, source.get()));
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "file_0b.bin"));
+    }
+    EXPECT_EQ(readFile(dir / "file_01.bin"), image);
+    EXPECT_EQ(readFile(dir / "file_02.bin"), data);
+    // Without a source to spare, the same name is written (the image is replaced, not written through).
+    source->close();
+    EXPECT_TRUE(writeOutputFile(folder.c_str(), "file_01.bin", data.data(), 300, source.get()));
+    EXPECT_EQ(readFile(dir / "file_01.bin"), data);
+    if (!linked) {
+        EXPECT_EQ(readFile(dir / "file_0a.bin"), image);
+    }
+}
+
 TEST(WriteOutputFile, NeverUsesAPathCutShort) {
     ScratchDir dir;
     const Bytes data = randomBytes(16, 2);
@@ -215,11 +254,36 @@ TEST(FileOps, ReadWriteSeekAndSize) {
     EXPECT_EQ(fileops::readBytes(in, buffer.data(), 100), 0u);
     fileops::closeFile(in);
 
-    // An existing file is truncated.
+    // An open file is the file its name denotes.
+    in = fileops::openForRead(path.c_str());
+    ASSERT_NE(in, fileops::kInvalidHandle);
+    EXPECT_TRUE(fileops::denotes(path.c_str(), in));
+    writeFile(dir / "other", std::string("x"));
+    EXPECT_FALSE(fileops::denotes((dir / "other").string().c_str(), in));
+    EXPECT_FALSE(fileops::denotes((dir / "missing").string().c_str(), in));
+    fileops::closeFile(in);
+
+    // An existing file is replaced by an empty one.
     out = fileops::createForWrite(path.c_str());
+    ASSERT_NE(out, fileops::kInvalidHandle);
     EXPECT_EQ(fileops::fileSize(out), 0u);
     fileops::closeFile(out);
     EXPECT_EQ(readFile(path), Bytes{});
+}
+
+// A link at the name is replaced, its target untouched.
+TEST(FileOps, CreateForWriteReplacesALink) {
+    if (!kCanMakeSymlinks) GTEST_SKIP() << "the tests cannot make symbolic links on this host";
+    ScratchDir dir;
+    writeFile(dir / "target", std::string("target's bytes"));
+    std::filesystem::create_symlink(dir / "target", dir / "file_01.bin");
+    const fileops::FileHandle out = fileops::createForWrite((dir / "file_01.bin").string().c_str());
+    ASSERT_NE(out, fileops::kInvalidHandle);
+    EXPECT_EQ(fileops::writeBytes(out, "new", 3), 3u);
+    fileops::closeFile(out);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "file_01.bin"));
+    EXPECT_EQ(toString(readFile(dir / "file_01.bin")), "new");
+    EXPECT_EQ(toString(readFile(dir / "target")), "target's bytes");
 }
 
 TEST(FileOps, FoldersAndWhatCannotBeOpened) {

@@ -306,6 +306,79 @@ TEST_F(SectorSourceTest, D88ReadsOnlyTheFirstDisk) {
     EXPECT_EQ(readOne(*source, 1, 1, 1024).size(), 0u);
 }
 
+// locateSector gives where readSector reads, from the same lookup: for a
+// D88 image the sector found in the loaded track, for a raw image the
+// computed position without a file access.
+TEST_F(SectorSourceTest, D88LocatesTheSectorReadSectorDelivers) {
+    D88Disk disk;
+    D88Sector odd = makeSector(9, 1, 3, 1, marked(0, 3, 300));
+    odd.density = 0x40;
+    odd.deletedMark = 0x10;
+    odd.status = 0xB0;
+    disk.tracks[0].sectors = {makeSector(0, 0, 5, 3, marked(0, 5, 1024)), makeSector(0, 0, 5, 3, marked(1, 5, 1024)),
+                              odd};
+    disk.tracks[2].sectors = {makeSector(1, 0, 1, 3, marked(2, 1, 1024)), makeSector(1, 0, 2, 3, marked(2, 2, 1024))};
+    disk.tracks[2].sectors[0].sectorCount = 1;  // the count ends the walk after the first
+    const Bytes image = buildD88Disk(disk);
+    memfs::put("d.d88", image);
+    auto source = openSectorSource("d.d88", ImageKind::None);
+    ASSERT_TRUE(source);
+    const std::uint32_t track0 = 688, track2 = 688 + 2 * 1040 + 316;
+    EXPECT_EQ(source->locateSector(0, 5), (SectorLocation{track0 + 16, 1024}));  // the first of two
+    EXPECT_EQ(source->locateSector(0, 0x103), (SectorLocation{track0 + 2 * 1040 + 16, 300}));
+    EXPECT_EQ(source->locateSector(0, 4), std::nullopt);
+    EXPECT_EQ(source->locateSector(1, 1), std::nullopt);
+    EXPECT_EQ(source->locateSector(164, 1), std::nullopt);
+    EXPECT_EQ(source->locateSector(2, 1), (SectorLocation{track2 + 16, 1024}));
+    EXPECT_EQ(source->locateSector(2, 2), std::nullopt);
+    for (const auto& [track, sector] : {std::pair{0u, 5u}, {0u, 3u}, {2u, 1u}}) {
+        const std::optional<SectorLocation> at = source->locateSector(track, sector);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(readOne(*source, track, sector, 4096),
+                  Bytes(image.begin() + at->offset, image.begin() + at->offset + at->count));
+    }
+
+    // The headers the count walks, with every field.
+    const auto headers = source->trackHeaders(0);
+    ASSERT_TRUE(headers);
+    ASSERT_EQ(headers->size(), 3u);
+    EXPECT_EQ((*headers)[0], (SourceTrackHeader{{0, 0, 5, 3, 3, 0, 0, 0, 1024}, track0 + 16}));
+    EXPECT_EQ((*headers)[2], (SourceTrackHeader{{9, 1, 3, 1, 3, 0x40, 0x10, 0xB0, 300}, track0 + 2 * 1040 + 16}));
+    const auto cut = source->trackHeaders(2);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->size(), 1u);
+    EXPECT_FALSE(source->trackHeaders(1));
+    EXPECT_FALSE(source->trackHeaders(164));
+}
+
+TEST_F(SectorSourceTest, RawLocatesByPositionAlone) {
+    memfs::put("disk.img", randomBytes(327680, 7));
+    auto source = openSectorSource("disk.img", ImageKind::None);
+    ASSERT_TRUE(source);
+    memfs::counts() = {};
+    EXPECT_EQ(source->locateSector(0, 1), (SectorLocation{0, 256}));
+    EXPECT_EQ(source->locateSector(1, 2), (SectorLocation{17 * 256, 256}));
+    EXPECT_EQ(source->locateSector(79, 0x110), (SectorLocation{327680 - 256, 256}));
+    EXPECT_EQ(source->locateSector(80, 1), std::nullopt);
+    EXPECT_EQ(source->locateSector(0, 0), std::nullopt);
+    EXPECT_EQ(source->locateSector(0, 17), std::nullopt);
+    EXPECT_EQ(memfs::counts().reads + memfs::counts().seeks, 0);
+    EXPECT_FALSE(source->trackHeaders(0)) << "a raw dump has no headers";
+}
+
+TEST_F(SectorSourceTest, KnowsItsImageFile) {
+    memfs::put("disk.img", Bytes(327680, 1));
+    memfs::put("disk.d88", buildD88Disk(plainDisk(1)));
+    for (const char* name : {"disk.img", "disk.d88"}) {
+        auto source = openSectorSource(name, ImageKind::None);
+        ASSERT_TRUE(source) << name;
+        EXPECT_TRUE(source->isImageFile(name)) << name;
+        EXPECT_FALSE(source->isImageFile("other.bin")) << name;
+        source->close();
+        EXPECT_FALSE(source->isImageFile(name)) << name;
+    }
+}
+
 TEST(RawGeometries, SizesFollowFromTheTable) {
     const std::uint32_t sizes[] = {327680, 1025024, 1182720, 1261568};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(kRawGeometries[i].imageSize(), sizes[i]);

@@ -114,6 +114,22 @@ TEST_P(ProgDiskFaults, OutputFolderNameTakenByAFileIsLeftAlone) {
     expectImageUnchanged();
 }
 
+// A named pipe at an output name is replaced by the file, never opened:
+// opening it for writing would wait for a reader for ever.
+TEST_P(ProgDiskFaults, ANamedPipeAtAnOutputNameIsReplaced) {
+    if (!kHasNamedPipes)
+        GTEST_SKIP() << "Windows has no named pipe that lives in a folder under a file name (no mkfifo)";
+    fs::create_directories(out);
+    makeFifo(out / fileName(2));
+    const RunResult r = run();
+    expectEnded(r);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(listTree(out), (std::vector<std::string>{fileName(1), fileName(2), fileName(10)}));
+    EXPECT_EQ(readFile(out / fileName(2)), expected(2));
+    expectImageUnchanged();
+}
+
 TEST_P(ProgDiskFaults, FolderThatCannotBeWrittenWritesNothing) {
     KIT_NEEDS_UNPRIVILEGED();
     // Once where "file2zip" cannot be made, once where it exists but is

@@ -105,6 +105,22 @@ private:
 enum class OpenFor { reading, writing };
 bool othersMayOpen(const std::filesystem::path& path, OpenFor access);
 
+// While it lives, every file this process writes is limited to `bytes`
+// (the soft RLIMIT_FSIZE on POSIX, SIGXFSZ ignored so that a write past it
+// fails instead): for in-process tests of a write that fails part-way.
+// Throws where kFileSizeLimitSupported is false.
+class FileSizeLimitHere {
+public:
+    explicit FileSizeLimitHere(long long bytes);
+    ~FileSizeLimitHere();
+    FileSizeLimitHere(const FileSizeLimitHere&) = delete;
+    FileSizeLimitHere& operator=(const FileSizeLimitHere&) = delete;
+
+private:
+    unsigned long long previousLimit = 0;
+    void (*previousHandler)(int) = nullptr;
+};
+
 // The exit code that the host reports for a program's return value:
 // its low byte on POSIX (-1 is 255), the value itself on Windows.
 int exitCodeOf(int returnValue);

@@ -100,6 +100,13 @@ HANDLE inheritable(const std::filesystem::path& path, DWORD access, DWORD dispos
 // Windows hands a parent the whole 32-bit exit code: -1 stays -1.
 int exitCodeOf(int returnValue) { return returnValue; }
 
+// Windows has no limit on the size of the files a process writes.
+FileSizeLimitHere::FileSizeLimitHere(long long) {
+    throw std::runtime_error("this host cannot limit the size of the files a process writes");
+}
+
+FileSizeLimitHere::~FileSizeLimitHere() = default;
+
 void makeFifo(const std::filesystem::path&) {
     throw std::logic_error("no named pipes among the files of a Windows folder");
 }
