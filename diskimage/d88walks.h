@@ -9,15 +9,19 @@
 // alone) and differ only in where they end, so the headers are held once,
 // in chains, and a walk is a list of slices of chains.
 //
-// Memory: one 16-byte node and one 8-byte lookup entry for every header
-// that some walk examines, however many walks examine it; a position set of
-// one bit per byte of the stretches of the file where headers were read
-// (pages of 32 KiB of bits, each covering 256 KiB of the file); per walk
-// its slices (one for each chain it passes) and a memo of 16 lookups. Every
-// header lies at a position of its own, so the whole never exceeds about 25
-// bytes per byte of the file; a real disk's track of 9 sectors takes 216
-// bytes. Time: each header is read from the file once, and a walk of k
-// headers costs k steps over the chains; a lookup costs one binary search
+// Memory: for every header that some walk examines, however many walks
+// examine it, one 16-byte node and one 8-byte lookup entry (up to twice
+// that while the vectors grow); a position set of one bit per byte of each
+// 256-KiB stretch of the file where a header was read (32 KiB per
+// stretch); per walk (at most one per track) its slices, 12 bytes for each
+// chain it passes, and a memo of 16 lookups, 256 bytes. No two headers held
+// share a position and each lies whole in the file, so there are never more
+// than the file has bytes: at most about 50 bytes per byte of the file.
+// Where the headers do not overlap, as in every real image, there is at
+// most one per 16 bytes, 3 bytes per byte of the file (a pool of 16-byte
+// dummy headers, the densest); a real track of 9 sectors of 512 bytes
+// takes 216 bytes. Time: each header is read from the file once, a walk of
+// k headers takes k steps over the chains, and a lookup one binary search
 // per slice, or none when the memo holds it.
 #pragma once
 

@@ -114,9 +114,10 @@ TEST(D88Dir, NameRules) {
         cases.push_back(
             {"COM rule", {"COMX", "com1", "CO", "COM"}, {"_OMX", "com1", "CO", "_OM"}, {"CO", "_OM", "_OMX", "com1"}});
     }
-    // Windows: names that differ in case only are one file.
+    // Windows: names that differ in case only are one file; the later
+    // entry's new file takes its place, under the later entry's name.
     if (kNamesIgnoreCase) {
-        cases.push_back({"case-insensitive", {"data", "DATA"}, {"data", "DATA"}, {"data"}});
+        cases.push_back({"case-insensitive", {"data", "DATA"}, {"data", "DATA"}, {"DATA"}});
     } else {
         cases.push_back({"case-sensitive", {"data", "DATA"}, {"data", "DATA"}, {"DATA", "data"}});
     }
@@ -298,25 +299,35 @@ TEST(D88Dir, TheImageItselfIsNeverAnOutput) {
     EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"DISK", "NEXT"}));
 }
 
+// Where the host cannot make one kind of link, the name is an ordinary
+// entry's and is written.
 TEST(D88Dir, TheImageThroughALinkIsNeverAnOutput) {
-    if (!kCanMakeSymlinks) GTEST_SKIP() << "the tests cannot make symbolic links on this host";
     ScratchDir dir;
     DataDisk layout;
     layout.files = {file("SOFT", 20, 20), file("HARD", 21, 21), file("NEXT", 22, 22)};
     const Bytes image = buildD88({makeDataDisk(layout)});
     writeFile(dir / kImage, image);
-    std::filesystem::create_symlink(kImage, dir / "SOFT");
     std::error_code linked;
     std::filesystem::create_hard_link(dir / kImage, dir / "HARD", linked);
-    if (linked) GTEST_SKIP() << "this host cannot make a hard link here: " << linked.message();
+    if (kCanMakeSymlinks) std::filesystem::create_symlink(kImage, dir / "SOFT");
+    if (linked && !kCanMakeSymlinks)
+        GTEST_SKIP() << "this host can make neither a symbolic link nor a hard link here: " << linked.message();
     RunResult r = runProgram(kProgram, {kImage}, dir.path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, line("SOFT", "TRACK:02 SECTOR:03 SIZE:0200") + line("HARD", "TRACK:02 SECTOR:04 SIZE:0200") +
                          line("NEXT", "TRACK:02 SECTOR:05 SIZE:0200"));
     EXPECT_EQ(readFile(dir / kImage), image);
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "SOFT"));
-    EXPECT_TRUE(std::filesystem::equivalent(dir / "HARD", dir / kImage));
+    if (kCanMakeSymlinks) {
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "SOFT"));
+    } else {
+        EXPECT_EQ(readFile(dir / "SOFT"), patternFile(20, 1));
+    }
+    if (!linked) {
+        EXPECT_TRUE(std::filesystem::equivalent(dir / "HARD", dir / kImage));
+    } else {
+        EXPECT_EQ(readFile(dir / "HARD"), patternFile(21, 1));
+    }
     EXPECT_EQ(readFile(dir / "NEXT"), patternFile(22, 1));
 }
 
@@ -324,19 +335,21 @@ TEST(D88Dir, TheImageThroughALinkIsNeverAnOutput) {
 // target, inside the folder or outside it, keeps its bytes, as does a hard
 // link's other name; a link to a folder leaves the folder alone.
 TEST(D88Dir, LinksAtOutputNamesAreReplacedNotWrittenThrough) {
-    if (!kCanMakeSymlinks) GTEST_SKIP() << "the tests cannot make symbolic links on this host";
     ScratchDir dir, elsewhere;
     writeFile(elsewhere / "target", std::string("outside"));
     std::filesystem::create_directory(elsewhere / "folder");
     writeFile(dir / "inside", std::string("inside"));
-    std::filesystem::create_symlink(elsewhere / "target", dir / "OUT");
-    std::filesystem::create_symlink("inside", dir / "IN");
-    std::filesystem::create_symlink("nowhere", dir / "GONE");
-    std::filesystem::create_directory_symlink(elsewhere / "folder", dir / "DIR");
     writeFile(dir / "other", std::string("other name"));
     std::error_code linked;
     std::filesystem::create_hard_link(dir / "other", dir / "HARD", linked);
-    if (linked) GTEST_SKIP() << "this host cannot make a hard link here: " << linked.message();
+    if (kCanMakeSymlinks) {
+        std::filesystem::create_symlink(elsewhere / "target", dir / "OUT");
+        std::filesystem::create_symlink("inside", dir / "IN");
+        std::filesystem::create_symlink("nowhere", dir / "GONE");
+        std::filesystem::create_directory_symlink(elsewhere / "folder", dir / "DIR");
+    }
+    if (linked && !kCanMakeSymlinks)
+        GTEST_SKIP() << "this host can make neither a symbolic link nor a hard link here: " << linked.message();
 
     DataDisk layout;
     layout.files = {file("OUT", 20, 20), file("IN", 21, 21), file("GONE", 22, 22), file("DIR", 23, 23),

@@ -164,19 +164,22 @@ TEST_P(ProgDisk, OverwritesFilesAndLeavesThoseOfFailedEntries) {
 }
 
 // An output name taken by a link is replaced by a new file: the link's
-// target keeps its bytes, as does a hard link's other name.
+// target keeps its bytes, as does a hard link's other name. Where the host
+// cannot make one kind of link, the name is an ordinary one.
 TEST_P(ProgDisk, LinksAtOutputNamesAreReplacedNotWrittenThrough) {
-    if (!kCanMakeSymlinks) GTEST_SKIP() << "the tests cannot make symbolic links on this host";
     const ProgramDisk disk = diskWith({{1, progAddress(1, 1), 1, 256}, {2, progAddress(1, 2), 1, 256},
                                        {10, progAddress(1, 3), 1, 256}});
     fs::create_directories(outDir);
     writeFile(dir / "target", std::string("the target's bytes"));
-    fs::create_symlink(dir / "target", outDir / "file_01.bin");
-    fs::create_symlink("nowhere", outDir / "file_0a.bin");
     writeFile(dir / "other", std::string("the other name's bytes"));
     std::error_code linked;
     fs::create_hard_link(dir / "other", outDir / "file_02.bin", linked);
-    if (linked) GTEST_SKIP() << "this host cannot make a hard link here: " << linked.message();
+    if (kCanMakeSymlinks) {
+        fs::create_symlink(dir / "target", outDir / "file_01.bin");
+        fs::create_symlink("nowhere", outDir / "file_0a.bin");
+    }
+    if (linked && !kCanMakeSymlinks)
+        GTEST_SKIP() << "this host can make neither a symbolic link nor a hard link here: " << linked.message();
     const RunResult r = run(disk);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
@@ -193,22 +196,30 @@ TEST_P(ProgDisk, LinksAtOutputNamesAreReplacedNotWrittenThrough) {
 // counts as a file that cannot be written, the image keeps its bytes and
 // the other entries are written.
 TEST_P(ProgDisk, TheImageThroughALinkIsNeverAnOutput) {
-    if (!kCanMakeSymlinks) GTEST_SKIP() << "the tests cannot make symbolic links on this host";
     const ProgramDisk disk = diskWith({{1, progAddress(1, 1), 1, 256}, {2, progAddress(1, 2), 1, 256},
                                        {10, progAddress(1, 3), 1, 256}});
     const Bytes bytes = image(disk);
     writeFile(dir / GetParam().imageName, bytes);
     fs::create_directories(outDir);
-    fs::create_symlink(fs::path("..") / ".." / GetParam().imageName, outDir / "file_01.bin");
     std::error_code linked;
     fs::create_hard_link(dir / GetParam().imageName, outDir / "file_02.bin", linked);
-    if (linked) GTEST_SKIP() << "this host cannot make a hard link here: " << linked.message();
+    if (kCanMakeSymlinks) fs::create_symlink(fs::path("..") / ".." / GetParam().imageName, outDir / "file_01.bin");
+    if (linked && !kCanMakeSymlinks)
+        GTEST_SKIP() << "this host can make neither a symbolic link nor a hard link here: " << linked.message();
     const RunResult r = runProgram(exe.string(), {GetParam().imageName}, dir.path());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(readFile(dir / GetParam().imageName), bytes);
-    EXPECT_TRUE(fs::is_symlink(outDir / "file_01.bin"));
-    EXPECT_TRUE(fs::equivalent(outDir / "file_02.bin", dir / GetParam().imageName));
+    if (kCanMakeSymlinks) {
+        EXPECT_TRUE(fs::is_symlink(outDir / "file_01.bin"));
+    } else {
+        EXPECT_EQ(output("file_01.bin"), disk.span(progAddress(1, 1), 256));
+    }
+    if (!linked) {
+        EXPECT_TRUE(fs::equivalent(outDir / "file_02.bin", dir / GetParam().imageName));
+    } else {
+        EXPECT_EQ(output("file_02.bin"), disk.span(progAddress(1, 2), 256));
+    }
     EXPECT_EQ(output("file_0a.bin"), disk.span(progAddress(1, 3), 256));
 }
 
