@@ -4,8 +4,9 @@
 # what they print on standard output and standard error, byte for byte, the
 # exit code, and every file they write.
 #   .ci/windows-same-output.sh LINUX_BUILD WINDOWS_BUILD
-# The error text that offsplit shows after a file's name is the host's own
-# (strerror or the system's message table), so no case here has one.
+# The error text that offsplit and ardane show after a file's name is the
+# host's own (strerror or the system's message table), so no case here has
+# one; nor does any case keep a full path (extract's manifest).
 set -euo pipefail
 linux=$(cd "${1:?usage: windows-same-output.sh LINUX_BUILD WINDOWS_BUILD}" && pwd)
 windows=$(cd "${2:?usage: windows-same-output.sh LINUX_BUILD WINDOWS_BUILD}" && pwd)
@@ -75,6 +76,14 @@ same musicdat            musicsplit/musicdat MUSIC.DAT
 same musicdat-missing    musicsplit/musicdat -
 same mdtsplit            musicsplit/mdtsplit MDT
 same mdtsplit-missing    musicsplit/mdtsplit -
+same ardane-pack         ardane/ardane     OPENING.TXT   pack OPENING.TXT -o OPENING.PAK
+same ardane-unpack       ardane/ardane     OPENING.TXT   unpack OPENING.TXT
+same ardane-check        ardane/ardane     "OPENING.TXT BGM.DAT" check OPENING.TXT BGM.DAT
+same ardane-list         ardane/ardane     datadisks.d88 list --json datadisks.d88
+same ardane-list-program ardane/ardane     progdisk.img  list progdisk.img
+same ardane-info         ardane/ardane     progdisk.d88  info --json progdisk.d88
+same ardane-join         ardane/ardane     songs.bin     join-offsets -o again.bin songs.bin songs.bin
+same ardane-no-argument  ardane/ardane     -
 
 echo "$((cases - failures)) of $cases cases print, return and write the same on Linux and on Windows"
 [ "$failures" -eq 0 ]

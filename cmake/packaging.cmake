@@ -2,14 +2,14 @@
 #   Linux:   a .deb that installs the programs, the bundled sample and the
 #            manual pages under /usr, and a .tar.gz of the same tree (bin/,
 #            share/ardanekit/sample/, share/man/man1/) to unpack anywhere;
-#   Windows: a .zip of the executables.
+#   Windows: a .zip of the executables (ardane's libraries linked in).
 set(CPACK_PACKAGE_NAME "ardanekit")
 set(CPACK_PACKAGE_VENDOR "Ardane kit developers")
 set(CPACK_PACKAGE_CONTACT "Ardane kit developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Take apart the disk images, packed files and music archives of a retro game")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Seven command-line programs: d88dir and progdisk extract files from D88 images and raw sector dumps, lzfile and lzmusic unpack LZSS-packed files, and offsplit, musicdat and mdtsplit cut music archives into single music files.")
+    "Seven command-line programs: d88dir and progdisk extract files from D88 images and raw sector dumps, lzfile and lzmusic unpack LZSS-packed files, and offsplit, musicdat and mdtsplit cut music archives into single music files. An eighth, ardane, goes the other way: it packs files, builds music archives from their pieces and writes edited files back into disk images.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
@@ -32,7 +32,7 @@ else()
   if(KIT_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libgcrypt20")
   endif()
 endif()
 

@@ -83,10 +83,56 @@ std::vector<Seed> lzmusicSeeds() {
     };
 }
 
+// A mode byte (bit 0: Fast; bit 1: both modes and the classic encoder),
+// then the data.
+Seed packSeed(const std::string& name, std::uint8_t mode, const Bytes& data) {
+    Bytes bytes = {mode};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return {name, bytes};
+}
+
+std::vector<Seed> packSeeds() {
+    Bytes mixed = text(3000);
+    const Bytes noise = randomBytes(800, 5);
+    mixed.insert(mixed.end(), noise.begin(), noise.end());
+    mixed.insert(mixed.end(), 5000, 0);
+    mixed.insert(mixed.end(), mixed.begin(), mixed.begin() + 100);
+    return {
+        packSeed("empty-smallest", 0, {}),
+        packSeed("empty-fast", 1, {}),
+        packSeed("one-byte", 2, {0x41}),
+        packSeed("zeros-both", 3, Bytes(5000, 0)),
+        packSeed("text-smallest", 0, text(2000)),
+        packSeed("text-fast", 1, text(2000)),
+        packSeed("mixed-both", 2, mixed),
+        packSeed("random-both", 3, randomBytes(3000, 8)),
+    };
+}
+
+std::vector<Seed> checkSeeds() {
+    const Bytes good = packFile(text(500));
+    Bytes cut = good;
+    cut.resize(cut.size() - 3);
+    Bytes trailing = packFile(text(8 * 7));  // whole groups of literals and pairs
+    trailing.insert(trailing.end(), {0x01, 0x7A});
+    return {
+        {"good", good},
+        {"cut", cut},
+        {"trailing", trailing},
+        {"overshoots", {0x04, 0x00, 0x00, 0x00, 0x03, 0x61, 0x62, 0xEE, 0xF2}},
+        {"size-only", {0x00, 0x00, 0x00, 0x00}},
+        {"short", {0x07, 0x00}},
+    };
+}
+
 }  // namespace
 
 std::vector<TargetSeeds> lzssSeeds() {
-    return {{"lzss_decodetoend", decoderSeeds()}, {"lzss_decodepiece", decoderSeeds()}, {"lzmusic", lzmusicSeeds()}};
+    return {{"lzss_decodetoend", decoderSeeds()},
+            {"lzss_decodepiece", decoderSeeds()},
+            {"lzmusic", lzmusicSeeds()},
+            {"lzss_pack", packSeeds()},
+            {"lzss_check", checkSeeds()}};
 }
 
 }  // namespace fuzzseeds

@@ -11,6 +11,10 @@ namespace host {
 // Called first thing by every program.
 void prepareConsole();
 
+// Whether the stream is a terminal (a console on Windows) that a person
+// reads, rather than a file or a pipe.
+bool isTerminal(std::FILE* stream);
+
 // The next byte of the stream, or EOF, without taking the stream's lock:
 // every program of the kit runs on one thread. Inline, for the decoder's
 // loop over every byte; the one place where the platforms part in a header.

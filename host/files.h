@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -141,6 +142,22 @@ bool createFolder(const char* path);
 
 // Removes the file `path` (a link itself, not its target).
 bool removeFile(const char* path);
+
+// Removes the empty folder `path`.
+bool removeFolder(const char* path);
+
+// What a folder holds, one entry per name ("." and ".." left out), in no
+// particular order. A link is told as a link, not as what it points to.
+struct FolderEntry {
+    enum class Kind { File, Folder, Link, Other };
+    std::string name;
+    Kind kind = Kind::Other;
+};
+std::optional<std::vector<FolderEntry>> listFolder(const char* path);
+
+// `path` as a full path from the file system's root (its folder made whole
+// with the current folder), without looking at what it names.
+std::optional<std::string> absolutePath(const char* path);
 
 // A new file beside a target, in the same folder, under a name that no
 // other run can use (the process id, a counter and a random number), that

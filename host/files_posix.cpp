@@ -1,5 +1,6 @@
 // The host's files on POSIX: open, read, write, lseek, ftruncate, fstat,
 // close, rename, mkdir and unlink.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,6 +125,48 @@ RenameResult renameReplacing(const char* from, const char* to) {
 bool createFolder(const char* path) { return ::mkdir(path, 0777) == 0; }
 
 bool removeFile(const char* path) { return ::unlink(path) == 0; }
+
+bool removeFolder(const char* path) { return ::rmdir(path) == 0; }
+
+std::optional<std::vector<FolderEntry>> listFolder(const char* path) {
+    DIR* folder = ::opendir(path);
+    if (!folder) return std::nullopt;
+    std::vector<FolderEntry> entries;
+    const int descriptor = ::dirfd(folder);
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info {};
+        FolderEntry::Kind kind = FolderEntry::Kind::Other;
+        if (::fstatat(descriptor, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISREG(info.st_mode)) kind = FolderEntry::Kind::File;
+            else if (S_ISDIR(info.st_mode)) kind = FolderEntry::Kind::Folder;
+            else if (S_ISLNK(info.st_mode)) kind = FolderEntry::Kind::Link;
+        }
+        entries.push_back({name, kind});
+        errno = 0;
+    }
+    const int code = errno;
+    ::closedir(folder);
+    if (code != 0) {
+        errno = code;
+        return std::nullopt;
+    }
+    return entries;
+}
+
+std::optional<std::string> absolutePath(const char* path) {
+    if (path[0] == '/') return std::string(path);
+    std::string folder(256, '\0');
+    while (::getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE || folder.size() > (std::size_t{1} << 20)) return std::nullopt;
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::char_traits<char>::length(folder.c_str()));
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder + path;
+}
 
 namespace internal {
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/files.h"
+#include "host/paths.h"
 #include "host/internal.h"
 #include "host/syserror.h"
 
@@ -158,6 +159,48 @@ RenameResult renameReplacing(const char* from, const char* to) {
 bool createFolder(const char* path) { return CreateDirectoryA(path, nullptr) != 0; }
 
 bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
+
+bool removeFolder(const char* path) { return RemoveDirectoryA(path) != 0; }
+
+std::optional<std::vector<FolderEntry>> listFolder(const char* path) {
+    std::string pattern = path;
+    if (!pattern.empty() && fileNamePart(kWindowsConventions, pattern.c_str()) != pattern.c_str() + pattern.size())
+        pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::vector<FolderEntry> entries;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        FolderEntry::Kind kind = FolderEntry::Kind::File;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            kind = FolderEntry::Kind::Link;
+        else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            kind = FolderEntry::Kind::Folder;
+        else if (found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
+            kind = FolderEntry::Kind::Other;
+        entries.push_back({name, kind});
+    } while (FindNextFileA(search, &found));
+    const DWORD code = GetLastError();
+    FindClose(search);
+    if (code != ERROR_NO_MORE_FILES) {
+        SetLastError(code);
+        return std::nullopt;
+    }
+    return entries;
+}
+
+std::optional<std::string> absolutePath(const char* path) {
+    const DWORD size = GetFullPathNameA(path, 0, nullptr, nullptr);
+    if (size == 0) return std::nullopt;
+    std::string full(size, '\0');
+    const DWORD got = GetFullPathNameA(path, size, full.data(), nullptr);
+    if (got == 0 || got >= size) return std::nullopt;
+    full.resize(got);
+    return full;
+}
 
 namespace internal {
 

@@ -1,6 +1,5 @@
 #include "host/paths.h"
 
-#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -8,21 +7,6 @@
 namespace host {
 
 namespace {
-
-// Names that Windows opens as a device in every folder.
-constexpr std::array<std::string_view, 22> kDeviceNames = {
-    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
-};
-
-bool isDeviceName(const PathConventions& conv, const char* name) {
-    const std::string_view whole(name);
-    const std::string base(whole.substr(0, whole.find('.')));
-    for (const std::string_view device : kDeviceNames) {
-        if (compareNoCase(conv, base.c_str(), std::string(device).c_str()) == 0) return true;
-    }
-    return false;
-}
 
 bool holdsSeparator(const PathConventions& conv, const char* name) {
     for (const char* p = name;;) {
@@ -118,8 +102,29 @@ int compareNoCase(const PathConventions& conv, const char* a, const char* b) {
     }
 }
 
+bool isDeviceName(std::string_view name) {
+    // The base: up to the first dot, without the spaces Windows drops there.
+    std::string_view base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    const auto equalsNoCase = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (foldAscii(static_cast<std::uint8_t>(a[i])) != foldAscii(static_cast<std::uint8_t>(b[i]))) return false;
+        return true;
+    };
+    for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (equalsNoCase(base, device)) return true;
+    if (base.size() < 4 || !(equalsNoCase(base.substr(0, 3), "COM") || equalsNoCase(base.substr(0, 3), "LPT")))
+        return false;
+    // COM1-COM9 and LPT1-LPT9, and the superscript digits (in UTF-8) that
+    // Windows takes for 1 to 3 as well.
+    const std::string_view number = base.substr(3);
+    if (number.size() == 1) return number[0] >= '1' && number[0] <= '9';
+    return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
 bool isPlainFileName(const PathConventions& conv, const char* name) {
-    return !holdsSeparator(conv, name) && !(conv.deviceNames && isDeviceName(conv, name));
+    return !holdsSeparator(conv, name) && !(conv.deviceNames && isDeviceName(name));
 }
 
 }  // namespace host

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace host {
 
@@ -65,6 +66,12 @@ std::uint8_t foldAscii(std::uint8_t c);
 // 0 when equal, 1 when a sorts after b, -1 when before; only ASCII letters
 // are folded, and the bytes of a multibyte character are compared exactly.
 int compareNoCase(const PathConventions& conv, const char* a, const char* b);
+
+// Whether Windows takes `name` for a device in every folder: CON, PRN, AUX,
+// NUL, CONIN$, CONOUT$, COM1-COM9 and LPT1-LPT9 (also with the superscript
+// digits 1 to 3, in UTF-8), in any case, whatever follows a dot and with
+// any spaces before it ("nul.txt" and "CON .x" reach the device too).
+bool isDeviceName(std::string_view name);
 
 // Whether `name` may be used as it stands as the name of a file in the
 // current folder: false for a name holding a separator outside multibyte

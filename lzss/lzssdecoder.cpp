@@ -1,7 +1,10 @@
 #include "lzssdecoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "host/console.h"
 
@@ -75,12 +78,50 @@ private:
     const std::uint8_t* end = nullptr;
 };
 
+// A stream in memory: every byte at hand, and nothing past its end.
+class SpanInput {
+public:
+    explicit SpanInput(std::span<const std::uint8_t> bytes) : at(bytes.data()), end(bytes.data() + bytes.size()) {}
+    int next() { return at == end ? EOF : *at++; }
+    const std::uint8_t* span(std::size_t count) { return static_cast<std::size_t>(end - at) >= count ? at : nullptr; }
+    void skip(std::size_t count) { at += count; }
+
+private:
+    const std::uint8_t* at;
+    const std::uint8_t* end;
+};
+
+// Where the produced bytes go, a run at a time.
+class FileOutput {
+public:
+    explicit FileOutput(std::FILE* out) : out(out) {}
+    // A short write leaves the stream's error indicator set for the caller.
+    void write(const std::uint8_t* bytes, std::size_t count) { std::fwrite(bytes, 1, count, out); }
+
+private:
+    std::FILE* out;
+};
+
+class NoOutput {
+public:
+    void write(const std::uint8_t*, std::size_t) {}
+};
+
+class VectorOutput {
+public:
+    explicit VectorOutput(std::vector<std::uint8_t>& out) : out(out) {}
+    void write(const std::uint8_t* bytes, std::size_t count) { out.insert(out.end(), bytes, bytes + count); }
+
+private:
+    std::vector<std::uint8_t>& out;
+};
+
 // The stop rules of the two operations. `limit` is the compressed size for
 // decodeToEnd and the available count for decodePiece.
 enum class StopRule { AtEndOfData, AtOriginalSize };
 
-template <StopRule rule, class Input>
-std::uint32_t decode(Input& input, std::uint32_t limit, std::FILE* out, std::uint32_t originalSize,
+template <StopRule rule, class Input, class Output>
+std::uint32_t decode(Input& input, std::uint32_t limit, Output& out, std::uint32_t originalSize,
                      std::uint32_t& consumedOut) {
     consumedOut = 0;
     if (limit == 0 || originalSize == 0) return 0;  // nothing is read or written
@@ -100,9 +141,7 @@ std::uint32_t decode(Input& input, std::uint32_t limit, std::FILE* out, std::uin
             const std::uint32_t from = flushed & kRingMask;
             const std::uint32_t pending = upTo - flushed;
             const std::uint32_t run = pending < kRingSize - from ? pending : kRingSize - from;
-            // A short write leaves the stream's error indicator set for the
-            // caller.
-            std::fwrite(ring + from, 1, run, out);
+            out.write(ring + from, run);
             flushed += run;
         }
     };
@@ -193,12 +232,61 @@ std::uint32_t decode(Input& input, std::uint32_t limit, std::FILE* out, std::uin
 std::uint32_t LzssDecoder::decodeToEnd(std::FILE* in, std::uint32_t compressedSize, std::FILE* out,
                                        std::uint32_t originalSize) {
     BlockInput input(in, compressedSize);
+    FileOutput output(out);
     std::uint32_t consumed = 0;
-    return decode<StopRule::AtEndOfData>(input, compressedSize, out, originalSize, consumed);
+    return decode<StopRule::AtEndOfData>(input, compressedSize, output, originalSize, consumed);
 }
 
 std::uint32_t LzssDecoder::decodePiece(std::FILE* in, std::uint32_t available, std::FILE* out,
                                        std::uint32_t originalSize, std::uint32_t& consumed) {
     StreamInput input(in);
-    return decode<StopRule::AtOriginalSize>(input, available, out, originalSize, consumed);
+    FileOutput output(out);
+    return decode<StopRule::AtOriginalSize>(input, available, output, originalSize, consumed);
+}
+
+namespace {
+
+// The most bytes that a stream of `size` bytes can produce: every group of
+// eight pairs takes 17 bytes and makes 144.
+std::size_t mostProducedFrom(std::size_t size) {
+    return (size / kLargestGroupInput + 1) * kLargestGroupOutput;
+}
+
+// Larger spans are cut to the sizes' 32-bit range.
+std::uint32_t limitOf(std::span<const std::uint8_t> stream) {
+    return static_cast<std::uint32_t>(std::min<std::size_t>(stream.size(), UINT32_MAX));
+}
+
+template <StopRule rule, class Output>
+LzssDecoder::Result decodeSpan(std::span<const std::uint8_t> stream, std::uint32_t originalSize, Output& output) {
+    const std::uint32_t limit = limitOf(stream);
+    SpanInput input(stream.first(limit));
+    LzssDecoder::Result result;
+    result.produced = decode<rule>(input, limit, output, originalSize, result.consumed);
+    return result;
+}
+
+template <StopRule rule>
+LzssDecoder::Result decodeSpan(std::span<const std::uint8_t> stream, std::uint32_t originalSize,
+                               std::vector<std::uint8_t>& out) {
+    out.reserve(out.size() + std::min<std::size_t>(originalSize, mostProducedFrom(limitOf(stream))));
+    VectorOutput output(out);
+    return decodeSpan<rule>(stream, originalSize, output);
+}
+
+}  // namespace
+
+LzssDecoder::Result LzssDecoder::decodeToEnd(std::span<const std::uint8_t> stream, std::uint32_t originalSize,
+                                             std::vector<std::uint8_t>& out) {
+    return decodeSpan<StopRule::AtEndOfData>(stream, originalSize, out);
+}
+
+LzssDecoder::Result LzssDecoder::decodePiece(std::span<const std::uint8_t> stream, std::uint32_t originalSize,
+                                             std::vector<std::uint8_t>& out) {
+    return decodeSpan<StopRule::AtOriginalSize>(stream, originalSize, out);
+}
+
+LzssDecoder::Result LzssDecoder::countToEnd(std::span<const std::uint8_t> stream, std::uint32_t originalSize) {
+    NoOutput output;
+    return decodeSpan<StopRule::AtEndOfData>(stream, originalSize, output);
 }

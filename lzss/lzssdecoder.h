@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
+#include <vector>
 
 class LzssDecoder {
 public:
@@ -27,6 +29,23 @@ public:
     // piece took; `consumed` receives that count. Returns the produced count.
     std::uint32_t decodePiece(std::FILE* in, std::uint32_t available, std::FILE* out,
                               std::uint32_t originalSize, std::uint32_t& consumed);
+
+    // The same two operations over a stream in memory, appending what they
+    // produce to `out`. The stream's size (at most 2^32 - 1; a larger span
+    // is cut there) is the compressed size of decodeToEnd and the available
+    // count of decodePiece. Bytes that a damaged stream promises past its
+    // end count as consumed, as from a file, so `consumed` can pass the
+    // span's size by one.
+    struct Result {
+        std::uint32_t produced = 0;
+        std::uint32_t consumed = 0;
+    };
+    Result decodeToEnd(std::span<const std::uint8_t> stream, std::uint32_t originalSize,
+                       std::vector<std::uint8_t>& out);
+    Result decodePiece(std::span<const std::uint8_t> stream, std::uint32_t originalSize,
+                       std::vector<std::uint8_t>& out);
+    // decodeToEnd for its counts alone: the bytes it produces go nowhere.
+    Result countToEnd(std::span<const std::uint8_t> stream, std::uint32_t originalSize);
 };
 // Neither call has an error result. A failed write leaves the output
 // stream's error indicator set (std::ferror), a failed read the input's;

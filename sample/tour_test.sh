@@ -70,7 +70,7 @@ for stepfile in "$here"/tour.d/*.sh; do
 done
 
 # Every program of the kit has its part in the tour.
-for program in d88dir progdisk lzfile lzmusic offsplit musicdat mdtsplit; do
+for program in d88dir progdisk lzfile lzmusic offsplit musicdat mdtsplit ardane; do
   grep -q "\$build/[a-z]*/$program\"" "$here"/tour.d/*.sh || fail "no step of the tour runs $program"
 done
 

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../.."
 kit_install groff-base man-db mandoc
 
 # Every program of the kit has its page.
-programs="d88dir progdisk lzfile lzmusic offsplit musicdat mdtsplit"
+programs="d88dir progdisk lzfile lzmusic offsplit musicdat mdtsplit ardane"
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 

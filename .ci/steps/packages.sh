@@ -24,10 +24,10 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 # The programs this build made, by the folders they land in.
-all="d88dir progdisk lzfile lzmusic offsplit musicdat mdtsplit"
+all="d88dir progdisk lzfile lzmusic offsplit musicdat mdtsplit ardane"
 built=()
 for p in $all; do
-  for dir in diskimage lzss musicsplit; do
+  for dir in diskimage lzss musicsplit ardane; do
     [ -x "$build/$dir/$p" ] && built+=("$p")
   done
 done
@@ -76,6 +76,7 @@ expect_code() {
     d88dir|progdisk) echo 1 ;;
     lzfile|lzmusic|musicdat|mdtsplit) echo 255 ;;
     offsplit) echo 0 ;;
+    ardane) echo 2 ;;
   esac
 }
 expect_text() {
@@ -84,6 +85,7 @@ expect_text() {
     progdisk) echo "usage: progdisk [program disk image]" ;;
     lzfile) echo "usage: lzfile <filename>" ;;
     lzmusic) echo "usage: lzmusic <filename>" ;;
+    ardane) echo "ardane: error: A subcommand is required (ardane --help lists them)" ;;
     *) echo "" ;;
   esac
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows package: cpack packs the Windows build's executables into a
 # .zip. Runs after windows.sh, which makes that build; without it there is
-# nothing to pack. The .zip must hold the seven .exe files and nothing else,
+# nothing to pack. The .zip must hold the eight .exe files and nothing else,
 # and they must run from wherever it is unpacked.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -22,7 +22,7 @@ zip=$(ls "$build"/packages/ardanekit-*-windows.zip)
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-programs="d88dir progdisk lzfile lzmusic offsplit musicdat mdtsplit"
+programs="d88dir progdisk lzfile lzmusic offsplit musicdat mdtsplit ardane"
 have=$(unzip -Z1 "$zip" | grep -v '/$' | sed 's|^[^/]*/||' | sort)
 want=$(for p in $programs; do echo "bin/$p.exe"; done | sort)
 [ "$have" = "$want" ] || fail "$zip holds: $(echo $have), expected: $(echo $want)"
@@ -44,4 +44,4 @@ if command -v wine >/dev/null 2>&1; then
 fi
 
 [ "$failed" -eq 0 ] || exit 1
-echo "zip: $(basename "$zip") holds the seven programs"
+echo "zip: $(basename "$zip") holds the eight programs"

@@ -394,6 +394,51 @@ TEST(Folders, OneIsCreatedWhereItsParentIs) {
     EXPECT_FALSE(host::createFolder(pathOf(dir, "no/such").c_str()));
 }
 
+TEST(Folders, AnEmptyOneIsRemovedAndAFullOneStays) {
+    ScratchDir dir;
+    fs::create_directory(dir / "empty");
+    fs::create_directory(dir / "full");
+    writeFile(dir / "full" / "f", std::string("f"));
+    EXPECT_TRUE(host::removeFolder(pathOf(dir, "empty").c_str()));
+    EXPECT_FALSE(fs::exists(dir / "empty"));
+    EXPECT_FALSE(host::removeFolder(pathOf(dir, "full").c_str()));
+    EXPECT_TRUE(fs::exists(dir / "full" / "f"));
+}
+
+TEST(Folders, ListedWithWhatEachNameIs) {
+    ScratchDir dir;
+    writeFile(dir / "file", std::string("f"));
+    fs::create_directory(dir / "sub");
+    if (kCanMakeSymlinks) fs::create_symlink("file", dir / "link");
+    const auto listed = host::listFolder(dir.path().string().c_str());
+    ASSERT_TRUE(listed);
+    std::set<std::pair<std::string, host::FolderEntry::Kind>> got;
+    for (const host::FolderEntry& entry : *listed) got.insert({entry.name, entry.kind});
+    std::set<std::pair<std::string, host::FolderEntry::Kind>> want = {
+        {"file", host::FolderEntry::Kind::File}, {"sub", host::FolderEntry::Kind::Folder}};
+    if (kCanMakeSymlinks) want.insert({"link", host::FolderEntry::Kind::Link});
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(host::listFolder(pathOf(dir, "sub").c_str())->empty());
+    EXPECT_FALSE(host::listFolder(pathOf(dir, "none").c_str()));
+    EXPECT_FALSE(host::listFolder(pathOf(dir, "file").c_str()));
+}
+
+// A relative path is made whole with the current folder, and names the
+// same file as before.
+TEST(AbsolutePath, NamesTheSameFileFromAnywhere) {
+    ScratchDir dir;
+    writeFile(dir / "f", std::string("f"));
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    const std::optional<std::string> whole = host::absolutePath("f");
+    fs::current_path(before);
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(fs::path(*whole).is_absolute()) << *whole;
+    EXPECT_EQ(host::identityOf(whole->c_str()), host::identityOf(pathOf(dir, "f").c_str()));
+    const std::string already = pathOf(dir, "f");
+    EXPECT_EQ(host::identityOf(host::absolutePath(already.c_str())->c_str()), host::identityOf(already.c_str()));
+}
+
 TEST(RemoveFile, RemovesAFileOrALinkItself) {
     ScratchDir dir;
     writeFile(dir / "f", std::string("f"));

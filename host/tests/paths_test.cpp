@@ -150,6 +150,22 @@ TEST(Paths, PlainFileNamesRefuseWhatTheHostReadsAsAPathOrADevice) {
     }
 }
 
+// The device names beyond those a four-byte disk name can spell, which
+// names of other origins (Unicode text, long names) may.
+TEST(Paths, DeviceNamesAsWindowsReadsThem) {
+    struct Row {
+        const char* name;
+        bool device;
+    };
+    const Row rows[] = {
+        {"CON", true},        {"conin$", true},      {"CONOUT$.txt", true}, {"CON .x", true},
+        {"NUL  ", true},      {"COM\xC2\xB9", true}, {"lpt\xC2\xB3.a", true}, {"COM\xC2\xB4", false},
+        {"CONIN", false},     {"CON_", false},       {" CON", false},       {"COM10", false},
+        {"", false},          {".CON", false},
+    };
+    for (const Row& row : rows) EXPECT_EQ(isDeviceName(row.name), row.device) << row.name;
+}
+
 TEST(Paths, TheHostsConventions) {
 #ifdef _WIN32
     EXPECT_EQ(&hostConventions(), &W);

@@ -298,7 +298,6 @@ Decoded plainDecode(Op op, const Bytes& input, std::uint32_t limit, std::uint32_
         }
     }
     d.inputPosition = static_cast<long>(at);
-    if (!piece) d.consumed = 0;
     return d;
 }
 
@@ -333,6 +332,83 @@ TEST(Decoder, AgreesWithThePlainStepsOnRandomStreams) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The operations over memory take the span's size as the compressed size
+// (the available count): they give what the stream operations give on a
+// file of just those bytes, and their consumed count is the plain steps'.
+TEST(Decoder, SpanOperationsGiveWhatTheStreamOperationsGiveOnTheSameBytes) {
+    std::uint32_t seed = 777;
+    auto rnd = [&](std::uint32_t n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 8) % n;
+    };
+    std::vector<Bytes> streams;
+    for (const Case& c : cases()) {
+        const std::size_t size = std::min<std::size_t>(c.stream.size(), c.limit);
+        streams.push_back(Bytes(c.stream.begin(), c.stream.begin() + static_cast<std::ptrdiff_t>(size)));
+    }
+    for (int round = 0; round < 300; ++round) {
+        Bytes stream = randomBytes(rnd(3000) + 1, static_cast<std::uint32_t>(round + 1000));
+        if (round % 2 == 1)
+            for (std::size_t i = 0; i < stream.size(); i += 17) stream[i] &= 0x11;
+        streams.push_back(stream);
+    }
+    LzssDecoder decoder;
+    for (std::size_t k = 0; k < streams.size(); ++k) {
+        const Bytes& stream = streams[k];
+        const auto size = static_cast<std::uint32_t>(stream.size());
+        for (const std::uint32_t originalSize : {0u, 1u, 7u, rnd(5000), rnd(100000), 0xFFFFFFFFu}) {
+            SCOPED_TRACE(testing::Message() << "stream " << k << " N " << originalSize);
+            for (const Op op : {Op::ToEnd, Op::Piece}) {
+                const Decoded file = decode(op, stream, size, originalSize);
+                const Decoded plain = plainDecode(op, stream, size, originalSize);
+                Bytes out = {0xEE};  // what is produced is appended
+                const LzssDecoder::Result got = op == Op::ToEnd ? decoder.decodeToEnd(stream, originalSize, out)
+                                                                : decoder.decodePiece(stream, originalSize, out);
+                ASSERT_EQ(out[0], 0xEE);
+                ASSERT_EQ(Bytes(out.begin() + 1, out.end()), file.output);
+                ASSERT_EQ(got.produced, file.produced);
+                ASSERT_EQ(got.consumed, plain.consumed);
+                if (op == Op::Piece) {
+                    ASSERT_EQ(got.consumed, file.consumed);
+                } else {
+                    const LzssDecoder::Result counted = decoder.countToEnd(stream, originalSize);
+                    ASSERT_EQ(counted.produced, got.produced);
+                    ASSERT_EQ(counted.consumed, got.consumed);
+                }
+            }
+        }
+    }
+}
+
+TEST(Decoder, SpanOperationsOnTheWorkedExample) {
+    const Bytes worked = hex("03 61 62 EE F2");
+    LzssDecoder decoder;
+    Bytes out;
+    LzssDecoder::Result r = decoder.decodeToEnd(worked, 4, out);
+    EXPECT_EQ(out, toBytes("abababa"));
+    EXPECT_EQ(r.produced, 7u);
+    EXPECT_EQ(r.consumed, 5u);
+    out.clear();
+    r = decoder.decodePiece(plus(worked, hex("07 78")), 4, out);
+    EXPECT_EQ(out, toBytes("abab"));
+    EXPECT_EQ(r.produced, 4u);
+    EXPECT_EQ(r.consumed, 5u);
+    // Cut inside the pair: its missing byte counts as consumed.
+    out.clear();
+    r = decoder.decodeToEnd(hex("03 61 62 EE"), 7, out);
+    EXPECT_EQ(out, toBytes("ab"));
+    EXPECT_EQ(r.consumed, 5u);
+    out.clear();
+    r = decoder.decodePiece({}, 7, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(r.produced, 0u);
+    EXPECT_EQ(r.consumed, 0u);
 }
 
 }  // namespace

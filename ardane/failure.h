@@ -1,0 +1,29 @@
+// How a command ends when it cannot do its work: the message is printed as
+// one line "ardane: error: <message>" on standard error.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace ardane {
+
+// The work failed: exit code 1. Every existing file is as it was.
+class CommandFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The command line cannot be used as it stands: exit code 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The work failed and every failure has been told already (check, which
+// goes on with the next file): exit code 1, nothing more printed.
+class ReportedFailure : public std::exception {
+public:
+    const char* what() const noexcept override { return "failures reported"; }
+};
+
+}  // namespace ardane

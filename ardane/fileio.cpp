@@ -1,0 +1,79 @@
+#include "fileio.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "failure.h"
+#include "host/files.h"
+#include "host/paths.h"
+#include "host/syserror.h"
+
+namespace ardane {
+
+namespace {
+
+host::File openOrFail(const std::string& path) {
+    std::optional<host::File> file = host::openInput(path.c_str());
+    if (!file) throw CommandFailure(systemFailure(path));
+    return std::move(*file);
+}
+
+Bytes readAll(host::File& file, const std::string& path, std::uint64_t limit) {
+    const std::optional<std::uint64_t> size = file.size();
+    if (!size) throw CommandFailure(systemFailure(path));
+    if (*size > limit) throw CommandFailure(path + " is larger than " + std::to_string(limit) + " bytes");
+    Bytes bytes(static_cast<std::size_t>(*size));
+    const std::optional<std::size_t> got = file.read(bytes.data(), bytes.size());
+    if (!got) throw CommandFailure(systemFailure(path));
+    // A file that changes while it is read is no input to rely on.
+    std::uint8_t extra = 0;
+    const std::optional<std::size_t> more = file.read(&extra, 1);
+    if (*got != bytes.size() || !more || *more != 0) throw CommandFailure(path + ": changed while it was read");
+    return bytes;
+}
+
+}  // namespace
+
+std::string systemFailure(const std::string& what) {
+    return what + ": " + host::systemErrorText(host::lastSystemError());
+}
+
+Bytes readInput(const std::string& path, std::uint64_t limit) {
+    host::File file = openOrFail(path);
+    return readAll(file, path, limit);
+}
+
+std::uint64_t inputSize(const std::string& path) {
+    host::File file = openOrFail(path);
+    const std::optional<std::uint64_t> size = file.size();
+    if (!size) throw CommandFailure(systemFailure(path));
+    return *size;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder == ".") return name;
+    // A folder that ends in a separator of its own (not a trail byte that
+    // looks like one) takes the name as it is.
+    const host::PathConventions& conv = host::hostConventions();
+    const bool endsInSeparator = host::fileNamePart(conv, folder.c_str()) == folder.c_str() + folder.size();
+    return folder + (endsInSeparator ? "" : std::string(1, conv.separator)) + name;
+}
+
+bool nameExists(const std::string& path) { return host::sizeOfName(path.c_str()).has_value(); }
+
+void writeOutput(const std::string& target, std::span<const std::uint8_t> bytes) {
+    std::optional<host::PendingOutput> pending = host::PendingOutput::create(target.c_str());
+    if (!pending) throw CommandFailure(systemFailure("cannot create a new file beside " + target));
+    if (!pending->file().writeAll(bytes.data(), bytes.size()) || !pending->file().close())
+        throw CommandFailure(systemFailure("cannot write " + pending->path()));
+    // What reached the file is what was meant to.
+    host::File written = openOrFail(pending->path());
+    const Bytes back = readAll(written, pending->path(), kLargestFormatSize * 2);
+    written.close();
+    if (!std::equal(back.begin(), back.end(), bytes.begin(), bytes.end()))
+        throw CommandFailure(pending->path() + ": what was read back differs from what was written");
+    if (!pending->commit()) throw CommandFailure(systemFailure("cannot replace " + target));
+}
+
+}  // namespace ardane

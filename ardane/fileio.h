@@ -1,0 +1,41 @@
+// ardane's inputs and outputs. Every input is read whole before anything is
+// written; every output is written to a new file beside its target, read
+// back and compared, and only then renamed over the target, so that on any
+// failure every existing file stays as it was.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ardane {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The largest file the formats' 32-bit sizes can describe.
+inline constexpr std::uint64_t kLargestFormatSize = 0xFFFFFFFFu;
+
+// The whole regular file `path`. CommandFailure "<path>: <system's text>" when it
+// cannot be opened or read, "<path> is larger than <limit> bytes" when it is.
+Bytes readInput(const std::string& path, std::uint64_t limit = kLargestFormatSize);
+
+// The size of the regular file `path`, or CommandFailure as readInput gives it.
+std::uint64_t inputSize(const std::string& path);
+
+// Whether `path` names an existing file or folder (a link too).
+bool nameExists(const std::string& path);
+
+// Puts `bytes` in the place of `target`: written to a new file beside it,
+// read back and compared, then renamed over it in one step. CommandFailure, with
+// `target` as it was and the new file removed, when any step fails.
+void writeOutput(const std::string& target, std::span<const std::uint8_t> bytes);
+
+// `name` in `folder` ("." or empty: the name as it is), with the host's
+// separator between them where the folder does not end in one.
+std::string joinPath(const std::string& folder, const std::string& name);
+
+// "<what>: <the system's text for the last error>".
+std::string systemFailure(const std::string& what);
+
+}  // namespace ardane

@@ -1,0 +1,151 @@
+#include "imageinfo.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "d88format.h"
+
+namespace ardane {
+
+namespace {
+
+struct LayoutShape {
+    int tracks;
+    int sectorsPerTrack;
+    std::uint32_t sectorSize;
+    bool byIdAlone;  // false: found by R alone
+};
+
+LayoutShape shapeOf(Layout layout) {
+    return layout == Layout::Data ? LayoutShape{160, 9, 512, true} : LayoutShape{154, 8, 1024, false};
+}
+
+SectorId idOf(const SectorHeaderInfo& s) { return SectorId{s.c, s.h, s.r, s.n}; }
+
+// What tells two sectors of a track apart to the layout's reader: the
+// whole ID, or R alone on the program disk.
+std::tuple<int, int, int, int> readerKey(const SectorId& id, Layout layout) {
+    if (layout == Layout::Program) return {0, 0, id.r, 0};
+    return {id.c, id.h, id.r, id.n};
+}
+
+Anomaly at(AnomalyKind kind, int disk, int track, std::optional<SectorId> id = std::nullopt, std::int64_t found = 0,
+           std::int64_t expected = 0) {
+    return Anomaly{kind, disk, track, id, found, expected};
+}
+
+}  // namespace
+
+std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout) {
+    std::vector<Anomaly> anomalies;
+    for (const TrackInfo& track : disk.tracks) {
+        std::map<std::tuple<int, int, int, int>, int> seen;  // ID (or R alone) -> times
+        std::map<std::tuple<int, int, int, int>, SectorId> first;
+        std::vector<SectorId> order;  // of the IDs the reader takes, for those there more than once
+        for (const SectorHeaderInfo& s : track.sectors) {
+            const std::int64_t nominal = s.n <= 9 ? (std::int64_t{128} << s.n) : -1;
+            if (nominal > 0xFFFF || s.dataSize != nominal)
+                anomalies.push_back(at(AnomalyKind::DataSizeUnlikeSizeCode, disk.index, track.index, idOf(s), s.dataSize,
+                                       nominal > 0xFFFF ? -1 : nominal));
+            const auto key = readerKey(idOf(s), layout);
+            first.emplace(key, idOf(s));
+            if (seen[key]++ == 1) order.push_back(first.at(key));
+        }
+        for (const SectorId& id : order)
+            anomalies.push_back(at(AnomalyKind::DuplicateId, disk.index, track.index, id, seen[readerKey(id, layout)]));
+        if (track.moreSectors)
+            anomalies.push_back(at(AnomalyKind::MoreSectorsThanListed, disk.index, track.index, std::nullopt, 0,
+                                   static_cast<std::int64_t>(kMaxListedSectors)));
+    }
+    return anomalies;
+}
+
+std::vector<Anomaly> layoutAnomalies(const DiskInfo& disk, Layout layout) {
+    const LayoutShape shape = shapeOf(layout);
+    std::vector<Anomaly> anomalies;
+    std::map<int, const TrackInfo*> tracks;
+    for (const TrackInfo& t : disk.tracks) tracks[t.index] = &t;
+    for (int t = 0; t < shape.tracks; ++t) {
+        const auto found = tracks.find(t);
+        if (found == tracks.end() || found->second->sectors.empty()) {
+            anomalies.push_back(at(AnomalyKind::LayoutTrackMissing, disk.index, t));
+            continue;
+        }
+        const std::vector<SectorHeaderInfo>& sectors = found->second->sectors;
+        for (int r = 1; r <= shape.sectorsPerTrack; ++r) {
+            const SectorId wanted{static_cast<std::uint8_t>(t / 2), static_cast<std::uint8_t>(t % 2),
+                                  static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(shape.byIdAlone ? 2 : 3)};
+            const SectorHeaderInfo* sector = nullptr;
+            for (const SectorHeaderInfo& s : sectors) {
+                if (s.r == r && (!shape.byIdAlone || idOf(s) == wanted)) {
+                    sector = &s;
+                    break;
+                }
+            }
+            if (!sector)
+                anomalies.push_back(at(AnomalyKind::LayoutSectorMissing, disk.index, t, wanted));
+            else if (sector->dataSize < shape.sectorSize)
+                anomalies.push_back(at(AnomalyKind::LayoutSectorShort, disk.index, t, idOf(*sector), sector->dataSize,
+                                       shape.sectorSize));
+        }
+    }
+    return anomalies;
+}
+
+std::vector<Anomaly> trackOffsetAnomalies(const DiskInfo& disk) {
+    std::vector<Anomaly> anomalies;
+    for (int t = 0; t < d88::kTrackCount; ++t) {
+        const std::uint32_t offset = disk.trackOffsets[t];
+        if (offset != 0 && (offset < d88::kDiskHeaderSize || offset >= disk.size))
+            anomalies.push_back(at(AnomalyKind::TrackOffsetOutsideDisk, disk.index, t, std::nullopt, offset, disk.size));
+    }
+    for (const TrackInfo& track : disk.tracks) {
+        if (track.offset < d88::kDiskHeaderSize || track.offset >= disk.size) continue;  // told above
+        std::uint64_t end = 0;
+        for (const SectorHeaderInfo& s : track.sectors) end = std::max(end, s.dataOffset + s.dataSize - disk.offset);
+        if (end > disk.size)
+            anomalies.push_back(at(AnomalyKind::TrackPastDiskEnd, disk.index, track.index, std::nullopt,
+                                   static_cast<std::int64_t>(end), disk.size));
+    }
+    return anomalies;
+}
+
+std::vector<Anomaly> diskSizeAnomalies(const ImageInfo& image) {
+    std::vector<Anomaly> anomalies;
+    std::uint64_t sum = 0;
+    for (const DiskInfo& disk : image.disks) {
+        sum += disk.size;
+        if (disk.size < d88::kDiskHeaderSize)
+            anomalies.push_back(at(AnomalyKind::DiskSizeBelowHeader, disk.index, -1, std::nullopt, disk.size,
+                                   static_cast<std::int64_t>(d88::kDiskHeaderSize)));
+        if (disk.offset + disk.size > image.fileSize)
+            anomalies.push_back(at(AnomalyKind::DiskPastFileEnd, disk.index, -1, std::nullopt,
+                                   static_cast<std::int64_t>(disk.offset + disk.size), static_cast<std::int64_t>(image.fileSize)));
+    }
+    if (sum != image.fileSize)
+        anomalies.push_back(at(AnomalyKind::DiskSizesUnlikeFile, -1, -1, std::nullopt, static_cast<std::int64_t>(sum),
+                               static_cast<std::int64_t>(image.fileSize)));
+    return anomalies;
+}
+
+std::vector<Anomaly> findAnomalies(const ImageInfo& image) {
+    std::vector<Anomaly> anomalies;
+    const auto add = [&](std::vector<Anomaly> more) { anomalies.insert(anomalies.end(), more.begin(), more.end()); };
+    if (image.format == ImageFormat::Raw) {
+        const RawGeometryInfo& g = image.raw;
+        if (image.layout == Layout::Data || g.trackCount != 154 || g.sectorsPerTrack != 8 || g.sizeCode != 3)
+            anomalies.push_back(at(AnomalyKind::RawGeometryUnlikeLayout, -1, -1));
+        return anomalies;
+    }
+    for (const DiskInfo& disk : image.disks) {
+        add(trackOffsetAnomalies(disk));
+        add(sectorAnomalies(disk, image.layout));
+        // The program disk's reader sees the first disk of a file only.
+        if (image.layout == Layout::Data || disk.index == 0) add(layoutAnomalies(disk, image.layout));
+    }
+    add(diskSizeAnomalies(image));
+    return anomalies;
+}
+
+}  // namespace ardane

@@ -1,0 +1,116 @@
+#include "imagelisting.h"
+
+#include <utility>
+
+#include "datadirectory.h"
+#include "extractnames.h"
+#include "failure.h"
+#include "hashes.h"
+#include "programdirectory.h"
+
+namespace ardane {
+
+namespace {
+
+Digests digestsOrFail(std::span<const std::uint8_t> bytes) {
+    Expected<Digests> digests = digestsOf(bytes);
+    if (!digests) throw CommandFailure(digests.error());
+    return digests.value();
+}
+
+// Entries often name the same sectors; their bytes are hashed once.
+class DigestCache {
+public:
+    explicit DigestCache(std::span<const std::uint8_t> image) : image(image) {}
+    const Digests& of(const std::vector<Piece>& pieces) {
+        auto found = cache.find(pieces);
+        if (found == cache.end()) found = cache.emplace(pieces, digestsOrFail(gather(image, pieces))).first;
+        return found->second;
+    }
+
+private:
+    struct PiecesLess {
+        bool operator()(const std::vector<Piece>& a, const std::vector<Piece>& b) const {
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](const Piece& x, const Piece& y) {
+                return x.offset != y.offset ? x.offset < y.offset : x.length < y.length;
+            });
+        }
+    };
+    std::span<const std::uint8_t> image;
+    std::map<std::vector<Piece>, Digests, PiecesLess> cache;
+};
+
+void listDataDisk(ImageReader& reader, int disk, DigestCache& digests, ImageListing& out) {
+    const std::vector<std::uint8_t> directory = reader.directory(disk).value_or(std::vector<std::uint8_t>{});
+    out.directories[disk] = directory;
+    const std::vector<DataEntry> entries = dataEntries(directory);
+    std::vector<std::string> formed;
+    for (const DataEntry& entry : entries) formed.push_back(entry.formedName());
+    const std::vector<std::string> files = dataEntryFiles(disk, formed);
+    std::map<int, std::vector<int>> overlaps = dataOverlaps(entries);
+    ListedDisk listed{disk, {}};
+    std::vector<std::vector<Piece>> pieces;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const DataEntry& entry = entries[k];
+        std::vector<Piece> where = readablePieces(entry, disk, reader);
+        listed.entries.push_back({entry.index, readableName(formed[k]), entry.size(),
+                                  static_cast<std::uint32_t>(totalLength(where)), digests.of(where), files[k],
+                                  std::move(overlaps[entry.index]),
+                                  DataFields{entry.nameBytes, entry.startSector, entry.endSector}});
+        pieces.push_back(std::move(where));
+    }
+    out.listing.disks.push_back(std::move(listed));
+    out.pieces.push_back(std::move(pieces));
+}
+
+void listProgramDisk(ImageReader& reader, DigestCache& digests, ImageListing& out) {
+    const std::optional<std::vector<std::uint8_t>> directory = reader.directory(0);
+    if (!directory || directory->size() != programdisk::kDirectorySize)
+        throw CommandFailure("the program disk's directory, track 0 sector 8, cannot be read in full");
+    out.directories[0] = *directory;
+    const std::vector<ProgramEntry> entries =
+        programEntries(std::span<const std::uint8_t, programdisk::kDirectorySize>(directory->data(), directory->size()));
+    std::map<int, std::vector<int>> overlaps = programOverlaps(entries);
+    ListedDisk listed{0, {}};
+    std::vector<std::vector<Piece>> pieces;
+    for (const ProgramEntry& entry : entries) {
+        std::vector<Piece> where = readablePieces(entry, reader);
+        listed.entries.push_back({entry.index, programEntryFileName(entry.index), entry.size(),
+                                  static_cast<std::uint32_t>(totalLength(where)), digests.of(where),
+                                  programEntryFile(entry.index), std::move(overlaps[entry.index]),
+                                  ProgramFields{entry.startAddress, entry.blockCount}});
+        pieces.push_back(std::move(where));
+    }
+    out.listing.disks.push_back(std::move(listed));
+    out.pieces.push_back(std::move(pieces));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(totalLength(pieces)));
+    for (const Piece& piece : pieces) {
+        // The reader's places lie inside the file it read; a file that has
+        // changed since is cut, never read past.
+        if (piece.offset >= image.size()) break;
+        const std::size_t length = std::min<std::uint64_t>(piece.length, image.size() - piece.offset);
+        bytes.insert(bytes.end(), image.begin() + piece.offset, image.begin() + piece.offset + length);
+    }
+    return bytes;
+}
+
+ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath) {
+    ImageListing out;
+    out.listing.image = {shownPath, image.size(), digestsOrFail(image)};
+    out.listing.layout = reader.layout();
+    DigestCache digests(image);
+    if (reader.layout() == Layout::Program) {
+        listProgramDisk(reader, digests, out);
+    } else {
+        for (int disk = 0; disk < reader.diskCount(); ++disk) listDataDisk(reader, disk, digests, out);
+    }
+    return out;
+}
+
+}  // namespace ardane

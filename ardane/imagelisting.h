@@ -1,0 +1,35 @@
+// The listing of an image as its reader gives it: every directory entry of
+// every disk, where its readable bytes lie in the file, their hashes and the
+// files extract gives them, and the image's own hashes. list prints it,
+// extract writes it and its files, rebuild reads a new image back with it.
+#pragma once
+
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "imagereader.h"
+#include "listing.h"
+#include "sectorlocator.h"
+
+namespace ardane {
+
+struct ImageListing {
+    Listing listing;
+    // The stretches of the image file holding each entry's readable bytes,
+    // in the listing's order: pieces[disk][entry].
+    std::vector<std::vector<std::vector<Piece>>> pieces;
+    // Each disk's directory as the reader gives it, by disk index.
+    std::map<int, std::vector<std::uint8_t>> directories;
+};
+
+// `image` is the whole file the reader reads; `shownPath` the image's path as
+// UTF-8 text, for the listing. CommandFailure when the program disk's
+// directory cannot be read in full.
+ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath);
+
+// The bytes of `pieces`, one after another.
+std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces);
+
+}  // namespace ardane

@@ -1,0 +1,227 @@
+#include "imagereader.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "d88image.h"
+#include "datadirectory.h"
+#include "failure.h"
+#include "fileio.h"
+#include "programdirectory.h"
+#include "sectorsource.h"
+
+namespace ardane {
+
+namespace {
+
+constexpr int kDataSizeCode = datadisk::kSizeCode;
+
+// The part of `size` bytes from `offset` that the file holds.
+std::uint32_t heldBytes(std::int64_t offset, std::uint64_t size, std::uint64_t fileSize) {
+    if (offset < 0 || static_cast<std::uint64_t>(offset) >= fileSize) return 0;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, fileSize - static_cast<std::uint64_t>(offset)));
+}
+
+bool isRawSize(std::uint64_t size) {
+    for (const RawGeometry& geometry : kRawGeometries)
+        if (geometry.imageSize() == size) return true;
+    return false;
+}
+
+// The program disk's directory: track 0 sector 8, whole, as progdisk reads it.
+std::optional<Bytes> programDirectoryOf(SectorSource& source) {
+    Bytes directory(programdisk::kDirectorySize);
+    if (source.readSector(programdisk::kDirectoryTrack, programdisk::kDirectorySector, directory.data(),
+                          programdisk::kDirectorySize) != programdisk::kDirectorySize)
+        return std::nullopt;
+    return directory;
+}
+
+std::optional<SectorLocation> programSectorOf(SectorSource* source, std::uint32_t track, std::uint32_t sector) {
+    if (!source) return std::nullopt;
+    const std::optional<::SectorLocation> at = source->locateSector(track, sector);
+    if (!at) return std::nullopt;
+    return SectorLocation{at->offset, at->count};
+}
+
+// A D88 file: every disk as d88dir reads it, and the first disk as
+// progdisk's D88 source reads it.
+class D88Reader final : public ImageReader {
+public:
+    D88Reader(std::unique_ptr<D88Image> image, std::unique_ptr<SectorSource> source, Layout layout)
+        : image(std::move(image)), source(std::move(source)), shape(layout),
+          fileSize(this->image->imageSize().value_or(0)) {}
+
+    Layout layout() const override { return shape; }
+    int diskCount() const override { return shape == Layout::Data ? image->getDiskCount() : 1; }
+
+    std::optional<SectorLocation> dataSector(int disk, int logicalSector) const override {
+        if (!select(disk)) return std::nullopt;
+        const DataSectorId id = dataSectorId(logicalSector);
+        const auto at = image->locateSector(id.track, id.cylinder, id.head, id.sector, kDataSizeCode);
+        if (!at) return std::nullopt;
+        return SectorLocation{static_cast<std::uint64_t>(at->offset),
+                              heldBytes(at->offset, static_cast<std::uint64_t>(at->dataSize), fileSize)};
+    }
+
+    std::optional<SectorLocation> programSector(std::uint32_t track, std::uint32_t sector) const override {
+        return programSectorOf(source.get(), track, sector);
+    }
+
+    std::optional<Bytes> directory(int disk) override {
+        if (shape == Layout::Program) return source ? programDirectoryOf(*source) : std::nullopt;
+        if (!select(disk)) return Bytes{};
+        // As d88dir reads it: whole sectors from logical sector 6 on, up to
+        // the first that cannot be read.
+        Bytes bytes(datadisk::kDirectorySize);
+        const DataSectorId first = dataSectorId(datadisk::kDirectorySector);
+        const int got = image->readSectors(first.track, first.cylinder, first.head, first.sector, kDataSizeCode,
+                                           bytes.data(), datadisk::kDirectorySize);
+        bytes.resize(static_cast<std::size_t>(std::max(got, 0)));
+        return bytes;
+    }
+
+    ImageInfo structure(const std::string& shownPath) override;
+
+private:
+    bool select(int disk) const {
+        if (disk == selected) return true;
+        selected = -1;
+        if (!image->selectDisk(disk)) return false;
+        image->setSectorRange(1, datadisk::kSectorsPerTrack);
+        selected = disk;
+        return true;
+    }
+
+    std::unique_ptr<D88Image> image;
+    std::unique_ptr<SectorSource> source;
+    Layout shape;
+    std::uint64_t fileSize;
+    mutable int selected = -1;
+};
+
+ImageInfo D88Reader::structure(const std::string& shownPath) {
+    ImageInfo info;
+    info.path = shownPath;
+    info.fileSize = fileSize;
+    info.format = ImageFormat::D88;
+    info.layout = shape;
+    for (int d = 0; d < image->getDiskCount(); ++d) {
+        const std::optional<D88DiskInfo> disk = image->diskInfo(d);
+        if (!disk || !select(d)) continue;
+        DiskInfo out;
+        out.index = d;
+        out.offset = static_cast<std::uint64_t>(disk->offset);
+        out.name = disk->header.name;
+        out.writeProtect = disk->header.writeProtect;
+        out.mediaType = disk->header.mediaType;
+        out.size = disk->header.diskSize;
+        out.trackOffsets = disk->header.trackOffsets;
+        for (int t = 0; t < d88::kTrackCount; ++t) {
+            if (out.trackOffsets[t] == 0) continue;
+            TrackInfo track;
+            track.index = t;
+            track.offset = out.trackOffsets[t];
+            for (const D88TrackHeader& header : image->trackHeaders(t).headers) {
+                if (track.sectors.size() == kMaxListedSectors) {
+                    track.moreSectors = true;
+                    break;
+                }
+                const d88::SectorHeader& f = header.fields;
+                track.sectors.push_back({f.c, f.h, f.r, f.n, f.sectorCount, f.density, f.deletedMark, f.status,
+                                         f.dataSize, static_cast<std::uint64_t>(header.dataOffset)});
+            }
+            out.tracks.push_back(std::move(track));
+        }
+        info.disks.push_back(std::move(out));
+    }
+    return info;
+}
+
+// A raw dump of the program disk, as progdisk's raw source reads it.
+class RawReader final : public ImageReader {
+public:
+    RawReader(std::unique_ptr<SectorSource> source, RawGeometry geometry, std::uint64_t fileSize)
+        : source(std::move(source)), geometry(geometry), fileSize(fileSize) {}
+
+    Layout layout() const override { return Layout::Program; }
+    int diskCount() const override { return 1; }
+    std::optional<SectorLocation> dataSector(int, int) const override { return std::nullopt; }
+    std::optional<SectorLocation> programSector(std::uint32_t track, std::uint32_t sector) const override {
+        return programSectorOf(source.get(), track, sector);
+    }
+    std::optional<Bytes> directory(int) override { return programDirectoryOf(*source); }
+
+    ImageInfo structure(const std::string& shownPath) override {
+        ImageInfo info;
+        info.path = shownPath;
+        info.fileSize = fileSize;
+        info.format = ImageFormat::Raw;
+        info.layout = Layout::Program;
+        info.raw = {geometry.trackCount, geometry.sectorsPerTrack, geometry.sizeCode};
+        return info;
+    }
+
+private:
+    std::unique_ptr<SectorSource> source;
+    RawGeometry geometry;
+    std::uint64_t fileSize;
+};
+
+// The layout a D88 file's first track tells: the data disks' 512-byte
+// sectors 1 to 9 with their directory's first sector (7), or the program
+// disk's sector 8 of 1024 bytes.
+std::optional<Layout> recognise(D88Image& image, SectorSource* source) {
+    if (image.getDiskCount() > 1) return Layout::Data;
+    if (image.getDiskCount() == 1 && image.selectDisk(0)) {
+        for (const D88TrackHeader& header : image.trackHeaders(0).headers) {
+            const d88::SectorHeader& f = header.fields;
+            if (f.c == 0 && f.h == 0 && f.r == 7 && f.n == kDataSizeCode && f.dataSize >= datadisk::kSectorSize)
+                return Layout::Data;
+        }
+    }
+    if (source && programDirectoryOf(*source)) return Layout::Program;
+    return std::nullopt;
+}
+
+std::unique_ptr<ImageReader> openAs(const std::string& path, ImageKind kind, std::optional<Layout> forced) {
+    const std::uint64_t size = inputSize(path);  // CommandFailure for what is no regular file
+    if (kind == ImageKind::Beta) {
+        for (const RawGeometry& geometry : kRawGeometries) {
+            if (geometry.imageSize() != size) continue;
+            const bool programSectors = geometry.sectorBytes() == programdisk::kSectorSize;
+            // Only the geometry of 1024-byte sectors holds the program disk's
+            // directory; a dump of another is read as d88dir reads any file.
+            if (forced == Layout::Data || (!forced && !programSectors)) break;
+            std::unique_ptr<SectorSource> source = openSectorSource(path.c_str(), ImageKind::Beta);
+            if (!source) throw CommandFailure(systemFailure(path));
+            return std::make_unique<RawReader>(std::move(source), geometry, size);
+        }
+    }
+    auto image = std::make_unique<D88Image>();
+    if (!image->open(path.c_str())) throw CommandFailure(systemFailure(path));
+    std::unique_ptr<SectorSource> source = openSectorSource(path.c_str(), ImageKind::D88);
+    // What tells neither layout is read as data disks, as d88dir reads any
+    // file: its directories then give what they hold, often nothing.
+    const Layout layout = forced ? *forced : recognise(*image, source.get()).value_or(Layout::Data);
+    if (layout == Layout::Program && !source) throw CommandFailure(path + " is shorter than a D88 disk header");
+    return std::make_unique<D88Reader>(std::move(image), std::move(source), layout);
+}
+
+}  // namespace
+
+std::unique_ptr<ImageReader> ImageReader::open(const std::string& path, std::optional<Layout> forced) {
+    const ImageKind byName = detectImageKind(path.c_str());
+    // d88dir reads a D88 file under any name; progdisk takes a name without
+    // .d88 or .88d for a raw dump, which has one of the raw sizes.
+    const ImageKind kind = byName == ImageKind::D88 || !isRawSize(inputSize(path)) ? ImageKind::D88 : ImageKind::Beta;
+    return openAs(path, kind, forced);
+}
+
+std::unique_ptr<ImageReader> ImageReader::open(const std::string& path, const std::string& kindFrom, Layout layout) {
+    const ImageKind byName = detectImageKind(kindFrom.c_str());
+    const ImageKind kind = byName == ImageKind::D88 || !isRawSize(inputSize(path)) ? ImageKind::D88 : ImageKind::Beta;
+    return openAs(path, kind, layout);
+}
+
+}  // namespace ardane

@@ -1,0 +1,121 @@
+// join-offsets, join-music and join-mdt: music archives built from their
+// pieces, each the other direction of one splitter (offsplit, musicdat,
+// mdtsplit).
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "failure.h"
+#include "fileio.h"
+#include "musicjoin.h"
+
+namespace ardane {
+
+namespace {
+
+using musicsplit::SizeTableArchive;
+
+struct JoinOffsetsOptions {
+    std::string archive;
+    std::vector<std::string> segments;
+};
+
+void joinOffsets(const JoinOffsetsOptions& options) {
+    std::vector<Bytes> segments;
+    std::vector<std::uint64_t> sizes;
+    for (const std::string& path : options.segments) {
+        sizes.push_back(inputSize(path));
+        if (!musicsplit::offsetTableArchiveSize(sizes))
+            throw CommandFailure(options.archive + " would be larger than the offset table's 32-bit offsets reach");
+        segments.push_back(readInput(path));
+    }
+    std::vector<musicsplit::ByteSpan> spans(segments.begin(), segments.end());
+    const auto archive = musicsplit::joinOffsetTable(spans);
+    if (!archive) throw CommandFailure(options.archive + " would be larger than the offset table's 32-bit offsets reach");
+    writeOutput(options.archive, *archive);
+    std::size_t empty = 0;
+    for (const Bytes& segment : segments) empty += segment.empty() ? 1 : 0;
+    std::printf("%s: %zu segments (%zu empty), %zu bytes\n", options.archive.c_str(), segments.size(), empty,
+                archive->size());
+}
+
+struct JoinTableOptions {
+    SizeTableArchive kind;
+    std::string folder = ".";
+    std::string output;  // empty: the archive's own name, in the current folder
+};
+
+// "44 or 62", "21 or 30".
+std::string countsText(SizeTableArchive kind) {
+    std::string text;
+    const std::vector<std::size_t> counts = musicsplit::pieceCounts(kind);
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        text += (k == 0 ? "" : k + 1 == counts.size() ? " or " : ", ") + std::to_string(counts[k]);
+    return text;
+}
+
+void joinTable(const JoinTableOptions& options) {
+    const SizeTableArchive kind = options.kind;
+    // The pieces are numbered from 0 without a gap; one more than the
+    // largest table holds is enough to tell that no table fits.
+    const std::size_t largest = musicsplit::pieceCounts(kind).back();
+    std::vector<std::string> paths;
+    while (paths.size() <= largest && nameExists(joinPath(options.folder, musicsplit::pieceName(kind, paths.size()))))
+        paths.push_back(joinPath(options.folder, musicsplit::pieceName(kind, paths.size())));
+    const musicsplit::SizeTable table = musicsplit::tableForPieceCount(kind, paths.size());
+    const std::string first = musicsplit::pieceName(kind, 0);
+    if (table.empty()) {
+        const std::string found = paths.empty() ? "no " + first
+                                                : std::to_string(paths.size()) + " pieces " + first + " to " +
+                                                      musicsplit::pieceName(kind, paths.size() - 1);
+        throw CommandFailure(options.folder + " holds " + found + "; the archive is built from " + countsText(kind) +
+                      " pieces");
+    }
+    const std::string archiveName = musicsplit::archiveNameFor(kind, table);
+
+    std::vector<std::uint64_t> sizes;
+    for (const std::string& path : paths) sizes.push_back(inputSize(path));
+    if (const auto mismatch = musicsplit::firstSizeMismatch(table, sizes)) {
+        throw CommandFailure(paths[mismatch->piece] + " is " + std::to_string(mismatch->size) + " bytes; " + archiveName +
+                      " of " + std::to_string(paths.size()) + " pieces holds " + std::to_string(mismatch->wanted) +
+                      " bytes there");
+    }
+    Bytes archive;
+    for (std::size_t n = 0; n < paths.size(); ++n) {
+        const Bytes piece = readInput(paths[n]);
+        if (piece.size() != sizes[n]) throw CommandFailure(paths[n] + ": changed while it was read");
+        archive.insert(archive.end(), piece.begin(), piece.end());
+    }
+    const std::string target = options.output.empty() ? archiveName : options.output;
+    writeOutput(target, archive);
+    std::printf("%s: %zu pieces, %zu bytes\n", target.c_str(), paths.size(), archive.size());
+}
+
+}  // namespace
+
+void addJoinCommands(CLI::App& app) {
+    auto offsets = std::make_shared<JoinOffsetsOptions>();
+    CLI::App* joinOffsetsCommand = app.add_subcommand(
+        "join-offsets", "Write an offset-table archive of the segments, in order (undone by offsplit)");
+    joinOffsetsCommand->add_option("-o,--output", offsets->archive, "the archive to write")->required();
+    joinOffsetsCommand->add_option("SEGMENT", offsets->segments, "the segments; an empty file is an empty slot")
+        ->required();
+    joinOffsetsCommand->callback([offsets] { joinOffsets(*offsets); });
+
+    const auto addTableCommand = [&app](const char* name, SizeTableArchive kind, const std::string& help) {
+        auto options = std::make_shared<JoinTableOptions>();
+        options->kind = kind;
+        CLI::App* command = app.add_subcommand(name, help);
+        command->add_option("DIR", options->folder, "the folder holding the pieces (default: the current folder)");
+        command->add_option("-o,--output", options->output, "the archive to write");
+        command->callback([options] { joinTable(*options); });
+    };
+    addTableCommand("join-music", SizeTableArchive::MusicDat,
+                    "Join MUSIC00.MLD ... of DIR into MUSIC.DAT (44 or 62 pieces; undone by musicdat)");
+    addTableCommand("join-mdt", SizeTableArchive::Mdt,
+                    "Join mdt.000 ... of DIR into MDT (21 pieces) or MDT.DAT (30 pieces; undone by mdtsplit)");
+}
+
+}  // namespace ardane

@@ -1,0 +1,313 @@
+#include "rebuildplan.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "datadirectory.h"
+#include "programdirectory.h"
+
+namespace ardane {
+
+namespace {
+
+// A write with the one it comes from. A write that is not real stands for
+// the directory as it will be, so that a file holding directory sectors is
+// held against it; it is never written.
+struct OwnedWrite {
+    ImageWrite write;
+    std::string owner;
+    bool real = true;
+
+    std::uint64_t end() const { return write.offset + write.bytes.size(); }
+};
+
+std::string directoryOf(int disk) { return "the directory of disk " + std::to_string(disk); }
+
+std::string dataSectorName(int logical) {
+    const DataSectorId id = dataSectorId(logical);
+    return "logical sector " + std::to_string(logical) + " (track " + std::to_string(id.track) + ", sector " +
+           std::to_string(id.sector) + ")";
+}
+
+std::string programSectorName(const BlockPlace& place) {
+    return "track " + std::to_string(place.track) + " sector " + std::to_string(place.sector);
+}
+
+bool whole(const std::optional<SectorLocation>& sector, std::uint32_t size) { return sector && sector->size >= size; }
+
+// `length` bytes of `bytes` from `from` on, padded with zeros.
+Bytes chunk(const Bytes& bytes, std::size_t from, std::size_t length) {
+    Bytes out(length, 0);
+    if (from < bytes.size()) std::copy_n(bytes.begin() + from, std::min(length, bytes.size() - from), out.begin());
+    return out;
+}
+
+DataFields fieldsOf(const DataEntry& e) { return {e.nameBytes, e.startSector, e.endSector}; }
+ProgramFields fieldsOf(const ProgramEntry& e) { return {e.startAddress, e.blockCount}; }
+
+// The manifest must list a disk's directory as it is: the same entries,
+// with the same fields.
+template <class Entry>
+std::optional<std::string> directoryMismatch(const ListedDisk& disk, const std::map<int, Entry>& entries) {
+    using Fields = decltype(fieldsOf(std::declval<Entry>()));
+    const std::string mismatch = "the manifest does not tell " + directoryOf(disk.index) + " as the image holds it";
+    if (entries.size() != disk.entries.size()) return mismatch;
+    for (const ListedEntry& listed : disk.entries) {
+        const auto* fields = std::get_if<Fields>(&listed.fields);
+        const auto e = entries.find(listed.index);
+        if (!fields || e == entries.end() || !(fieldsOf(e->second) == *fields))
+            return mismatch + " (entry " + std::to_string(listed.index) + ")";
+    }
+    return std::nullopt;
+}
+
+class Planner {
+public:
+    Planner(const Listing& manifest, const std::map<std::string, Bytes>& changed, const std::map<int, Bytes>& directories,
+            const SectorLocator& locator, RebuildOptions options)
+        : manifest(manifest), changed(changed), directories(directories), locator(locator), options(options) {}
+
+    Expected<RebuildPlan> run();
+
+private:
+    std::optional<std::string> planDataDisk(const ListedDisk& disk);
+    std::optional<std::string> planProgramDisk(const ListedDisk& disk);
+    std::optional<std::string> checkWritesAgree();
+    std::optional<std::string> checkUnchangedEntries();
+    void unchangedPieces(const std::string& file, std::vector<Piece> pieces) {
+        for (const Piece& p : pieces) unchanged.push_back({p, file});
+    }
+
+    const Listing& manifest;
+    const std::map<std::string, Bytes>& changed;
+    const std::map<int, Bytes>& directories;
+    const SectorLocator& locator;
+    RebuildOptions options;
+
+    RebuildPlan plan;
+    std::vector<OwnedWrite> writes;
+    std::vector<std::pair<Piece, std::string>> unchanged;  // what the entries that did not change read
+};
+
+std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
+    using namespace datadisk;
+    const auto given = directories.find(disk.index);
+    if (given == directories.end() || given->second.size() > kDirectorySize)
+        return directoryOf(disk.index) + " was not given";
+    const Bytes& current = given->second;
+    std::map<int, DataEntry> entries;
+    for (const DataEntry& e : dataEntries(current)) entries[e.index] = e;
+    if (auto problem = directoryMismatch(disk, entries)) return problem;
+
+    std::vector<bool> covered(kLogicalSectors, false);
+    for (const auto& [index, e] : entries)
+        for (std::uint32_t s = e.startSector; e.sectorCount() > 0 && s <= e.endSector && s < kLogicalSectors; ++s)
+            covered[s] = true;
+    const auto freeRun = [&](std::uint32_t needed) -> std::optional<std::uint32_t> {
+        std::uint32_t run = 0;
+        for (std::uint32_t s = kFirstFileSector; s < kLogicalSectors; ++s) {
+            const bool free = !covered[s] && whole(locator.dataSector(disk.index, static_cast<int>(s)), kSectorSize);
+            run = free ? run + 1 : 0;
+            if (run == needed) return s + 1 - needed;
+        }
+        return std::nullopt;
+    };
+
+    Bytes next = current;
+    for (const ListedEntry& listed : disk.entries) {
+        const auto newBytes = changed.find(listed.file);
+        if (newBytes == changed.end()) {
+            unchangedPieces(listed.file, readablePieces(entries[listed.index], disk.index, locator));
+            continue;
+        }
+        const Bytes& bytes = newBytes->second;
+        DataEntry entry = entries[listed.index];
+        const std::uint64_t needed = (bytes.size() + kSectorSize - 1) / kSectorSize;
+        const std::uint32_t held = entry.size() > 0 ? entry.sectorCount() : 0;
+        bool relocated = false;
+        if (bytes.empty()) {
+            if (entry.startSector == 0)
+                return listed.file + " is empty, and its entry cannot say so: it starts at logical sector 0";
+            entry.endSector = static_cast<std::uint16_t>(entry.startSector - 1);
+        } else if (needed <= held) {
+            entry.endSector = static_cast<std::uint16_t>(entry.startSector + needed - 1);
+        } else {
+            const std::string longer = listed.file + " needs " + std::to_string(needed) + " sectors, and its entry holds " +
+                                       std::to_string(held);
+            if (!options.relocate) return longer;
+            const std::optional<std::uint32_t> run = needed < kLogicalSectors ? freeRun(static_cast<std::uint32_t>(needed))
+                                                                              : std::nullopt;
+            if (!run) return longer + "; disk " + std::to_string(disk.index) + " has no free run of " +
+                             std::to_string(needed) + " sectors";
+            entry.startSector = static_cast<std::uint16_t>(*run);
+            entry.endSector = static_cast<std::uint16_t>(*run + needed - 1);
+            for (std::uint32_t s = *run; s <= entry.endSector; ++s) covered[s] = true;
+            relocated = true;
+        }
+        for (std::uint64_t k = 0; k < needed; ++k) {
+            const int logical = entry.startSector + static_cast<int>(k);
+            const std::optional<SectorLocation> sector = locator.dataSector(disk.index, logical);
+            if (!whole(sector, kSectorSize))
+                return listed.file + ": " + dataSectorName(logical) + " is missing or short in the image";
+            writes.push_back({{sector->offset, chunk(bytes, k * kSectorSize, kSectorSize)}, listed.file});
+        }
+        putDataEntry(next, entry);
+        plan.files.push_back({listed.file, disk.index, listed.index, static_cast<std::uint32_t>(bytes.size()), relocated,
+                              fieldsOf(entry)});
+    }
+
+    // The directory as it will be, sector by sector, and the entries that change.
+    const std::string owner = directoryOf(disk.index);
+    for (std::size_t at = 0; at < next.size(); at += kSectorSize) {
+        const std::optional<SectorLocation> sector =
+            locator.dataSector(disk.index, kDirectorySector + static_cast<int>(at / kSectorSize));
+        const std::size_t length = std::min<std::size_t>(kSectorSize, next.size() - at);
+        if (sector && sector->size >= length)
+            writes.push_back({{sector->offset, Bytes(next.begin() + at, next.begin() + at + length)}, owner, false});
+    }
+    if (next == current) return std::nullopt;
+    plan.directories[disk.index] = next;
+    for (std::size_t at = 0; at + kEntrySize <= next.size(); at += kEntrySize) {
+        if (std::equal(next.begin() + at, next.begin() + at + kEntrySize, current.begin() + at)) continue;
+        const int logical = kDirectorySector + static_cast<int>(at / kSectorSize);
+        const std::optional<SectorLocation> sector = locator.dataSector(disk.index, logical);
+        if (!whole(sector, kSectorSize)) return owner + " cannot be written: " + dataSectorName(logical) + " is missing or short";
+        writes.push_back({{sector->offset + at % kSectorSize, Bytes(next.begin() + at, next.begin() + at + kEntrySize)}, owner});
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Planner::planProgramDisk(const ListedDisk& disk) {
+    using namespace programdisk;
+    const auto given = directories.find(disk.index);
+    if (disk.index != 0 || given == directories.end() || given->second.size() != kDirectorySize)
+        return directoryOf(disk.index) + " was not given";
+    const Bytes& current = given->second;
+    std::map<int, ProgramEntry> entries;
+    for (const ProgramEntry& e : programEntries(std::span<const std::uint8_t, kDirectorySize>(current.data(), kDirectorySize)))
+        entries[e.index] = e;
+    if (auto problem = directoryMismatch(disk, entries)) return problem;
+
+    Bytes next = current;
+    for (const ListedEntry& listed : disk.entries) {
+        const auto newBytes = changed.find(listed.file);
+        if (newBytes == changed.end()) {
+            unchangedPieces(listed.file, readablePieces(entries[listed.index], locator));
+            continue;
+        }
+        const Bytes& bytes = newBytes->second;
+        ProgramEntry entry = entries[listed.index];
+        if (bytes.empty()) return listed.file + " is empty, and a program-disk file holds 1 to 256 blocks";
+        const std::uint64_t needed = (bytes.size() + kBlockSize - 1) / kBlockSize;
+        if (needed > entry.blocks())
+            return listed.file + " needs " + std::to_string(needed) + " blocks of 256 bytes, and its entry holds " +
+                   std::to_string(entry.blocks()) + "; the program disk's files cannot move";
+        for (std::uint32_t k = 0; k < needed; ++k) {
+            const BlockPlace place = blockPlace(entry.firstBlock() + k);
+            const std::optional<SectorLocation> sector = locator.programSector(place.track, place.sector);
+            if (!whole(sector, kSectorSize))
+                return listed.file + ": " + programSectorName(place) + " is missing or short in the image";
+            writes.push_back({{sector->offset + place.offset, chunk(bytes, std::size_t{k} * kBlockSize, kBlockSize)}, listed.file});
+        }
+        entry.blockCount = static_cast<std::uint8_t>(needed);  // 256 blocks are stored as 0
+        putProgramEntry(std::span<std::uint8_t, kDirectorySize>(next.data(), kDirectorySize), entry);
+        plan.files.push_back({listed.file, disk.index, listed.index, static_cast<std::uint32_t>(bytes.size()), false,
+                              fieldsOf(entry)});
+    }
+
+    const std::string owner = directoryOf(disk.index);
+    const std::optional<SectorLocation> sector = locator.programSector(kDirectoryTrack, kDirectorySector);
+    if (whole(sector, kSectorSize)) writes.push_back({{sector->offset, next}, owner, false});
+    if (next == current) return std::nullopt;
+    if (!whole(sector, kSectorSize))
+        return owner + " cannot be written: " + programSectorName({kDirectoryTrack, kDirectorySector, 0}) + " is missing or short";
+    plan.directories[disk.index] = next;
+    for (std::size_t at = 0; at < next.size(); at += kEntrySize)
+        if (!std::equal(next.begin() + at, next.begin() + at + kEntrySize, current.begin() + at))
+            writes.push_back({{sector->offset + at, Bytes(next.begin() + at, next.begin() + at + kEntrySize)}, owner});
+    return std::nullopt;
+}
+
+// Two writes to one place must agree there; a directory as it will be is
+// held against every real write that meets it.
+std::optional<std::string> Planner::checkWritesAgree() {
+    std::vector<const OwnedWrite*> order;
+    for (const OwnedWrite& w : writes) order.push_back(&w);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const OwnedWrite* a, const OwnedWrite* b) { return a->write.offset < b->write.offset; });
+    std::vector<const OwnedWrite*> open;
+    for (const OwnedWrite* w : order) {
+        std::erase_if(open, [&](const OwnedWrite* o) { return o->end() <= w->write.offset; });
+        for (const OwnedWrite* o : open) {
+            if (!o->real && !w->real) continue;
+            const std::uint64_t from = w->write.offset;
+            const std::uint64_t to = std::min(o->end(), w->end());
+            if (std::equal(o->write.bytes.begin() + (from - o->write.offset), o->write.bytes.begin() + (to - o->write.offset),
+                           w->write.bytes.begin()))
+                continue;
+            const OwnedWrite* file = o->real ? o : w;
+            const OwnedWrite* other = o->real ? w : o;
+            if (!other->real) return file->owner + " holds sectors of " + other->owner + ", and its new bytes there differ from it";
+            if (file->owner == other->owner)
+                return file->owner + ": two of its sectors lie at one place in the image, and its new bytes there differ";
+            return file->owner + " and " + other->owner + " share sectors, and their new bytes there differ";
+        }
+        open.push_back(w);
+    }
+    return std::nullopt;
+}
+
+// No real write may meet what an entry that did not change reads.
+std::optional<std::string> Planner::checkUnchangedEntries() {
+    std::vector<const OwnedWrite*> real;
+    for (const OwnedWrite& w : writes)
+        if (w.real) real.push_back(&w);
+    std::sort(real.begin(), real.end(), [](const OwnedWrite* a, const OwnedWrite* b) { return a->write.offset < b->write.offset; });
+    std::vector<std::uint64_t> reach(real.size());  // the furthest end among the writes up to each
+    for (std::size_t i = 0; i < real.size(); ++i) reach[i] = std::max(i ? reach[i - 1] : 0, real[i]->end());
+    for (const auto& [piece, file] : unchanged) {
+        const std::uint64_t end = piece.offset + piece.length;
+        auto after = std::lower_bound(real.begin(), real.end(), end,
+                                      [](const OwnedWrite* w, std::uint64_t at) { return w->write.offset < at; });
+        const OwnedWrite* first = nullptr;  // of the writes that meet it, the one planned first
+        for (std::size_t i = static_cast<std::size_t>(after - real.begin()); i-- > 0 && reach[i] > piece.offset;)
+            if (real[i]->end() > piece.offset && (!first || real[i] < first)) first = real[i];
+        if (first) return first->owner + " would change " + file + ", which shares its sectors and did not change";
+    }
+    return std::nullopt;
+}
+
+Expected<RebuildPlan> Planner::run() {
+    std::set<std::string> files;
+    for (const ListedDisk& disk : manifest.disks)
+        for (const ListedEntry& e : disk.entries) files.insert(e.file);
+    for (const auto& [file, bytes] : changed)
+        if (!files.count(file)) return Failure{file + " is not in the manifest"};
+    for (const ListedDisk& disk : manifest.disks) {
+        const auto problem = manifest.layout == Layout::Data ? planDataDisk(disk) : planProgramDisk(disk);
+        if (problem) return Failure{*problem};
+    }
+    if (auto problem = checkWritesAgree()) return Failure{*problem};
+    if (auto problem = checkUnchangedEntries()) return Failure{*problem};
+    for (OwnedWrite& w : writes)
+        if (w.real) plan.writes.push_back(std::move(w.write));
+    std::stable_sort(plan.writes.begin(), plan.writes.end(),
+                     [](const ImageWrite& a, const ImageWrite& b) { return a.offset < b.offset; });
+    return std::move(plan);
+}
+
+}  // namespace
+
+std::uint64_t largestRebuiltFile(Layout layout) {
+    if (layout == Layout::Program) return programdisk::kMaxBlocks * programdisk::kBlockSize;
+    return std::uint64_t{164} * datadisk::kSectorsPerTrack * datadisk::kSectorSize;
+}
+
+Expected<RebuildPlan> planRebuild(const Listing& manifest, const std::map<std::string, Bytes>& changed,
+                                  const std::map<int, Bytes>& directories, const SectorLocator& locator,
+                                  RebuildOptions options) {
+    return Planner(manifest, changed, directories, locator, options).run();
+}
+
+}  // namespace ardane

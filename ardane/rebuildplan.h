@@ -1,0 +1,83 @@
+// What rebuild writes into a copy of the image: from the manifest, the
+// files that changed, the current directories and where the reader finds
+// each sector, either one refusal or every write.
+//
+// Rules:
+// - A changed file is written into its own sectors from its first on,
+//   padded with zeros to the end of its last sector (data disk: 512 bytes)
+//   or block (program disk: 256 bytes). Its entry then ends where the new
+//   size needs: a data entry's endSector (startSector - 1 for an empty
+//   file), a program entry's blockCount (1 to 256 blocks; an empty file is
+//   refused).
+// - A data file longer than its sectors is refused, naming the sectors it
+//   needs and holds; with relocate it moves to the lowest run of free
+//   sectors on its disk (inside its 1,440 logical sectors, present and
+//   whole in the image, covered by no entry, none of sectors 0 to 9), or is
+//   refused when there is none. Program-disk spans are fixed: a longer
+//   file is always refused.
+// - A changed file whose sectors are missing or short is refused, named.
+// - Nothing else changes: a write that would change the bytes of an entry
+//   that did not change is refused, naming both (the two must be edited
+//   alike); two changed files sharing sectors must agree on them, and a
+//   file holding the directory must agree with the directory as it will
+//   be. Only the directory entries that change are written.
+// - The manifest must tell the directories as they are.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "expected.h"
+#include "listing.h"
+#include "sectorlocator.h"
+
+namespace ardane {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ImageWrite {
+    std::uint64_t offset = 0;  // in the image file
+    Bytes bytes;
+
+    friend bool operator==(const ImageWrite&, const ImageWrite&) = default;
+};
+
+struct PlannedFile {
+    std::string file;
+    int disk = 0;
+    int index = 0;
+    std::uint32_t size = 0;  // bytes of the new file
+    bool relocated = false;
+    std::variant<DataFields, ProgramFields> fields;  // the entry as it will be
+
+    friend bool operator==(const PlannedFile&, const PlannedFile&) = default;
+};
+
+struct RebuildPlan {
+    std::vector<ImageWrite> writes;       // by offset
+    std::map<int, Bytes> directories;     // the new directory of every disk whose directory changes
+    std::vector<PlannedFile> files;       // every changed file, in the manifest's order
+
+    friend bool operator==(const RebuildPlan&, const RebuildPlan&) = default;
+};
+
+struct RebuildOptions {
+    bool relocate = false;
+};
+
+// The largest file rebuild can ever write for a layout: all the sectors a
+// reader can reach on a data disk (164 tracks of 9 x 512 bytes), or 256
+// blocks. A caller refuses a larger file before it reads it.
+std::uint64_t largestRebuiltFile(Layout layout);
+
+// `changed`: the new bytes of each changed file, by its manifest `file`.
+// `directories`: each disk's directory bytes as the reader gives them now
+// (data disks: up to 2,048 bytes, fewer when cut short; the program disk:
+// 1,024), by disk index.
+Expected<RebuildPlan> planRebuild(const Listing& manifest, const std::map<std::string, Bytes>& changed,
+                                  const std::map<int, Bytes>& directories, const SectorLocator& locator,
+                                  RebuildOptions options = {});
+
+}  // namespace ardane

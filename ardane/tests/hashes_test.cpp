@@ -1,0 +1,73 @@
+// CRC32, MD5 and SHA-1 against published vectors, in one piece and streamed
+// in pieces of every size.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hashes.h"
+
+using ardane::Digests;
+using ardane::Hasher;
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+struct Vector {
+    std::string input;
+    Digests digests;
+};
+
+const std::vector<Vector>& vectors() {
+    static const std::vector<Vector> all = {
+        {"", {"00000000", "d41d8cd98f00b204e9800998ecf8427e", "da39a3ee5e6b4b0d3255bfef95601890afd80709"}},
+        {"abc", {"352441c2", "900150983cd24fb0d6963f7d28e17f72", "a9993e364706816aba3e25717850c26c9cd0d89d"}},
+        {"123456789", {"cbf43926", "25f9e794323b453885f5181f1b624d0b", "f7c3bc1d808e04732adf679965ccc34ca7ae3441"}},
+        {"The quick brown fox jumps over the lazy dog",
+         {"414fa339", "9e107d9d372bb6826bd81d3542a419d6", "2fd4e1c67a2d28fced849ee1bb76e7391b93eb12"}},
+        {std::string(1000000, 'a'),
+         {"dc25bfbc", "7707d6ae4e027c70eea2a935c2296f21", "34aa973cd4c4daa4f61eeb2bdbad27316534016f"}},
+    };
+    return all;
+}
+
+TEST(Hashes, PublishedVectorsInOnePiece) {
+    for (const Vector& v : vectors()) {
+        const auto digests = ardane::digestsOf(bytesOf(v.input));
+        ASSERT_TRUE(digests.ok()) << digests.error();
+        EXPECT_EQ(digests.value(), v.digests) << "input of " << v.input.size() << " bytes";
+    }
+}
+
+TEST(Hashes, StreamedInPiecesGivesTheSameDigests) {
+    const std::vector<std::uint8_t> fox = bytesOf(vectors()[3].input);
+    for (std::size_t piece = 1; piece <= fox.size(); ++piece) {
+        auto hasher = Hasher::create();
+        ASSERT_TRUE(hasher.ok()) << hasher.error();
+        for (std::size_t at = 0; at < fox.size(); at += piece)
+            hasher->update(std::span(fox).subspan(at, std::min(piece, fox.size() - at)));
+        EXPECT_EQ(hasher->finish(), vectors()[3].digests) << "pieces of " << piece;
+    }
+}
+
+TEST(Hashes, FinishStartsAfresh) {
+    auto hasher = Hasher::create();
+    ASSERT_TRUE(hasher.ok()) << hasher.error();
+    hasher->update(bytesOf("abc"));
+    EXPECT_EQ(hasher->finish(), vectors()[1].digests);
+    EXPECT_EQ(hasher->finish(), vectors()[0].digests);  // nothing since
+    hasher->update(bytesOf("123456789"));
+    EXPECT_EQ(hasher->finish(), vectors()[2].digests);
+}
+
+TEST(Hashes, AMovedHasherGoesOn) {
+    auto hasher = Hasher::create();
+    ASSERT_TRUE(hasher.ok()) << hasher.error();
+    hasher->update(bytesOf("12345"));
+    Hasher moved = std::move(hasher.value());
+    moved.update(bytesOf("6789"));
+    EXPECT_EQ(moved.finish(), vectors()[2].digests);
+}
+
+}  // namespace

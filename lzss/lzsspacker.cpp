@@ -1,0 +1,150 @@
+#include "lzsspacker.h"
+
+#include <algorithm>
+
+#include "chainfinder.h"
+#include "packhistory.h"
+#include "packmodes.h"
+#include "shortestparse.h"
+#include "sparseparse.h"
+#include "streamwriter.h"
+#include "treefinder.h"
+
+namespace lzss::packing {
+
+namespace {
+
+std::uint32_t limitAt(const History& history, std::uint64_t pos) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxLength, history.end() - pos));
+}
+
+}  // namespace
+
+std::uint64_t packSmallest(std::span<const std::uint8_t> data, StreamWriter& out, ProgressSteps& steps,
+                           std::size_t span) {
+    History history(data);
+    TreeFinder finder;
+    ShortestParse parse(data, out, span);
+    // The window's zeros: of the positions before 4078, whose 18 bytes are
+    // all zeros as well, 4078 is the newest and stays longest.
+    for (std::uint64_t pos = kStartPosition; pos < kWindowSize; ++pos) {
+        const std::uint32_t limit = limitAt(history, pos);
+        if (limit < kMinLength) continue;
+        history.reach(pos);
+        finder.insert(history, pos, limit);
+    }
+    for (std::uint64_t i = 0; i < data.size(); ++i) {
+        const std::uint64_t pos = kWindowSize + i;
+        const std::uint32_t limit = limitAt(history, pos);
+        Match match;
+        if (limit >= kMinLength) {
+            history.reach(pos);
+            match = finder.insert(history, pos, limit);
+        }
+        parse.offer(match);
+        steps.reached(i + 1);
+    }
+    parse.finish();
+    return parse.forcedCommits();
+}
+
+// The fast parse (see sparseparse.h): every position goes into the finder,
+// and the longest match is searched for at every position of the classic
+// greedy parse, found as the classic encoder finds it (within 4078 bytes),
+// and after a short pair of it at the next position too, where a longer
+// match may start. A pair of the classic parse from one of its positions
+// reaches the next, so its whole parse is among the ways weighed.
+std::uint64_t packFast(std::span<const std::uint8_t> data, StreamWriter& out, ProgressSteps& steps,
+                       std::size_t span) {
+    // The longest classic pair after which the next position is searched as
+    // well: short ones gain most.
+    constexpr std::uint32_t kLookAfter = 5;
+    constexpr std::uint64_t kNone = UINT64_MAX;
+    History history(data);
+    ChainFinder finder;
+    SparseParse parse(data, out, span);
+    const auto leftAt = [&](std::uint64_t pos) {
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(history.end() - pos, 64));
+    };
+    const auto putIn = [&](std::uint64_t pos) {
+        const std::uint32_t left = leftAt(pos);
+        if (left < kMinLength) return;
+        history.reach(pos);
+        finder.moveTo(history, pos);
+        finder.insert(left);
+    };
+    // The window's zeros, as for Smallest.
+    for (std::uint64_t pos = kStartPosition; pos < kWindowSize; ++pos) putIn(pos);
+
+    std::uint64_t classicNext = 0;
+    std::uint64_t after = kNone;  // the position after a short classic pair
+    Match last;                   // the match found at lastAt
+    std::uint64_t lastAt = kNone;
+    for (std::uint64_t i = 0; i < data.size();) {
+        // Position i is searched.
+        const std::uint64_t pos = kWindowSize + i;
+        const std::uint32_t left = leftAt(pos);
+        const std::uint32_t limit = std::min(left, kMaxLength);
+        const bool classic = i == classicNext;
+        Match match;
+        if (limit >= kMinLength) {
+            history.reach(pos);
+            finder.moveTo(history, pos);
+            // What the last match found still gives here, or where a repeat
+            // goes on from where it left off.
+            Match known;
+            if (lastAt != kNone && last.length >= kMinLength) {
+                const std::uint8_t* const key = history.at(pos);
+                const std::uint64_t gone = i - lastAt;
+                const auto from = static_cast<std::uint32_t>(last.length > gone ? last.length - gone : 0);
+                const std::uint32_t length = commonLength(key - last.distance, key, std::min(from, limit), limit);
+                if (length >= kMinLength) known = {length, last.distance};
+            }
+            const Found found = finder.search(limit, known, classic);
+            match = found.any;
+            if (classic) {
+                const std::uint32_t length = found.classic.length;
+                classicNext = i + std::max<std::uint32_t>(length, 1);
+                if (length <= kLookAfter) after = i + 1;
+            }
+            finder.insert(left);
+        } else if (classic) {
+            classicNext = i + 1;
+        }
+        last = match;
+        lastAt = i;
+        // A position without a match gives no way that literals do not.
+        if (match.length >= kMinLength || i == 0) parse.offer(i, match, classic);
+        // Up to the next position searched, the positions only go in.
+        const std::uint64_t searched = after > i ? std::min(after, classicNext) : classicNext;
+        const std::uint64_t next = std::min<std::uint64_t>(searched, data.size());
+        for (std::uint64_t k = i + 1; k < next; ++k) putIn(kWindowSize + k);
+        i = next;
+        steps.reached(i);
+    }
+    parse.finish();
+    return parse.forcedCommits();
+}
+
+}  // namespace lzss::packing
+
+std::vector<std::uint8_t> LzssPacker::pack(std::span<const std::uint8_t> data) {
+    stats = {};
+    std::vector<std::uint8_t> out;
+    lzss::packing::ProgressSteps steps(progress, data.size());
+    if (!data.empty()) {
+        // At most 9 bits a byte: reserved once, so that the stream is never
+        // copied as it grows.
+        out.reserve(data.size() + data.size() / 8 + 2);
+        namespace packing = lzss::packing;
+        packing::StreamWriter writer(out);
+        stats.forcedCommits = mode == Mode::Fast
+                                  ? packing::packFast(data, writer, steps, packing::SparseParse::kNodes)
+                                  : packing::packSmallest(data, writer, steps, packing::ShortestParse::kSpan);
+        writer.finish();
+        stats.literals = writer.literals();
+        stats.pairs = writer.pairs();
+    }
+    steps.end();
+    return out;
+}

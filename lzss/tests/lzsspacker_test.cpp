@@ -1,0 +1,490 @@
+// Unit tests of the LZSS packer: what both modes write decodes back under
+// both of the decoder's stop rules; Smallest's stream is as short as the
+// format allows, held against a direct search; Fast's is never longer than
+// the classic encoder's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "classicencoder.h"
+#include "files.h"
+#include "lzssdecoder.h"
+#include "lzsspacker.h"
+#include "packmodes.h"
+
+using namespace fixtures;
+
+namespace {
+
+using Mode = LzssPacker::Mode;
+
+Bytes pack(const Bytes& data, Mode mode) {
+    LzssPacker packer(mode);
+    return packer.pack(data);
+}
+
+Bytes plus(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes repeated(const std::string& unit, std::size_t size) {
+    Bytes out;
+    while (out.size() < size) out.insert(out.end(), unit.begin(), unit.end());
+    out.resize(size);
+    return out;
+}
+
+struct Random {
+    std::uint32_t x;
+    std::uint32_t next(std::uint32_t n) {
+        x = x * 1103515245 + 12345;
+        return (x >> 8) % n;
+    }
+};
+
+// Words in lines, as a text file holds them.
+Bytes text(std::size_t size, std::uint32_t seed) {
+    static const char* words[] = {"the", "window", "starts", "filled", "with", "zero", "bytes", "and", "a",
+                                  "pair", "copies", "from", "it", "of", "three", "to", "eighteen", "game",
+                                  "music", "piece", "archive", "is", "packed", "in", "place", "when"};
+    Random r{seed};
+    Bytes out;
+    std::size_t line = 0;
+    while (out.size() < size) {
+        const std::string w = words[std::min(r.next(26), r.next(26))];
+        out.insert(out.end(), w.begin(), w.end());
+        line += w.size() + 1;
+        if (line > 60 + r.next(20)) {
+            out.push_back('\r');
+            out.push_back('\n');
+            line = 0;
+        } else {
+            out.push_back(' ');
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+// Fixed-size binary records with counters, as game data tables hold them.
+Bytes records(std::size_t size, std::uint32_t seed) {
+    Random r{seed};
+    Bytes out;
+    for (std::uint32_t n = 0; out.size() < size; ++n) {
+        std::uint8_t rec[24] = {};
+        rec[0] = static_cast<std::uint8_t>(n);
+        rec[1] = static_cast<std::uint8_t>(n >> 8);
+        rec[3] = static_cast<std::uint8_t>(n % 5);
+        rec[6] = static_cast<std::uint8_t>(r.next(3));
+        for (int i = 10; i < 16; ++i) rec[i] = static_cast<std::uint8_t>(0x30 + (n / 8) % 4);
+        rec[20] = 0xFF;
+        out.insert(out.end(), rec, rec + sizeof rec);
+    }
+    out.resize(size);
+    return out;
+}
+
+// Runs, repeats at every distance, text and noise, in turn.
+Bytes mixed(std::size_t size, std::uint32_t seed) {
+    Random r{seed};
+    const Bytes noise = randomBytes(size, seed);
+    const Bytes words = text(size, seed);
+    Bytes out;
+    for (std::size_t k = 0; out.size() < size; ++k) {
+        const std::size_t stretch = 50 + r.next(600);
+        switch (r.next(5)) {
+            case 0: out.insert(out.end(), stretch, static_cast<std::uint8_t>(r.next(3) == 0 ? 0 : r.next(256))); break;
+            case 1: {
+                const std::size_t back = 1 + r.next(4200);
+                for (std::size_t i = 0; i < stretch && out.size() >= back; ++i) out.push_back(out[out.size() - back]);
+                break;
+            }
+            case 2: {
+                const auto from = words.begin() + static_cast<std::ptrdiff_t>(k % (size / 2));
+                out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(stretch));
+                break;
+            }
+            case 3: {
+                const auto from = noise.begin() + static_cast<std::ptrdiff_t>(k % (size / 2));
+                out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(stretch));
+                break;
+            }
+            default: {
+                const Bytes rec = records(stretch, static_cast<std::uint32_t>(k));
+                out.insert(out.end(), rec.begin(), rec.end());
+            }
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+Bytes everyByteValue() {
+    Bytes out;
+    for (int b = 0; b < 256; ++b) out.push_back(static_cast<std::uint8_t>(b));
+    for (int b = 255; b >= 0; --b) out.push_back(static_cast<std::uint8_t>(b));
+    for (int b = 0; b < 256; ++b) out.insert(out.end(), 3, static_cast<std::uint8_t>(b));
+    return out;
+}
+
+// The bytes that text-mode streams would change: NUL, LF, EOF (Ctrl-Z), CR.
+Bytes controlBytes() {
+    Bytes out;
+    Random r{26};
+    const std::uint8_t bytes[] = {0x00, 0x0A, 0x1A, 0x0D};
+    for (int i = 0; i < 3000; ++i) out.push_back(bytes[r.next(4)]);
+    return out;
+}
+
+struct Input {
+    std::string name;
+    Bytes data;
+};
+
+std::vector<Input> inputs() {
+    const Bytes block = randomBytes(4096, 11);
+    return {
+        {"Empty", {}},
+        {"OneByte", {0x41}},
+        {"OneZero", {0x00}},
+        {"TwoBytes", {0x00, 0x01}},
+        {"ThreeZeros", Bytes(3, 0)},
+        // Zeros at the start match the window's zero fill.
+        {"ZerosAtTheStart", plus(Bytes(100, 0), text(2000, 1))},
+        {"ZerosAsLongAsTheFill", plus(Bytes(4078, 0), toBytes("end"))},
+        {"ZerosPastTheFill", Bytes(5000, 0)},
+        {"RunLongerThanTheWindow", Bytes(10000, 'A')},
+        {"RunAfterText", plus(text(300, 2), Bytes(9000, 0x20))},
+        {"OverlappingRepeatOfTwo", repeated("ab", 3001)},
+        {"OverlappingRepeatOfSeven", repeated("abcdefg", 2500)},
+        {"OverlappingRepeatOfSeventeen", repeated("the packer's text", 2500)},
+        {"RepeatAtTheWholeWindow", plus(block, Bytes(block.begin(), block.begin() + 100))},
+        {"RepeatJustPastTheWindow", plus(plus(block, {0x55}), Bytes(block.begin(), block.begin() + 100))},
+        {"Random", randomBytes(20000, 3)},
+        {"Text", text(30000, 4)},
+        {"Records", records(30000, 5)},
+        {"EveryByteValue", everyByteValue()},
+        {"ControlBytes", controlBytes()},
+        {"Mixed", mixed(300000, 6)},
+    };
+}
+
+// Whether the flag bits of the items that the stream's last group lacks are
+// all 0 (and the stream splits into whole items).
+bool missingFlagBitsAreZero(const Bytes& stream) {
+    std::size_t at = 0;
+    while (at < stream.size()) {
+        const std::uint8_t flags = stream[at++];
+        for (int item = 0; item < 8; ++item) {
+            if (at == stream.size()) return (flags >> item) == 0;
+            at += (flags >> item & 1) ? 1 : 2;
+            if (at > stream.size()) return false;
+        }
+    }
+    return true;
+}
+
+// Both stop rules end the stream where it ends: decodeToEnd, given the
+// stream's length, produces exactly the data, and decodePiece, with more
+// bytes behind the stream, takes exactly the stream's bytes; in memory and
+// through files as the programs run them.
+void expectBothStopRulesHold(const Bytes& data, const Bytes& stream) {
+    const auto size = static_cast<std::uint32_t>(data.size());
+    LzssDecoder decoder;
+    Bytes out;
+    LzssDecoder::Result r = decoder.decodeToEnd(stream, size, out);
+    EXPECT_EQ(out, data);
+    EXPECT_EQ(r.produced, size);
+    EXPECT_EQ(r.consumed, stream.size());
+
+    const Bytes behind = plus(stream, {0x00, 0xFF, 0x5A, 0x01});
+    out.clear();
+    r = decoder.decodePiece(behind, size, out);
+    EXPECT_EQ(out, data);
+    EXPECT_EQ(r.consumed, stream.size());
+
+    std::FILE* in = temporaryStream();
+    std::FILE* file = temporaryStream();
+    ASSERT_TRUE(in && file);
+    std::fwrite(behind.data(), 1, behind.size(), in);
+    std::rewind(in);
+    std::uint32_t consumed = 0;
+    EXPECT_EQ(decoder.decodePiece(in, static_cast<std::uint32_t>(behind.size()), file, size, consumed), size);
+    EXPECT_EQ(consumed, stream.size());
+    EXPECT_EQ(std::ftell(in), static_cast<long>(stream.size()));  // the next byte stays unread
+    std::rewind(in);
+    std::rewind(file);
+    EXPECT_EQ(decoder.decodeToEnd(in, static_cast<std::uint32_t>(stream.size()), file, size), size);
+    std::fclose(in);
+    std::fclose(file);
+
+    EXPECT_TRUE(missingFlagBitsAreZero(stream));
+}
+
+class PackerInput : public testing::TestWithParam<Input> {};
+
+TEST_P(PackerInput, BothModesDecodeBackUnderBothStopRules) {
+    const Bytes& data = GetParam().data;
+    for (const Mode mode : {Mode::Smallest, Mode::Fast}) {
+        SCOPED_TRACE(mode == Mode::Smallest ? "Smallest" : "Fast");
+        LzssPacker packer(mode);
+        const Bytes stream = packer.pack(data);
+        expectBothStopRulesHold(data, stream);
+        EXPECT_EQ(packer.lastStats().forcedCommits, 0u);
+        EXPECT_EQ(packer.lastStats().literals + packer.lastStats().pairs > 0, !data.empty());
+    }
+}
+
+TEST_P(PackerInput, SmallestIsNoLargerThanFastAndFastNoLargerThanClassic) {
+    const Bytes& data = GetParam().data;
+    const std::size_t smallest = pack(data, Mode::Smallest).size();
+    const std::size_t fast = pack(data, Mode::Fast).size();
+    EXPECT_LE(smallest, fast);
+    EXPECT_LE(fast, classicEncode(data).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PackerInput, testing::ValuesIn(inputs()),
+                         [](const testing::TestParamInfo<Input>& info) { return info.param.name; });
+
+TEST(Packer, EmptyDataGivesAnEmptyStream) {
+    EXPECT_TRUE(pack({}, Mode::Smallest).empty());
+    EXPECT_TRUE(pack({}, Mode::Fast).empty());
+}
+
+TEST(Packer, AZeroRunFromTheStartIsOnePairPer18Bytes) {
+    // 36 zeros come from the window's zero fill: one flag byte (both items
+    // pairs) and two pairs of 18.
+    for (const Mode mode : {Mode::Smallest, Mode::Fast}) {
+        const Bytes stream = pack(Bytes(36, 0), mode);
+        ASSERT_EQ(stream.size(), 5u);
+        EXPECT_EQ(stream[0], 0x00);
+        EXPECT_EQ(stream[2] & 0x0F, 15);
+        EXPECT_EQ(stream[4] & 0x0F, 15);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The least stream size, found without the packer: the longest match at
+// every position by direct comparison over all 4096 distances (the history
+// being the window's 4096 zeros and then the data, a copy running on into
+// what it produces), then the cheapest parse over all positions at once.
+std::size_t leastStreamSize(const Bytes& data) {
+    const std::size_t n = data.size();
+    const Bytes history = plus(Bytes(4096, 0), data);
+    std::vector<std::uint64_t> bits(n + 1, UINT64_MAX);
+    bits[0] = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t limit = std::min<std::size_t>(18, n - i);
+        const std::size_t at = 4096 + i;
+        std::size_t longest = 0;
+        for (std::size_t d = 1; d <= 4096 && longest < limit; ++d) {
+            std::size_t length = 0;
+            while (length < limit && history[at + length - d] == history[at + length]) ++length;
+            longest = std::max(longest, length);
+        }
+        bits[i + 1] = std::min(bits[i + 1], bits[i] + 9);
+        for (std::size_t length = 3; length <= longest; ++length)
+            bits[i + length] = std::min(bits[i + length], bits[i] + 17);
+    }
+    return static_cast<std::size_t>((bits[n] + 7) / 8);
+}
+
+// Whether a pair can produce data[at, at + length) after data[0, at): tried
+// as the decoder does it, from every one of the 4096 window positions.
+bool pairFits(const Bytes& data, std::size_t at, std::size_t length) {
+    std::uint8_t window[4096] = {};
+    std::size_t write = 4078;
+    for (std::size_t i = 0; i < at; ++i) window[write++ & 4095] = data[i];
+    for (std::size_t position = 0; position < 4096; ++position) {
+        std::uint8_t copy[4096];
+        std::copy(window, window + 4096, copy);
+        std::size_t m = 0;
+        for (; m < length; ++m) {
+            const std::uint8_t b = copy[(position + m) & 4095];
+            if (b != data[at + m]) break;
+            copy[(write + m) & 4095] = b;
+        }
+        if (m == length) return true;
+    }
+    return false;
+}
+
+// Every parse of data[at, n) tried one by one: the fewest bits.
+std::uint64_t fewestBitsOfAllParses(const Bytes& data, std::size_t at) {
+    if (at == data.size()) return 0;
+    std::uint64_t best = 9 + fewestBitsOfAllParses(data, at + 1);
+    for (std::size_t length = 3; length <= std::min<std::size_t>(18, data.size() - at); ++length)
+        if (pairFits(data, at, length)) best = std::min(best, 17 + fewestBitsOfAllParses(data, at + length));
+    return best;
+}
+
+// Small inputs of few byte values, which repeat and meet the zero fill.
+Bytes smallInput(Random& r, std::size_t size) {
+    const std::uint32_t values = 1 + r.next(4);
+    Bytes data(size);
+    for (auto& b : data) b = r.next(3) == 0 ? 0 : static_cast<std::uint8_t>('a' + r.next(values));
+    return data;
+}
+
+TEST(Packer, SmallestIsTheLeastOfEveryParseOnTinyInputs) {
+    Random r{1};
+    for (int round = 0; round < 300; ++round) {
+        const Bytes data = smallInput(r, r.next(11));
+        SCOPED_TRACE(toString(data));
+        const std::uint64_t bits = fewestBitsOfAllParses(data, 0);
+        EXPECT_EQ(pack(data, Mode::Smallest).size(), (bits + 7) / 8);
+    }
+}
+
+TEST(Packer, SmallestIsTheLeastTheFormatAllowsOnSmallInputs) {
+    Random r{2};
+    std::vector<Bytes> cases;
+    for (int round = 0; round < 250; ++round) cases.push_back(smallInput(r, r.next(200)));
+    for (int round = 0; round < 50; ++round)
+        cases.push_back(randomBytes(r.next(300), static_cast<std::uint32_t>(round)));
+    // Around the window's edge: a repeat 4096 bytes back is reachable, one
+    // 4097 back is not, and the zero fill lasts for 4078 bytes of data.
+    const Bytes block = randomBytes(4200, 9);
+    for (std::size_t gap : {4095u, 4096u, 4097u})
+        cases.push_back(plus(Bytes(block.begin(), block.begin() + gap), Bytes(block.begin(), block.begin() + 40)));
+    for (std::size_t before : {4060u, 4077u, 4078u, 4079u, 4090u})
+        cases.push_back(plus(Bytes(block.begin(), block.begin() + before), Bytes(40, 0)));
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "case " << k << ", " << cases[k].size() << " bytes");
+        const Bytes stream = pack(cases[k], Mode::Smallest);
+        EXPECT_EQ(stream.size(), leastStreamSize(cases[k]));
+        LzssDecoder decoder;
+        Bytes out;
+        decoder.decodeToEnd(stream, static_cast<std::uint32_t>(cases[k].size()), out);
+        EXPECT_EQ(out, cases[k]);
+    }
+}
+
+// Many and varied inputs: Fast's stream is never longer than the classic
+// encoder's, and decodes back.
+TEST(Packer, FastIsNeverLargerThanClassic) {
+    Random r{3};
+    std::vector<Bytes> cases;
+    for (int round = 0; round < 150; ++round) cases.push_back(smallInput(r, r.next(3000)));
+    for (int round = 0; round < 30; ++round) {
+        const auto seed = static_cast<std::uint32_t>(round + 100);
+        const std::size_t size = 1000 + r.next(60000);
+        cases.push_back(text(size, seed));
+        cases.push_back(records(size, seed));
+        cases.push_back(mixed(size, seed));
+        cases.push_back(randomBytes(r.next(5000), seed));
+        std::string unit;
+        for (std::uint32_t k = 1 + r.next(40); k > 0; --k) unit.push_back(static_cast<char>(r.next(4)));
+        cases.push_back(plus(repeated(unit, size / 2), text(size / 2, seed)));
+    }
+    std::size_t fastTotal = 0;
+    std::size_t classicTotal = 0;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "case " << k << ", " << cases[k].size() << " bytes");
+        const Bytes fast = pack(cases[k], Mode::Fast);
+        const std::size_t classic = classicEncode(cases[k]).size();
+        EXPECT_LE(fast.size(), classic);
+        fastTotal += fast.size();
+        classicTotal += classic;
+        LzssDecoder decoder;
+        Bytes out;
+        decoder.decodeToEnd(fast, static_cast<std::uint32_t>(cases[k].size()), out);
+        EXPECT_EQ(out, cases[k]);
+    }
+    EXPECT_LT(fastTotal, classicTotal);
+}
+
+TEST(ClassicEncoder, TheKitsDecoderGivesItsInputBack) {
+    Random r{4};
+    std::vector<Bytes> cases;
+    for (const Input& input : inputs()) cases.push_back(input.data);
+    for (int round = 0; round < 100; ++round) cases.push_back(smallInput(r, r.next(5000)));
+    for (const Bytes& data : cases) {
+        const Bytes stream = classicEncode(data);
+        LzssDecoder decoder;
+        Bytes out;
+        const LzssDecoder::Result result = decoder.decodeToEnd(stream, static_cast<std::uint32_t>(data.size()), out);
+        EXPECT_EQ(out, data);
+        EXPECT_EQ(result.consumed, stream.size());
+    }
+}
+
+TEST(Packer, ProgressComesOnceAMebibyteAndAtTheEnd) {
+    const Bytes data = mixed((std::size_t{5} << 19) + 1000, 7);  // 2.5 MiB and a little
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    for (const Mode mode : {Mode::Fast, Mode::Smallest}) {
+        SCOPED_TRACE(mode == Mode::Smallest ? "Smallest" : "Fast");
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+        LzssPacker packer(mode, [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
+        const Bytes stream = packer.pack(data);
+        // Just past 1 MiB (Fast moves on by up to a pair at a time), just
+        // past 2 MiB, and the end.
+        ASSERT_EQ(calls.size(), 3u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            EXPECT_GE(calls[k].first, (k + 1) * kMiB);
+            EXPECT_LE(calls[k].first, (k + 1) * kMiB + 18);
+            EXPECT_EQ(calls[k].second, data.size());
+        }
+        EXPECT_EQ(calls[2], std::make_pair(std::uint64_t{data.size()}, std::uint64_t{data.size()}));
+        // The hook leaves the stream as it is.
+        EXPECT_EQ(stream, pack(data, mode));
+    }
+    std::vector<std::uint64_t> doneAtEmpty;
+    LzssPacker packer(Mode::Smallest, [&](std::uint64_t done, std::uint64_t) { doneAtEmpty.push_back(done); });
+    packer.pack({});
+    EXPECT_EQ(doneAtEmpty, std::vector<std::uint64_t>{0});
+}
+
+}  // namespace
+
+namespace {
+
+using lzss::packing::ProgressSteps;
+using lzss::packing::StreamWriter;
+
+// With the kept span cut down to its least, the ways often part for longer
+// than it: the forced commits that follow keep the stream right, its size
+// close to the least, and Fast's no larger than the classic encoder's.
+TEST(Packer, ForcedCommitsKeepTheStreamRight) {
+    const LzssPacker::Progress none;
+    std::uint64_t forcedSmallest = 0;
+    std::uint64_t forcedFast = 0;
+    std::vector<Input> cases = inputs();
+    Random r{5};
+    for (int round = 0; round < 40; ++round)
+        cases.push_back({"small" + std::to_string(round), smallInput(r, 1 + r.next(4000))});
+    for (const Input& input : cases) {
+        if (input.data.empty()) continue;
+        SCOPED_TRACE(input.name);
+        const Bytes& data = input.data;
+        for (const Mode mode : {Mode::Smallest, Mode::Fast}) {
+            Bytes stream;
+            stream.reserve(data.size() + data.size() / 8 + 2);
+            StreamWriter writer(stream);
+            ProgressSteps steps(none, data.size());
+            const std::uint64_t forced = mode == Mode::Smallest ? lzss::packing::packSmallest(data, writer, steps, 64)
+                                                                : lzss::packing::packFast(data, writer, steps, 16);
+            writer.finish();
+            (mode == Mode::Smallest ? forcedSmallest : forcedFast) += forced;
+            expectBothStopRulesHold(data, stream);
+            // A forced commit settles for one way, which costs little. Fast
+            // settles for one through the classic parse, and stays below it.
+            EXPECT_LE(stream.size(), pack(data, mode).size() + 4 + data.size() / 50);
+            if (mode == Mode::Fast) {
+                EXPECT_LE(stream.size(), classicEncode(data).size());
+            }
+        }
+    }
+    EXPECT_GT(forcedSmallest, 0u);
+    EXPECT_GT(forcedFast, 0u);
+}
+
+}  // namespace
