@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ardanerun.h"
 #include "files.h"
 #include "musicarchive.h"
 #include "process.h"
@@ -14,25 +15,14 @@
 #include "sizetables.h"
 
 using namespace fixtures;
+using ardanetest::ardane;
+using ardanetest::snapshot;
 
 namespace {
 
-const std::string kArdane = ARDANE_PATH;
 const std::string kOffsplit = OFFSPLIT_PATH;
 const std::string kMusicdat = MUSICDAT_PATH;
 const std::string kMdtsplit = MDTSPLIT_PATH;
-
-RunResult ardane(const ScratchDir& dir, const std::vector<std::string>& args) {
-    return runProgram(kArdane, args, dir.path());
-}
-
-// Every file below `dir` with its bytes, to tell that a refusal changed nothing.
-std::vector<std::pair<std::string, Bytes>> snapshot(const std::filesystem::path& dir) {
-    std::vector<std::pair<std::string, Bytes>> files;
-    for (const std::string& name : listTree(dir))
-        if (name.back() != '/') files.emplace_back(name, readFile(dir / name));
-    return files;
-}
 
 std::string pieceName(const char* pattern, std::size_t n) {
     char name[32];

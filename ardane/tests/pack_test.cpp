@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ardanerun.h"
 #include "bytes.h"
 #include "files.h"
 #include "lzssencoder.h"
@@ -14,23 +15,13 @@
 #include "scratch.h"
 
 using namespace fixtures;
+using ardanetest::ardane;
+using ardanetest::snapshot;
 
 namespace {
 
-const std::string kArdane = ARDANE_PATH;
 const std::string kLzfile = LZFILE_PATH;
 const std::string kLzmusic = LZMUSIC_PATH;
-
-RunResult ardane(const ScratchDir& dir, const std::vector<std::string>& args) {
-    return runProgram(kArdane, args, dir.path());
-}
-
-std::vector<std::pair<std::string, Bytes>> snapshot(const std::filesystem::path& dir) {
-    std::vector<std::pair<std::string, Bytes>> files;
-    for (const std::string& name : listTree(dir))
-        if (name.back() != '/') files.emplace_back(name, readFile(dir / name));
-    return files;
-}
 
 Bytes text(std::size_t size) {
     static const std::string words = "the castle of ardane sleeps beneath the northern mountains, and a dragon ";
