@@ -243,7 +243,8 @@ struct RebuildCommandOptions {
 };
 
 // Every name in DIR must be one the manifest gives: its disk folders, their
-// files and the manifest itself.
+// files and the manifest itself, each of its own kind (a link in a file's
+// place is never read through).
 void refuseStrayFiles(const std::string& folder, const Listing& listing) {
     std::set<std::string> expected = {kManifestName};
     std::set<std::string> folders;
@@ -256,10 +257,12 @@ void refuseStrayFiles(const std::string& folder, const Listing& listing) {
         if (!entries) throw CommandFailure(systemFailure(at));
         for (const host::FolderEntry& entry : *entries) {
             const std::string name = prefix + entry.name;
-            const bool isFolder = entry.kind == host::FolderEntry::Kind::Folder;
-            if (prefix.empty() && isFolder && folders.count(name)) continue;
-            if (entry.kind == host::FolderEntry::Kind::File && expected.count(name)) continue;
-            throw CommandFailure(joinPath(folder, name) + " is not in the manifest");
+            const bool diskFolder = prefix.empty() && folders.count(name);
+            if (!diskFolder && !expected.count(name)) throw CommandFailure(joinPath(folder, name) + " is not in the manifest");
+            if (diskFolder && entry.kind != host::FolderEntry::Kind::Folder)
+                throw CommandFailure(joinPath(folder, name) + " is not a folder");
+            if (!diskFolder && entry.kind != host::FolderEntry::Kind::File)
+                throw CommandFailure(joinPath(folder, name) + " is not a regular file");
         }
     };
     check("", folder);
