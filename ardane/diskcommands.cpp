@@ -342,8 +342,12 @@ void rebuild(const RebuildCommandOptions& options) {
         throw CommandFailure(systemFailure("cannot write " + pending->path()));
     const Bytes back = readInput(pending->path());
     if (back != rebuilt) throw CommandFailure(pending->path() + ": what was read back differs from what was written");
-    std::unique_ptr<ImageReader> check = ImageReader::open(pending->path(), imagePath, manifest.layout);
-    const ImageListing again = listImage(*check, back, manifest.image.path);
+    // The readers are closed again before the rename: Windows renames no
+    // file that is open.
+    const ImageListing again = [&] {
+        std::unique_ptr<ImageReader> check = ImageReader::open(pending->path(), imagePath, manifest.layout);
+        return listImage(*check, back, manifest.image.path);
+    }();
     std::map<std::pair<int, int>, const ListedEntry*> found;
     for (const ListedDisk& disk : again.listing.disks)
         for (const ListedEntry& entry : disk.entries) found[{disk.index, entry.index}] = &entry;
