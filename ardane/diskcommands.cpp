@@ -300,6 +300,7 @@ void rebuild(const RebuildCommandOptions& options) {
     refuseStrayFiles(options.folder, manifest);
     const std::size_t unit = manifest.layout == Layout::Data ? 512 : 256;
     std::map<std::string, Bytes> changed;
+    std::map<std::string, Digests> inFolder;  // of every file in DIR, to hold the new image against
     for (const ListedDisk& disk : manifest.disks) {
         for (const ListedEntry& entry : disk.entries) {
             const std::string path = joinPath(options.folder, nativeOrFail(entry.file));
@@ -310,6 +311,7 @@ void rebuild(const RebuildCommandOptions& options) {
             Bytes bytes = readInput(path);
             Expected<Digests> now = digestsOf(bytes);
             if (!now) throw CommandFailure(now.error());
+            inFolder.emplace(entry.file, now.value());
             if (bytes.size() != entry.readable || now.value().sha1 != entry.digests.sha1)
                 changed.emplace(entry.file, std::move(bytes));
         }
@@ -362,7 +364,8 @@ void rebuild(const RebuildCommandOptions& options) {
                 Expected<Digests> want = digestsOf(padded(edited->second, unit));
                 same = want && at->second->digests == want.value();
             } else if (same) {
-                same = at->second->digests == entry.digests && at->second->readable == entry.readable;
+                // As the file in DIR, whose SHA-1 and size the manifest's are.
+                same = at->second->digests == inFolder.at(entry.file) && at->second->readable == entry.readable;
             }
             if (!same)
                 throw CommandFailure(entry.file + " does not read back from the new image as it should; nothing "
