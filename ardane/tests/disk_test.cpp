@@ -181,6 +181,12 @@ void extractInto(Extracted& e, const std::string& imageName, const Bytes& bytes)
     e.manifest = readJson(e.dir / "out" / "manifest.json");
 }
 
+void editManifest(const fs::path& dir, const std::function<void(Json&)>& edit) {
+    Json manifest = readJson(dir / "out" / "manifest.json");
+    edit(manifest);
+    writeFile(dir / "out" / "manifest.json", manifest.dump(2) + "\n");
+}
+
 std::size_t entryCount(const Json& manifest) {
     std::size_t count = 0;
     for (const Json& disk : manifest["disks"]) count += disk["entries"].size();
@@ -351,6 +357,21 @@ TEST(ArdaneRoundTrip, TheFat12DumpKeptOutsideTheRepository) {
     // Its boot sector read as a D88 header gives a disk size of 0: 64 disks,
     // all at offset 0, as the reader indexes them.
     expectRoundTrip("fat12.img", readFile(image), 0, 64);
+}
+
+// A file counts as changed by its size and SHA-1 alone: a manifest whose
+// CRC32 and MD5 were edited still rebuilds the source.
+TEST(ArdaneRoundTrip, AFileIsTheSameByItsSizeAndSha1) {
+    Extracted e;
+    ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", buildD88(severalDisks())));
+    editManifest(e.dir.path(), [](Json& m) {
+        m["disks"][0]["entries"][0]["crc32"] = "00000000";
+        m["disks"][1]["entries"][1]["md5"] = std::string(32, '0');
+    });
+    const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "new.d88: 0 of 14 files written back\n");
+    EXPECT_EQ(sha1Of(readFile(e.dir / "new.d88")), sha1Of(e.bytes));
 }
 
 // --- Rebuilds with changed files ---------------------------------------------
@@ -670,12 +691,6 @@ std::function<std::string(const RefusalContext&)> says(const std::string& messag
 
 std::function<void(const fs::path&)> writes(const std::string& file, const Bytes& bytes) {
     return [file, bytes](const fs::path& dir) { writeFile(dir / "out" / utf8Path(file), bytes); };
-}
-
-void editManifest(const fs::path& dir, const std::function<void(Json&)>& edit) {
-    Json manifest = readJson(dir / "out" / "manifest.json");
-    edit(manifest);
-    writeFile(dir / "out" / "manifest.json", manifest.dump(2) + "\n");
 }
 
 // An argument that stands for the image's full path, as the manifest keeps it.
