@@ -272,6 +272,19 @@ void refuseStrayFiles(const std::string& folder, const Listing& listing) {
     }
 }
 
+// Whether the stretches of `image` hold `bytes`, one after another.
+bool holds(const Bytes& image, const std::vector<Piece>& pieces, const Bytes& bytes) {
+    if (totalLength(pieces) != bytes.size()) return false;
+    std::size_t at = 0;
+    for (const Piece& piece : pieces) {
+        if (piece.offset > image.size() || piece.length > image.size() - piece.offset ||
+            !std::equal(bytes.begin() + at, bytes.begin() + at + piece.length, image.begin() + piece.offset))
+            return false;
+        at += piece.length;
+    }
+    return true;
+}
+
 Bytes padded(const Bytes& bytes, std::size_t unit) {
     Bytes out = bytes;
     out.resize((bytes.size() + unit - 1) / unit * unit, 0);
@@ -288,9 +301,9 @@ void rebuild(const RebuildCommandOptions& options) {
     const std::string imagePath = nativeOrFail(manifest.image.path);
 
     const Bytes image = readInput(imagePath);
-    Expected<Digests> digests = digestsOf(image);
-    if (!digests) throw CommandFailure(digests.error());
-    if (image.size() != manifest.image.size || digests.value().sha1 != manifest.image.digests.sha1)
+    const Expected<std::string> sha1 = sha1Of(image);
+    if (!sha1) throw CommandFailure(sha1.error());
+    if (image.size() != manifest.image.size || sha1.value() != manifest.image.digests.sha1)
         throw CommandFailure(imagePath + " is not the image " + options.folder +
                              " was extracted from: its size or SHA-1 differs from the manifest's");
     const auto source = host::identityOf(imagePath.c_str());
@@ -299,8 +312,10 @@ void rebuild(const RebuildCommandOptions& options) {
 
     refuseStrayFiles(options.folder, manifest);
     const std::size_t unit = manifest.layout == Layout::Data ? 512 : 256;
+    // Every file of DIR, those that changed (their size or SHA-1 not the
+    // manifest's) and those that did not, to hold the new image against.
     std::map<std::string, Bytes> changed;
-    std::map<std::string, Digests> inFolder;  // of every file in DIR, to hold the new image against
+    std::map<std::string, Bytes> kept;
     for (const ListedDisk& disk : manifest.disks) {
         for (const ListedEntry& entry : disk.entries) {
             const std::string path = joinPath(options.folder, nativeOrFail(entry.file));
@@ -309,11 +324,13 @@ void rebuild(const RebuildCommandOptions& options) {
                 throw CommandFailure(path + " is larger than any file the disk can hold (" +
                                      std::to_string(largestRebuiltFile(manifest.layout)) + " bytes)");
             Bytes bytes = readInput(path);
-            Expected<Digests> now = digestsOf(bytes);
-            if (!now) throw CommandFailure(now.error());
-            inFolder.emplace(entry.file, now.value());
-            if (bytes.size() != entry.readable || now.value().sha1 != entry.digests.sha1)
-                changed.emplace(entry.file, std::move(bytes));
+            bool same = bytes.size() == entry.readable;
+            if (same) {
+                const Expected<std::string> now = sha1Of(bytes);
+                if (!now) throw CommandFailure(now.error());
+                same = now.value() == entry.digests.sha1;
+            }
+            (same ? kept : changed).emplace(entry.file, std::move(bytes));
         }
     }
 
@@ -348,25 +365,23 @@ void rebuild(const RebuildCommandOptions& options) {
     // file that is open.
     const ImageListing again = [&] {
         std::unique_ptr<ImageReader> check = ImageReader::open(pending->path(), imagePath, manifest.layout);
-        return listImage(*check, back, manifest.image.path);
+        return listImage(*check, back, manifest.image.path, Hashes::None);
     }();
-    std::map<std::pair<int, int>, const ListedEntry*> found;
-    for (const ListedDisk& disk : again.listing.disks)
-        for (const ListedEntry& entry : disk.entries) found[{disk.index, entry.index}] = &entry;
-    for (std::size_t d = 0; d < manifest.disks.size(); ++d) {
-        const ListedDisk& disk = manifest.disks[d];
+    std::map<std::pair<int, int>, const std::vector<Piece>*> found;  // where each entry's bytes lie in NEW
+    for (std::size_t d = 0; d < again.listing.disks.size(); ++d) {
+        const ListedDisk& disk = again.listing.disks[d];
+        for (std::size_t k = 0; k < disk.entries.size(); ++k)
+            found[{disk.index, disk.entries[k].index}] = &again.pieces[d][k];
+    }
+    for (const ListedDisk& disk : manifest.disks) {
         for (const ListedEntry& entry : disk.entries) {
             const auto at = found.find({disk.index, entry.index});
             const auto edited = changed.find(entry.file);
-            bool same = at != found.end();
-            if (same && edited != changed.end()) {
-                // The edited bytes, padded to the end of their last sector or block.
-                Expected<Digests> want = digestsOf(padded(edited->second, unit));
-                same = want && at->second->digests == want.value();
-            } else if (same) {
-                // As the file in DIR, whose SHA-1 and size the manifest's are.
-                same = at->second->digests == inFolder.at(entry.file) && at->second->readable == entry.readable;
-            }
+            // The edited bytes padded to the end of their last sector or
+            // block, or the file in DIR as it is.
+            const bool same = at != found.end() && holds(back, *at->second,
+                                                         edited != changed.end() ? padded(edited->second, unit)
+                                                                                 : kept.at(entry.file));
             if (!same)
                 throw CommandFailure(entry.file + " does not read back from the new image as it should; nothing "
                                      "was written");
