@@ -763,6 +763,15 @@ TEST(ArdaneRebuildRefuses, ANewImageNamingTheSource) {
     expectRefusals(cases);
 }
 
+TEST(ArdaneRebuildRefuses, ANewImageInAFolderThatIsNotThere) {
+    expectRefusals({{"a folder that is not there", false, [](const fs::path&) {},
+                     {"rebuild", "out", "-o", "nowhere/new.d88"}, [](const RefusalContext&) {
+                         EXPECT_FALSE(host::PendingOutput::create("no-such-folder/new.d88").has_value());
+                         return "cannot create a new file beside nowhere/new.d88: " +
+                                host::systemErrorText(host::lastSystemError());
+                     }}});
+}
+
 TEST(ArdaneRebuildRefuses, ANewImageThatIsALinkToTheSource) {
     if (!kCanMakeSymlinks) GTEST_SKIP() << "this host cannot make symbolic links";
     expectRefusals({{"a link to the source", false,
@@ -949,6 +958,15 @@ TEST(ArdaneRebuildRefuses, AManifestThatDoesNotTellTheDirectory) {
              fs::remove(dir / "out" / "disk00" / "ALFA");
          },
          kRebuild, says(mismatch)},
+        // The file counts as unchanged, and is not written; the new image
+        // does not hold it, and is dropped after it was made.
+        {"a file's hash told as the folder holds it, not the image", false,
+         [](const fs::path& dir) {
+             const Bytes other = randomBytes(2048, 9);
+             writeFile(dir / "out" / "disk00" / "ALFA", other);
+             editManifest(dir, [&](Json& m) { firstEntry(m)["sha1"] = sha1Of(other); });
+         },
+         kRebuild, says("disk00/ALFA does not read back from the new image as it should; nothing was written")},
         {"an entry added", false,
          [](const fs::path& dir) {
              editManifest(dir, [](Json& m) {
