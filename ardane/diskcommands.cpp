@@ -204,16 +204,17 @@ void extract(const ExtractOptions& options) {
     const std::optional<std::string> whole = host::absolutePath(options.image.c_str());
     const std::string kept = whole ? textOfPath(*whole) : std::string();
     if (kept.empty()) throw CommandFailure(options.image + ": its full path cannot be kept in the manifest as UTF-8");
-    const ImageListing listed = listImage(*reader, image, kept);
-
+    // The bound first, before any entry is hashed: an image whose entries
+    // all name a whole disk would take minutes to hash only to be refused.
     std::uint64_t content = 0;
-    for (const ListedDisk& disk : listed.listing.disks)
+    for (const ListedDisk& disk : listImage(*reader, image, kept, Hashes::None).listing.disks)
         for (const ListedEntry& entry : disk.entries) content += entry.readable;
     const std::uint64_t limit = extractLimit(reader->diskCount(), image.size());
     if (content > limit)
         throw CommandFailure("the entries of " + options.image + " name " + std::to_string(content) +
                              " bytes, more than its disks can hold (" + std::to_string(limit) +
                              "); nothing was extracted");
+    const ImageListing listed = listImage(*reader, image, kept);
 
     Expected<std::string> manifest = writeListing(listed.listing);
     if (!manifest) throw CommandFailure(manifest.error());
