@@ -204,16 +204,17 @@ void extract(const ExtractOptions& options) {
     const std::optional<std::string> whole = host::absolutePath(options.image.c_str());
     const std::string kept = whole ? textOfPath(*whole) : std::string();
     if (kept.empty()) throw CommandFailure(options.image + ": its full path cannot be kept in the manifest as UTF-8");
-    const ImageListing listed = listImage(*reader, image, kept);
-
+    // The bound first, before any entry is hashed: an image whose entries
+    // all name a whole disk would take minutes to hash only to be refused.
     std::uint64_t content = 0;
-    for (const ListedDisk& disk : listed.listing.disks)
+    for (const ListedDisk& disk : listImage(*reader, image, kept, Hashes::None).listing.disks)
         for (const ListedEntry& entry : disk.entries) content += entry.readable;
     const std::uint64_t limit = extractLimit(reader->diskCount(), image.size());
     if (content > limit)
         throw CommandFailure("the entries of " + options.image + " name " + std::to_string(content) +
                              " bytes, more than its disks can hold (" + std::to_string(limit) +
                              "); nothing was extracted");
+    const ImageListing listed = listImage(*reader, image, kept);
 
     Expected<std::string> manifest = writeListing(listed.listing);
     if (!manifest) throw CommandFailure(manifest.error());
@@ -243,7 +244,8 @@ struct RebuildCommandOptions {
 };
 
 // Every name in DIR must be one the manifest gives: its disk folders, their
-// files and the manifest itself.
+// files and the manifest itself, each of its own kind (a link in a file's
+// place is never read through).
 void refuseStrayFiles(const std::string& folder, const Listing& listing) {
     std::set<std::string> expected = {kManifestName};
     std::set<std::string> folders;
@@ -256,10 +258,12 @@ void refuseStrayFiles(const std::string& folder, const Listing& listing) {
         if (!entries) throw CommandFailure(systemFailure(at));
         for (const host::FolderEntry& entry : *entries) {
             const std::string name = prefix + entry.name;
-            const bool isFolder = entry.kind == host::FolderEntry::Kind::Folder;
-            if (prefix.empty() && isFolder && folders.count(name)) continue;
-            if (entry.kind == host::FolderEntry::Kind::File && expected.count(name)) continue;
-            throw CommandFailure(joinPath(folder, name) + " is not in the manifest");
+            const bool diskFolder = prefix.empty() && folders.count(name);
+            if (!diskFolder && !expected.count(name)) throw CommandFailure(joinPath(folder, name) + " is not in the manifest");
+            if (diskFolder && entry.kind != host::FolderEntry::Kind::Folder)
+                throw CommandFailure(joinPath(folder, name) + " is not a folder");
+            if (!diskFolder && entry.kind != host::FolderEntry::Kind::File)
+                throw CommandFailure(joinPath(folder, name) + " is not a regular file");
         }
     };
     check("", folder);
@@ -267,6 +271,19 @@ void refuseStrayFiles(const std::string& folder, const Listing& listing) {
         if (!nameExists(joinPath(folder, disk))) continue;
         check(disk + "/", joinPath(folder, disk));
     }
+}
+
+// Whether the stretches of `image` hold `bytes`, one after another.
+bool holds(const Bytes& image, const std::vector<Piece>& pieces, const Bytes& bytes) {
+    if (totalLength(pieces) != bytes.size()) return false;
+    std::size_t at = 0;
+    for (const Piece& piece : pieces) {
+        if (piece.offset > image.size() || piece.length > image.size() - piece.offset ||
+            !std::equal(bytes.begin() + at, bytes.begin() + at + piece.length, image.begin() + piece.offset))
+            return false;
+        at += piece.length;
+    }
+    return true;
 }
 
 Bytes padded(const Bytes& bytes, std::size_t unit) {
@@ -285,9 +302,9 @@ void rebuild(const RebuildCommandOptions& options) {
     const std::string imagePath = nativeOrFail(manifest.image.path);
 
     const Bytes image = readInput(imagePath);
-    Expected<Digests> digests = digestsOf(image);
-    if (!digests) throw CommandFailure(digests.error());
-    if (image.size() != manifest.image.size || digests.value().sha1 != manifest.image.digests.sha1)
+    const Expected<std::string> sha1 = sha1Of(image);
+    if (!sha1) throw CommandFailure(sha1.error());
+    if (image.size() != manifest.image.size || sha1.value() != manifest.image.digests.sha1)
         throw CommandFailure(imagePath + " is not the image " + options.folder +
                              " was extracted from: its size or SHA-1 differs from the manifest's");
     const auto source = host::identityOf(imagePath.c_str());
@@ -296,7 +313,10 @@ void rebuild(const RebuildCommandOptions& options) {
 
     refuseStrayFiles(options.folder, manifest);
     const std::size_t unit = manifest.layout == Layout::Data ? 512 : 256;
+    // Every file of DIR, those that changed (their size or SHA-1 not the
+    // manifest's) and those that did not, to hold the new image against.
     std::map<std::string, Bytes> changed;
+    std::map<std::string, Bytes> kept;
     for (const ListedDisk& disk : manifest.disks) {
         for (const ListedEntry& entry : disk.entries) {
             const std::string path = joinPath(options.folder, nativeOrFail(entry.file));
@@ -305,10 +325,13 @@ void rebuild(const RebuildCommandOptions& options) {
                 throw CommandFailure(path + " is larger than any file the disk can hold (" +
                                      std::to_string(largestRebuiltFile(manifest.layout)) + " bytes)");
             Bytes bytes = readInput(path);
-            Expected<Digests> now = digestsOf(bytes);
-            if (!now) throw CommandFailure(now.error());
-            if (bytes.size() != entry.readable || now.value().sha1 != entry.digests.sha1)
-                changed.emplace(entry.file, std::move(bytes));
+            bool same = bytes.size() == entry.readable;
+            if (same) {
+                const Expected<std::string> now = sha1Of(bytes);
+                if (!now) throw CommandFailure(now.error());
+                same = now.value() == entry.digests.sha1;
+            }
+            (same ? kept : changed).emplace(entry.file, std::move(bytes));
         }
     }
 
@@ -339,24 +362,27 @@ void rebuild(const RebuildCommandOptions& options) {
         throw CommandFailure(systemFailure("cannot write " + pending->path()));
     const Bytes back = readInput(pending->path());
     if (back != rebuilt) throw CommandFailure(pending->path() + ": what was read back differs from what was written");
-    std::unique_ptr<ImageReader> check = ImageReader::open(pending->path(), imagePath, manifest.layout);
-    const ImageListing again = listImage(*check, back, manifest.image.path);
-    std::map<std::pair<int, int>, const ListedEntry*> found;
-    for (const ListedDisk& disk : again.listing.disks)
-        for (const ListedEntry& entry : disk.entries) found[{disk.index, entry.index}] = &entry;
-    for (std::size_t d = 0; d < manifest.disks.size(); ++d) {
-        const ListedDisk& disk = manifest.disks[d];
+    // The readers are closed again before the rename: Windows renames no
+    // file that is open.
+    const ImageListing again = [&] {
+        std::unique_ptr<ImageReader> check = ImageReader::open(pending->path(), imagePath, manifest.layout);
+        return listImage(*check, back, manifest.image.path, Hashes::None);
+    }();
+    std::map<std::pair<int, int>, const std::vector<Piece>*> found;  // where each entry's bytes lie in NEW
+    for (std::size_t d = 0; d < again.listing.disks.size(); ++d) {
+        const ListedDisk& disk = again.listing.disks[d];
+        for (std::size_t k = 0; k < disk.entries.size(); ++k)
+            found[{disk.index, disk.entries[k].index}] = &again.pieces[d][k];
+    }
+    for (const ListedDisk& disk : manifest.disks) {
         for (const ListedEntry& entry : disk.entries) {
             const auto at = found.find({disk.index, entry.index});
             const auto edited = changed.find(entry.file);
-            bool same = at != found.end();
-            if (same && edited != changed.end()) {
-                // The edited bytes, padded to the end of their last sector or block.
-                Expected<Digests> want = digestsOf(padded(edited->second, unit));
-                same = want && at->second->digests == want.value();
-            } else if (same) {
-                same = at->second->digests == entry.digests && at->second->readable == entry.readable;
-            }
+            // The edited bytes padded to the end of their last sector or
+            // block, or the file in DIR as it is.
+            const bool same = at != found.end() && holds(back, *at->second,
+                                                         edited != changed.end() ? padded(edited->second, unit)
+                                                                                 : kept.at(entry.file));
             if (!same)
                 throw CommandFailure(entry.file + " does not read back from the new image as it should; nothing "
                                      "was written");

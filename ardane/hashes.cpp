@@ -70,4 +70,11 @@ Expected<Digests> digestsOf(std::span<const std::uint8_t> bytes) {
     return hasher->finish();
 }
 
+Expected<std::string> sha1Of(std::span<const std::uint8_t> bytes) {
+    if (const char* problem = libraryProblem()) return Failure{problem};
+    std::uint8_t digest[20];
+    gcry_md_hash_buffer(GCRY_MD_SHA1, digest, bytes.data(), bytes.size());
+    return lowerHex(digest);
+}
+
 }  // namespace ardane

@@ -47,4 +47,8 @@ std::string lowerHex(std::span<const std::uint8_t> bytes);
 // All three of one buffer.
 Expected<Digests> digestsOf(std::span<const std::uint8_t> bytes);
 
+// The SHA-1 alone (40 digits), where a file is only told apart from
+// another: a third of the three's time.
+Expected<std::string> sha1Of(std::span<const std::uint8_t> bytes);
+
 }  // namespace ardane

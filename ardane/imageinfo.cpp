@@ -35,6 +35,12 @@ Anomaly at(AnomalyKind kind, int disk, int track, std::optional<SectorId> id = s
     return Anomaly{kind, disk, track, id, found, expected};
 }
 
+// The data bytes of a sector that the file holds.
+std::int64_t heldBytes(const SectorHeaderInfo& s, std::uint64_t fileSize) {
+    if (s.dataOffset >= fileSize) return 0;
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(s.dataSize, fileSize - s.dataOffset));
+}
+
 }  // namespace
 
 std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout) {
@@ -61,7 +67,7 @@ std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout) {
     return anomalies;
 }
 
-std::vector<Anomaly> layoutAnomalies(const DiskInfo& disk, Layout layout) {
+std::vector<Anomaly> layoutAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize) {
     const LayoutShape shape = shapeOf(layout);
     std::vector<Anomaly> anomalies;
     std::map<int, const TrackInfo*> tracks;
@@ -85,9 +91,8 @@ std::vector<Anomaly> layoutAnomalies(const DiskInfo& disk, Layout layout) {
             }
             if (!sector)
                 anomalies.push_back(at(AnomalyKind::LayoutSectorMissing, disk.index, t, wanted));
-            else if (sector->dataSize < shape.sectorSize)
-                anomalies.push_back(at(AnomalyKind::LayoutSectorShort, disk.index, t, idOf(*sector), sector->dataSize,
-                                       shape.sectorSize));
+            else if (const std::int64_t held = heldBytes(*sector, fileSize); held < shape.sectorSize)
+                anomalies.push_back(at(AnomalyKind::LayoutSectorShort, disk.index, t, idOf(*sector), held, shape.sectorSize));
         }
     }
     return anomalies;
@@ -142,7 +147,7 @@ std::vector<Anomaly> findAnomalies(const ImageInfo& image) {
         add(trackOffsetAnomalies(disk));
         add(sectorAnomalies(disk, image.layout));
         // The program disk's reader sees the first disk of a file only.
-        if (image.layout == Layout::Data || disk.index == 0) add(layoutAnomalies(disk, image.layout));
+        if (image.layout == Layout::Data || disk.index == 0) add(layoutAnomalies(disk, image.layout, image.fileSize));
     }
     add(diskSizeAnomalies(image));
     return anomalies;

@@ -105,8 +105,10 @@ std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout);
 // of 80 cylinders, R 1 to 9 with C = track / 2, H = track % 2, N = 2 and at
 // least 512 bytes, found by the whole ID. The program disk (the first disk
 // of a D88 file): on 154 tracks, R 1 to 8 with at least 1024 bytes, found
-// by R alone. A track without any sector is one anomaly.
-std::vector<Anomaly> layoutAnomalies(const DiskInfo& disk, Layout layout);
+// by R alone. A sector holds the bytes of its dataSize that lie inside the
+// file of `fileSize` bytes: one whose data the file's end cuts is short. A
+// track without any sector is one anomaly.
+std::vector<Anomaly> layoutAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize);
 
 // Track offsets inside the header or at or past the disk's size; tracks
 // whose sectors run past the disk's size.

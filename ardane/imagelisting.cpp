@@ -21,8 +21,10 @@ Digests digestsOrFail(std::span<const std::uint8_t> bytes) {
 // Entries often name the same sectors; their bytes are hashed once.
 class DigestCache {
 public:
-    explicit DigestCache(std::span<const std::uint8_t> image) : image(image) {}
+    DigestCache(std::span<const std::uint8_t> image, Hashes hashes) : image(image), hashes(hashes) {}
     const Digests& of(const std::vector<Piece>& pieces) {
+        static const Digests none;
+        if (hashes == Hashes::None) return none;
         auto found = cache.find(pieces);
         if (found == cache.end()) found = cache.emplace(pieces, digestsOrFail(gather(image, pieces))).first;
         return found->second;
@@ -37,6 +39,7 @@ private:
         }
     };
     std::span<const std::uint8_t> image;
+    Hashes hashes;
     std::map<std::vector<Piece>, Digests, PiecesLess> cache;
 };
 
@@ -100,11 +103,12 @@ std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std:
     return bytes;
 }
 
-ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath) {
+ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
+                       Hashes hashes) {
     ImageListing out;
-    out.listing.image = {shownPath, image.size(), digestsOrFail(image)};
+    out.listing.image = {shownPath, image.size(), hashes == Hashes::All ? digestsOrFail(image) : Digests{}};
     out.listing.layout = reader.layout();
-    DigestCache digests(image);
+    DigestCache digests(image, hashes);
     if (reader.layout() == Layout::Program) {
         listProgramDisk(reader, digests, out);
     } else {

@@ -24,10 +24,15 @@ struct ImageListing {
     std::map<int, std::vector<std::uint8_t>> directories;
 };
 
+// Hashes::None leaves every digest empty: for a caller that wants where the
+// entries lie and compares their bytes itself.
+enum class Hashes { All, None };
+
 // `image` is the whole file the reader reads; `shownPath` the image's path as
 // UTF-8 text, for the listing. CommandFailure when the program disk's
 // directory cannot be read in full.
-ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath);
+ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
+                       Hashes hashes = Hashes::All);
 
 // The bytes of `pieces`, one after another.
 std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces);

@@ -117,19 +117,32 @@ ImageInfo D88Reader::structure(const std::string& shownPath) {
         out.mediaType = disk->header.mediaType;
         out.size = disk->header.diskSize;
         out.trackOffsets = disk->header.trackOffsets;
+        // The program disk's reader, the SectorSource, walks the first
+        // disk's tracks its own way (a track whose read runs past the file
+        // is not there, one longer than its buffer is cut): those are the
+        // sectors it finds.
+        const bool bySource = shape == Layout::Program && d == 0 && source;
         for (int t = 0; t < d88::kTrackCount; ++t) {
             if (out.trackOffsets[t] == 0) continue;
             TrackInfo track;
             track.index = t;
             track.offset = out.trackOffsets[t];
-            for (const D88TrackHeader& header : image->trackHeaders(t).headers) {
+            const auto add = [&](const d88::SectorHeader& f, std::uint64_t dataOffset) {
                 if (track.sectors.size() == kMaxListedSectors) {
                     track.moreSectors = true;
-                    break;
+                    return false;
                 }
-                const d88::SectorHeader& f = header.fields;
                 track.sectors.push_back({f.c, f.h, f.r, f.n, f.sectorCount, f.density, f.deletedMark, f.status,
-                                         f.dataSize, static_cast<std::uint64_t>(header.dataOffset)});
+                                         f.dataSize, dataOffset});
+                return true;
+            };
+            if (bySource) {
+                for (const SourceTrackHeader& header : source->trackHeaders(static_cast<std::uint32_t>(t)).value_or(
+                         std::vector<SourceTrackHeader>{}))
+                    if (!add(header.fields, header.dataOffset)) break;
+            } else {
+                for (const D88TrackHeader& header : image->trackHeaders(t).headers)
+                    if (!add(header.fields, static_cast<std::uint64_t>(header.dataOffset))) break;
             }
             out.tracks.push_back(std::move(track));
         }

@@ -22,6 +22,7 @@ struct TargetSeeds {
 std::vector<TargetSeeds> diskSeeds();
 std::vector<TargetSeeds> musicSeeds();
 std::vector<TargetSeeds> lzssSeeds();
+std::vector<TargetSeeds> ardaneSeeds();
 
 std::vector<TargetSeeds> allSeeds();
 

@@ -40,6 +40,14 @@ TEST(Hashes, PublishedVectorsInOnePiece) {
     }
 }
 
+TEST(Hashes, Sha1AloneOfThePublishedVectors) {
+    for (const Vector& v : vectors()) {
+        const auto sha1 = ardane::sha1Of(bytesOf(v.input));
+        ASSERT_TRUE(sha1.ok()) << sha1.error();
+        EXPECT_EQ(sha1.value(), v.digests.sha1) << "input of " << v.input.size() << " bytes";
+    }
+}
+
 TEST(Hashes, StreamedInPiecesGivesTheSameDigests) {
     const std::vector<std::uint8_t> fox = bytesOf(vectors()[3].input);
     for (std::size_t piece = 1; piece <= fox.size(); ++piece) {

@@ -211,7 +211,10 @@ const std::vector<DamageCase>& damageCases() {
              i.fileSize -= 100;
              return i;
          },
-         {{A::TrackPastDiskEnd, 0, 159, std::nullopt, kDataDiskSize, kDataDiskSize - 100}}},
+         // The file ends where the disk does: the last sector stored (R 8)
+         // lacks its last 100 bytes.
+         {{A::TrackPastDiskEnd, 0, 159, std::nullopt, kDataDiskSize, kDataDiskSize - 100},
+          {A::LayoutSectorShort, 0, 159, SectorId{79, 1, 8, 2}, 412, 512}}},
         {"bytes after the last disk",
          [] {
              ImageInfo i = dataImage(1);
@@ -225,7 +228,9 @@ const std::vector<DamageCase>& damageCases() {
              i.fileSize -= 1;
              return i;
          },
-         {{A::DiskPastFileEnd, 1, -1, std::nullopt, 2 * kDataDiskSize, 2 * kDataDiskSize - 1},
+         // The last sector stored (R 8 of track 159) lacks its last byte.
+         {{A::LayoutSectorShort, 1, 159, SectorId{79, 1, 8, 2}, 511, 512},
+          {A::DiskPastFileEnd, 1, -1, std::nullopt, 2 * kDataDiskSize, 2 * kDataDiskSize - 1},
           {A::DiskSizesUnlikeFile, -1, -1, std::nullopt, 2 * kDataDiskSize, 2 * kDataDiskSize - 1}}},
     };
     return cases;

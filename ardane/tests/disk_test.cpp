@@ -1,0 +1,1607 @@
+// ardane's disk commands end to end: info, list, extract and rebuild run as
+// built programs in scratch folders, on images from our own builders, the
+// bundled sample and the real images we keep. What they print, their exit
+// codes and the files they write are compared byte for byte; a rebuilt
+// image is held against the source byte by byte and read back by the kit's
+// own d88dir and progdisk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bytes.h"
+#include "d88builder.h"
+#include "datadisk.h"
+#include "files.h"
+#include "hashes.h"
+#include "host/files.h"
+#include "host/paths.h"
+#include "host/syserror.h"
+#include "process.h"
+#include "progdisk_builder.h"
+#include "scratch.h"
+
+using namespace fixtures;
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const std::string kArdane = ARDANE_PATH;
+const std::string kD88dir = D88DIR_PATH;
+const std::string kProgdisk = PROGDISK_PATH;
+const std::string kSamplegen = SAMPLEGEN_PATH;
+const fs::path kRealImages = KIT_REAL_TESTDATA;
+const fs::path kSharedImages = KIT_SHARED_TESTDATA;
+
+// The separator ardane writes between DIR and a name in it.
+const std::string kSep(1, host::hostConventions().separator);
+
+// テキ and ソ: Shift-JIS bytes and their text. ソ's trail byte is 0x5C, a
+// backslash on its own.
+const std::string kTekiBytes = "\x83\x65\x83\x4C";
+const std::string kTeki = "\xE3\x83\x86\xE3\x82\xAD";
+const std::string kSoBytes = "\x83\x5C";
+const std::string kSo = "\xE3\x82\xBD";
+
+// A name as UTF-8 text (the manifest's and listTree's) as a path here.
+fs::path utf8Path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+RunResult ardane(const ScratchDir& dir, const std::vector<std::string>& args) {
+    return runProgram(kArdane, args, dir.path());
+}
+
+ardane::Digests digestsOf(const Bytes& bytes) {
+    const ardane::Expected<ardane::Digests> digests = ardane::digestsOf(bytes);
+    if (!digests) throw std::runtime_error(digests.error());
+    return digests.value();
+}
+
+std::string sha1Of(const Bytes& bytes) { return digestsOf(bytes).sha1; }
+
+std::string format(const char* pattern, auto... values) {
+    char text[512];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+Bytes padded(Bytes bytes, std::size_t unit) {
+    bytes.resize((bytes.size() + unit - 1) / unit * unit, 0);
+    return bytes;
+}
+
+// Every file and folder below `dir` with its bytes: what a refusal must
+// leave as it was.
+std::map<std::string, Bytes> snapshot(const fs::path& dir) {
+    std::map<std::string, Bytes> tree;
+    for (const std::string& name : listTree(dir))
+        tree[name] = name.back() == '/' ? Bytes{} : readFile(dir / utf8Path(name));
+    return tree;
+}
+
+// The host's own text for a name that does not exist, as ardane shows it.
+std::string missingFileText(const std::string& path) {
+    EXPECT_FALSE(host::openInput(path.c_str()).has_value()) << path;
+    return host::systemErrorText(host::lastSystemError());
+}
+
+Json readJson(const fs::path& path) { return Json::parse(toString(readFile(path))); }
+
+// --- Where the readers find a sector, from the formats alone ----------------
+
+std::size_t diskStart(const Bytes& image, int disk) {
+    std::size_t at = 0;
+    for (int d = 0; d < disk; ++d) at += kit::le32(&image[at + 0x1C]);
+    return at;
+}
+
+// A D88 disk's track walked from its offset, sector header after sector
+// header, for the first with R `r` (and, with `n`, C = track / 2, H = track
+// % 2 and N = n): the offset of its data in the file.
+std::optional<std::size_t> d88SectorData(const Bytes& image, int disk, int track, int r, std::optional<int> n) {
+    const std::size_t base = diskStart(image, disk);
+    const std::uint32_t offset = kit::le32(&image[base + 0x20 + 4 * track]);
+    if (offset == 0) return std::nullopt;
+    std::size_t at = base + offset;
+    const unsigned count = kit::le16(&image[at + 4]);
+    for (unsigned i = 0; i < count && at + 16 <= image.size(); ++i) {
+        const std::uint8_t* h = &image[at];
+        if (h[2] == r && (!n || (h[0] == track / 2 && h[1] == track % 2 && h[3] == *n))) return at + 16;
+        at += 16 + kit::le16(h + 0x0E);
+    }
+    return std::nullopt;
+}
+
+std::size_t dataSectorAt(const Bytes& image, int disk, int logical) {
+    const auto at = d88SectorData(image, disk, logical / 9, logical % 9 + 1, 2);
+    if (!at) throw std::runtime_error("no logical sector " + std::to_string(logical));
+    return *at;
+}
+
+// A 256-byte block of the program disk, in a raw dump or a D88 file.
+std::size_t programBlockAt(const Bytes& image, bool raw, std::uint32_t block) {
+    const int track = static_cast<int>(block >> 5);
+    const int sector = static_cast<int>((block >> 2) & 7) + 1;
+    const std::size_t inside = (block & 3) * 256;
+    if (raw) return (static_cast<std::size_t>(track) * 8 + sector - 1) * 1024 + inside;
+    const auto at = d88SectorData(image, 0, track, sector, std::nullopt);
+    if (!at) throw std::runtime_error("no block " + std::to_string(block));
+    return *at + inside;
+}
+
+// Where directory entry `index` of a data disk lies.
+std::size_t dataEntryAt(const Bytes& image, int disk, int index) {
+    return dataSectorAt(image, disk, 6 + index / 64) + index % 64 * 8;
+}
+
+// --- Fixtures ----------------------------------------------------------------
+
+DataDiskFile file(const std::string& name, int start, int end) {
+    return {name, static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end),
+            end >= start ? patternFile(start, end - start + 1) : Bytes{}};
+}
+
+// The bytes of `count` whole sectors of a built disk from logical sector
+// `start` on, as the disk holds them.
+Bytes sectorsOf(const Bytes& image, int disk, int start, int count) {
+    Bytes out;
+    for (int s = start; s < start + count; ++s) {
+        const std::size_t at = dataSectorAt(image, disk, s);
+        out.insert(out.end(), image.begin() + at, image.begin() + at + 512);
+    }
+    return out;
+}
+
+// An image extracted into `out` in a fresh scratch folder.
+struct Extracted {
+    ScratchDir dir{"ardane"};
+    std::string image;  // its name in the folder
+    Bytes bytes;
+    Json manifest;
+};
+
+void extractInto(Extracted& e, const std::string& imageName, const Bytes& bytes) {
+    e.image = imageName;
+    e.bytes = bytes;
+    writeFile(e.dir / imageName, bytes);
+    const RunResult r = ardane(e.dir, {"extract", imageName, "out"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.err, "");
+    e.manifest = readJson(e.dir / "out" / "manifest.json");
+}
+
+void editManifest(const fs::path& dir, const std::function<void(Json&)>& edit) {
+    Json manifest = readJson(dir / "out" / "manifest.json");
+    edit(manifest);
+    writeFile(dir / "out" / "manifest.json", manifest.dump(2) + "\n");
+}
+
+std::size_t entryCount(const Json& manifest) {
+    std::size_t count = 0;
+    for (const Json& disk : manifest["disks"]) count += disk["entries"].size();
+    return count;
+}
+
+// --- Round trips of unchanged folders -----------------------------------------
+
+struct RoundTripCase {
+    std::string label;
+    std::string imageName;
+    std::function<Bytes()> make;
+    std::size_t files;  // entries extracted
+    std::size_t disks;
+};
+
+// Three data disks: names of every kind (Shift-JIS, a duplicate, a device,
+// one that holds a slash), entries of size 0 and below, two that overlap.
+std::vector<D88Disk> severalDisks() {
+    DataDisk first;
+    first.name = "FIRST";
+    first.files = {file("ALFA", 10, 13), file(kTekiBytes, 14, 15), file("DATA", 16, 16), file("DATA", 17, 18),
+                   {},                   file("COM1", 19, 19),     file("A/B", 20, 20),  file("ZERO", 21, 20),
+                   file("NEG", 22, 20),  file("OVR1", 30, 33),     file("OVR2", 32, 35), file(kSoBytes, 40, 49)};
+    DataDisk second;
+    second.name = "SECOND";
+    second.files = {file("DATA", 10, 11), file("LAST", 100, 140)};
+    DataDisk third;
+    third.name = "THIRD";
+    third.files = {file("ONE", 1000, 1439)};
+    return {makeDataDisk(first), makeDataDisk(second), makeDataDisk(third)};
+}
+
+Bytes outOfOrder() {
+    std::vector<D88Disk> disks = severalDisks();
+    for (D88Disk& disk : disks)
+        for (auto& [index, track] : disk.tracks) {
+            std::reverse(track.sectors.begin(), track.sectors.end());
+            if (index % 3 == 0) std::rotate(track.sectors.begin(), track.sectors.begin() + 4, track.sectors.end());
+        }
+    return buildD88(disks);
+}
+
+// Sectors holding more or fewer data bytes than their size code gives: in
+// the directory, inside files and outside them.
+Bytes dataSizesUnlikeSizeCodes() {
+    std::vector<D88Disk> disks = severalDisks();
+    auto& t0 = disks[0].tracks[0].sectors;
+    t0[6].data.resize(1024, 0x77);  // directory's first sector, R 7
+    auto& t1 = disks[0].tracks[1].sectors;
+    t1[3].data.resize(600, 0x66);   // ALFA's logical sector 12
+    auto& t2 = disks[0].tracks[2].sectors;
+    t2[0].data.resize(256);         // logical 18: DATA (the second) is cut short
+    disks[1].tracks[11].sectors[2].data.resize(2048, 0x55);  // LAST's logical 101
+    return buildD88(disks);
+}
+
+// A truncated track, a missing sector and a track offset outside the disk.
+Bytes damagedTracks() {
+    std::vector<D88Disk> disks = severalDisks();
+    disks[0].tracks[4].sectors.erase(disks[0].tracks[4].sectors.begin() + 2);  // logical 38, no file
+    disks[0].tracks[5].sectors.erase(disks[0].tracks[5].sectors.begin() + 1);  // logical 46: inside ソ's file
+    disks[1].offsetOverrides[12] = 0x7FFFFF00;                                  // LAST's track 12
+    Bytes image = buildD88(disks);
+    image.resize(image.size() - 1000);  // the last disk's last track cut
+    return image;
+}
+
+ProgramDisk programDisk() {
+    ProgramDisk disk;
+    disk.setEntry(1, progAddress(2, 1), 8);
+    disk.setEntry(2, 0, 4);
+    disk.setEntry(10, progAddress(1, 1, 3), 2);
+    disk.setEntry(11, progAddress(3, 8, 2), 4);
+    disk.setEntry(12, progAddress(5, 1), 0);
+    disk.setEntry(13, progAddress(2, 2), 2, 0x7E);  // inside entry 1's blocks
+    disk.setEntry(190, progAddress(160, 1), 1);     // past the last track
+    disk.setEntry(194, progAddress(30, 5, 1), 3);
+    return disk;
+}
+
+Bytes programD88WithGaps() {
+    D88Disk disk = programDisk().toD88Disk({4, 31});  // entry 11 runs into track 4; 194 lies on track 30
+    disk.tracks[30].sectors[1].data.resize(512);       // its R 4: entry 194 unhurt
+    disk.tracks[3].sectors[0].data.resize(2048, 0x99); // R 1, unlike its size code
+    return buildD88Disk(disk);
+}
+
+const std::vector<RoundTripCase>& roundTripCases() {
+    static const std::vector<RoundTripCase> cases = {
+        {"several data disks", "several.d88", [] { return buildD88(severalDisks()); }, 14, 3},
+        {"sectors stored out of order", "order.d88", outOfOrder, 14, 3},
+        {"data sizes unlike the size codes", "sizes.d88", dataSizesUnlikeSizeCodes, 14, 3},
+        {"damaged tracks", "damaged.d88", damagedTracks, 14, 3},
+        {"one data disk of one cylinder", "tiny.d88",
+         [] {
+             DataDisk tiny;
+             tiny.cylinders = 1;
+             tiny.files = {file("IN", 10, 17), file("OUT", 16, 30)};
+             return buildD88({makeDataDisk(tiny)});
+         },
+         2, 1},
+        {"program disk, D88", "prog.d88", [] { return programDisk().d88(); }, 7, 1},
+        {"program disk, raw dump", "prog.img", [] { return programDisk().raw(); }, 7, 1},
+        {"program disk, D88 with tracks missing and sectors unlike their size codes", "gaps.d88",
+         programD88WithGaps, 7, 1},
+    };
+    return cases;
+}
+
+// Extract, then rebuild from the untouched folder: the new image is the
+// source, byte for byte.
+void expectRoundTrip(const std::string& imageName, const Bytes& image, std::size_t files, std::size_t disks) {
+    SCOPED_TRACE(imageName);
+    ScratchDir dir("ardane");
+    writeFile(dir / imageName, image);
+    const RunResult extracted = ardane(dir, {"extract", imageName, "out"});
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+    EXPECT_EQ(extracted.err, "");
+    EXPECT_EQ(extracted.out, format("out: %zu files from %zu disks of %s, and manifest.json\n", files, disks,
+                                    imageName.c_str()));
+    const std::string newName = "new" + fs::path(imageName).extension().string();
+    const RunResult rebuilt = ardane(dir, {"rebuild", "out", "-o", newName});
+    EXPECT_EQ(rebuilt.exitCode, 0) << rebuilt.err;
+    EXPECT_EQ(rebuilt.err, "");
+    EXPECT_EQ(rebuilt.out, format("%s: 0 of %zu files written back\n", newName.c_str(), files));
+    const Bytes again = readFile(dir / newName);
+    EXPECT_EQ(again.size(), image.size());
+    EXPECT_EQ(sha1Of(again), sha1Of(image));
+    EXPECT_EQ(readFile(dir / imageName), image);
+}
+
+TEST(ArdaneRoundTrip, AnUnchangedFolderRebuildsTheSourceByteForByte) {
+    for (const RoundTripCase& c : roundTripCases()) {
+        SCOPED_TRACE(c.label);
+        expectRoundTrip(c.imageName, c.make(), c.files, c.disks);
+    }
+}
+
+TEST(ArdaneRoundTrip, TheBundledSample) {
+    ScratchDir sample("sample");
+    ASSERT_EQ(runProgram(kSamplegen, {"files"}, sample.path()).exitCode, 0);
+    const struct {
+        const char* name;
+        std::size_t files;
+        std::size_t disks;
+    } images[] = {{"datadisks.d88", 7, 2}, {"progdisk.d88", 6, 1}, {"progdisk.img", 6, 1}};
+    for (const auto& image : images) expectRoundTrip(image.name, readFile(sample / "files" / image.name), image.files, image.disks);
+}
+
+TEST(ArdaneRoundTrip, EveryRealImage) {
+    std::size_t images = 0;
+    for (const auto& entry : fs::directory_iterator(kRealImages)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "LICENSE" || entry.path().extension() == ".md") continue;
+        expectRoundTrip(name, readFile(entry.path()), 0, name == "derived-two-disk.d88" ? 2 : 1);
+        ++images;
+    }
+    EXPECT_EQ(images, 4u) << "tests/data/real holds four images (PROVENANCE.md)";
+}
+
+TEST(ArdaneRoundTrip, TheFat12DumpKeptOutsideTheRepository) {
+    const fs::path image = kSharedImages / "fat12-720k-blank.img";
+    if (!fs::is_regular_file(image))
+        GTEST_SKIP() << "fat12-720k-blank.img (from a GPL repository, with a Windows boot sector) is not kept in "
+                        "the repository, and is not in "
+                     << kSharedImages;
+    // Its boot sector read as a D88 header gives a disk size of 0: 64 disks,
+    // all at offset 0, as the reader indexes them.
+    expectRoundTrip("fat12.img", readFile(image), 0, 64);
+}
+
+// A file counts as changed by its size and SHA-1 alone: a manifest whose
+// CRC32 and MD5 were edited still rebuilds the source.
+TEST(ArdaneRoundTrip, AFileIsTheSameByItsSizeAndSha1) {
+    Extracted e;
+    ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", buildD88(severalDisks())));
+    editManifest(e.dir.path(), [](Json& m) {
+        m["disks"][0]["entries"][0]["crc32"] = "00000000";
+        m["disks"][1]["entries"][1]["md5"] = std::string(32, '0');
+    });
+    const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "new.d88: 0 of 14 files written back\n");
+    EXPECT_EQ(sha1Of(readFile(e.dir / "new.d88")), sha1Of(e.bytes));
+}
+
+// --- Rebuilds with changed files ---------------------------------------------
+
+// The stretches [from, to) where two images of one size differ.
+std::vector<std::pair<std::size_t, std::size_t>> differences(const Bytes& a, const Bytes& b) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i] == b[i]) continue;
+        if (!runs.empty() && runs.back().second == i)
+            ++runs.back().second;
+        else
+            runs.push_back({i, i + 1});
+    }
+    return runs;
+}
+
+// What a rebuild may change: the sectors (blocks) written and the entries
+// that change. Every byte that differs from the source lies inside them,
+// and the new image is the source with exactly the expected bytes there.
+struct ExpectedImage {
+    Bytes bytes;
+    std::vector<std::pair<std::size_t, std::size_t>> allowed;
+
+    void put(std::size_t at, const Bytes& data) {
+        std::copy(data.begin(), data.end(), bytes.begin() + at);
+        allowed.push_back({at, at + data.size()});
+    }
+    void check(const Bytes& source, const Bytes& rebuilt) const {
+        ASSERT_EQ(rebuilt.size(), source.size());
+        std::vector<bool> mayChange(source.size(), false);
+        for (const auto& [from, to] : allowed) std::fill(mayChange.begin() + from, mayChange.begin() + to, true);
+        for (const auto& [from, to] : differences(source, rebuilt)) {
+            const auto outside = std::find(mayChange.begin() + from, mayChange.begin() + to, false);
+            EXPECT_TRUE(outside == mayChange.begin() + to)
+                << "byte " << (outside - mayChange.begin()) << " changed outside every sector written";
+        }
+        EXPECT_TRUE(rebuilt == bytes) << "the rebuilt image is not the source with the edited sectors";
+    }
+};
+
+struct DataEdit {
+    int disk;
+    int entry;       // its slot in the layout's directory
+    Bytes bytes;     // the file's new bytes
+    int moved = -1;  // the start sector rebuild must move it to; -1: stays
+};
+
+// The first `size` bytes of `bytes`, padded with zeros to whole units.
+Bytes chunkOf(const Bytes& bytes, std::size_t from, std::size_t size) {
+    Bytes out(size, 0);
+    if (from < bytes.size()) std::copy_n(bytes.begin() + from, std::min(size, bytes.size() - from), out.begin());
+    return out;
+}
+
+std::string manifestFile(const Json& manifest, int disk, int entry) {
+    for (const Json& e : manifest["disks"][disk]["entries"])
+        if (e["index"] == entry) return e["file"];
+    throw std::runtime_error("no entry " + std::to_string(entry) + " on disk " + std::to_string(disk));
+}
+
+// Data disks of plain ASCII names, unique across the disks, so that d88dir
+// writes each entry under its own name.
+struct DataRebuild {
+    std::vector<DataDisk> layouts;
+    std::function<void(std::vector<D88Disk>&)> damage = [](std::vector<D88Disk>&) {};
+    std::vector<DataEdit> edits;  // in the manifest's order
+    bool relocate = false;
+};
+
+void expectDataRebuild(const DataRebuild& c) {
+    std::vector<D88Disk> disks;
+    for (const DataDisk& layout : c.layouts) disks.push_back(makeDataDisk(layout));
+    c.damage(disks);
+    Extracted e;
+    ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", buildD88(disks)));
+    const Bytes& source = e.bytes;
+
+    std::vector<std::vector<DataDiskFile>> after;  // the directories as they will be
+    for (const DataDisk& layout : c.layouts) after.push_back(layout.files);
+    ExpectedImage expected{source, {}};
+    std::string report;
+    std::size_t moved = 0;
+    for (const DataEdit& edit : c.edits) {
+        const std::string name = manifestFile(e.manifest, edit.disk, edit.entry);
+        writeFile(e.dir / "out" / utf8Path(name), edit.bytes);
+        DataDiskFile& entry = after[edit.disk][edit.entry];
+        if (edit.moved >= 0) entry.startSector = static_cast<std::uint16_t>(edit.moved);
+        const int sectors = static_cast<int>((edit.bytes.size() + 511) / 512);
+        entry.endSector = static_cast<std::uint16_t>(entry.startSector + sectors - 1);
+        for (int k = 0; k < sectors; ++k)
+            expected.put(dataSectorAt(source, edit.disk, entry.startSector + k), chunkOf(edit.bytes, k * 512u, 512));
+        report += format("  %s: %zu bytes%s\n", name.c_str(), edit.bytes.size(), edit.moved >= 0 ? ", moved" : "");
+        moved += edit.moved >= 0;
+    }
+    for (std::size_t d = 0; d < after.size(); ++d) {
+        const Bytes directory = dataDirectory(after[d]);
+        for (std::size_t i = 0; i < after[d].size(); ++i) {
+            const std::size_t at = dataEntryAt(source, static_cast<int>(d), static_cast<int>(i));
+            const Bytes entry(directory.begin() + 8 * i, directory.begin() + 8 * i + 8);
+            if (!std::equal(entry.begin(), entry.end(), source.begin() + at)) expected.put(at, entry);
+        }
+    }
+
+    std::vector<std::string> args = {"rebuild", "out", "-o", "new.d88"};
+    if (c.relocate) args.push_back("--relocate");
+    const RunResult r = ardane(e.dir, args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string head = format("new.d88: %zu of %zu files written back", c.edits.size(), entryCount(e.manifest));
+    if (moved) head += format(", %zu moved", moved);
+    EXPECT_EQ(r.out, head + "\n" + report);
+    const Bytes rebuilt = readFile(e.dir / "new.d88");
+    expected.check(source, rebuilt);
+    EXPECT_EQ(readFile(e.dir / "disk.d88"), source);
+
+    // d88dir on the new image: the new entries, the edited bytes padded to
+    // their last sector, every other file as it was.
+    std::string listing;
+    std::map<std::string, Bytes> files;
+    for (std::size_t d = 0; d < after.size(); ++d) {
+        for (std::size_t i = 0; i < after[d].size(); ++i) {
+            const DataDiskFile& f = after[d][i];
+            if (f.name.empty()) continue;
+            const int size = (f.endSector - f.startSector + 1) * 512;
+            listing += format("%-12s  TRACK:%02x SECTOR:%02x SIZE:%04x\n", f.name.c_str(), f.startSector / 9,
+                              f.startSector % 9 + 1, static_cast<unsigned>(size));
+            if (size <= 0) continue;
+            Bytes bytes = c.layouts[d].files[i].contents;
+            for (const DataEdit& edit : c.edits)
+                if (edit.disk == static_cast<int>(d) && edit.entry == static_cast<int>(i)) bytes = padded(edit.bytes, 512);
+            files[f.name] = bytes;
+        }
+    }
+    fs::create_directory(e.dir / "d88dir");
+    const RunResult listed = runProgram(kD88dir, {"../new.d88"}, e.dir / "d88dir");
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.out, listing);
+    std::map<std::string, Bytes> written;
+    for (const auto& [name, bytes] : snapshot(e.dir / "d88dir")) written[name] = bytes;
+    EXPECT_EQ(written, files);
+
+    // And extract on the new image gives the edited files back.
+    const RunResult again = ardane(e.dir, {"extract", "new.d88", "again"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    for (const DataEdit& edit : c.edits) {
+        const std::string name = manifestFile(e.manifest, edit.disk, edit.entry);
+        EXPECT_EQ(readFile(e.dir / "again" / utf8Path(name)), padded(edit.bytes, 512)) << name;
+    }
+}
+
+// Each disk with free runs of 3 sectors (17-19) and of 8 (22-29) between
+// its files, and all free from 34 on.
+std::vector<DataDisk> editedLayouts() {
+    DataDisk first;
+    first.name = "FIRST";
+    first.files = {file("ALFA", 10, 13), file("BETA", 14, 15), file("GAMA", 16, 16),
+                   file("DELT", 20, 21), file("EPSI", 30, 31), file("ZETA", 32, 33)};
+    DataDisk second;
+    second.name = "SECOND";
+    second.files = {file("THET", 10, 11), {}, file("IOTA", 12, 14)};
+    return {first, second};
+}
+
+const struct {
+    const char* label;
+    std::function<void(std::vector<D88Disk>&)> damage;
+} kDataVariants[] = {
+    {"as built", [](std::vector<D88Disk>&) {}},
+    {"sectors out of order, some holding more data bytes than their size code gives",
+     [](std::vector<D88Disk>& disks) {
+         for (D88Disk& disk : disks)
+             for (auto& [index, track] : disk.tracks) std::reverse(track.sectors.begin(), track.sectors.end());
+         disks[0].tracks[0].sectors[2].data.resize(1024, 0x44);  // R 7: the directory's first sector
+         disks[0].tracks[1].sectors[7].data.resize(1024, 0x45);  // R 2: ALFA's logical 10
+         disks[1].tracks[1].sectors[5].data.resize(700, 0x46);   // R 4: IOTA's logical 12
+     }},
+};
+
+TEST(ArdaneRebuild, ChangedFilesGoIntoTheirOwnSectorsAndNothingElseChanges) {
+    for (const auto& variant : kDataVariants) {
+        SCOPED_TRACE(variant.label);
+        DataRebuild c{editedLayouts(), variant.damage, {}, false};
+        c.edits = {
+            {0, 0, randomBytes(2048, 1)},  // ALFA: as long as it was
+            {0, 1, randomBytes(300, 2)},   // BETA: one sector of two, endSector 14
+            {0, 4, {}},                    // EPSI: empty, endSector 29 (size 0, no file for d88dir)
+            {1, 0, randomBytes(1024, 3)},  // THET on the second disk
+            {1, 2, randomBytes(1000, 4)},  // IOTA: two sectors of three
+        };
+        expectDataRebuild(c);
+    }
+}
+
+TEST(ArdaneRebuild, RelocateMovesALongerFileToTheLowestFreeRun) {
+    for (const auto& variant : kDataVariants) {
+        SCOPED_TRACE(variant.label);
+        DataRebuild c{editedLayouts(), variant.damage, {}, true};
+        c.edits = {
+            {0, 0, randomBytes(100, 7)},       // ALFA, shorter, stays; what it leaves is not free
+            {0, 2, randomBytes(1536, 5), 17},  // GAMA: 3 sectors fit 17-19
+            {0, 3, randomBytes(1800, 6), 22},  // DELT: 4 do not fit there, nor its own 20-21
+            {1, 2, randomBytes(5000, 8), 15},  // IOTA: 10 sectors, from 15 on
+        };
+        expectDataRebuild(c);
+    }
+}
+
+struct ProgramEdit {
+    int index;
+    Bytes bytes;
+};
+
+// A program disk without overlapping entries, as a D88 image or a raw dump.
+ProgramDisk editedProgramDisk() {
+    ProgramDisk disk;
+    disk.setEntry(1, progAddress(2, 1), 8);
+    disk.setEntry(10, progAddress(1, 1, 3), 2, 0x5A);
+    disk.setEntry(11, progAddress(3, 8, 2), 4);
+    disk.setEntry(12, progAddress(5, 1), 0);
+    disk.setEntry(194, progAddress(30, 5, 1), 3);
+    return disk;
+}
+
+fs::path installProgdisk(const fs::path& folder) {
+    fs::create_directories(folder);
+    const fs::path exe = folder / fs::path(kProgdisk).filename();
+    fs::copy_file(kProgdisk, exe, fs::copy_options::overwrite_existing);
+    return exe;
+}
+
+TEST(ArdaneRebuild, ChangedProgramDiskFilesGoIntoTheirOwnBlocks) {
+    const ProgramDisk disk = editedProgramDisk();
+    const std::map<int, std::pair<std::uint16_t, int>> entries = {  // start, blocks
+        {1, {progAddress(2, 1), 8}},        {10, {progAddress(1, 1, 3), 2}}, {11, {progAddress(3, 8, 2), 4}},
+        {12, {progAddress(5, 1), 256}},     {194, {progAddress(30, 5, 1), 3}}};
+    const std::vector<ProgramEdit> edits = {
+        {1, randomBytes(2048, 11)},   // as long as it was
+        {10, randomBytes(100, 12)},   // one block of two: blockCount 1
+        {11, randomBytes(700, 13)},   // three blocks of four, across the track's end
+        {12, randomBytes(65536, 14)}, // 256 blocks, blockCount 0 as before
+    };
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw dump" : "D88");
+        const std::string image = raw ? "prog.img" : "prog.d88";
+        const std::string output = raw ? "new.img" : "new.d88";
+        Extracted e;
+        ASSERT_NO_FATAL_FAILURE(extractInto(e, image, raw ? disk.raw() : disk.d88()));
+        const Bytes& source = e.bytes;
+        ExpectedImage expected{source, {}};
+        std::map<std::string, Bytes> files;  // progdisk's
+        std::string report;
+        for (const auto& [index, place] : entries) files[format("file_%.2x.bin", index)] = disk.span(place.first, place.second * 256u);
+        for (const ProgramEdit& edit : edits) {
+            const std::string name = format("disk00/file_%.2x.bin", edit.index);
+            writeFile(e.dir / "out" / utf8Path(name), edit.bytes);
+            const std::uint32_t start = entries.at(edit.index).first;
+            const std::uint32_t blocks = static_cast<std::uint32_t>((edit.bytes.size() + 255) / 256);
+            for (std::uint32_t k = 0; k < blocks; ++k)
+                expected.put(programBlockAt(source, raw, start + k), chunkOf(edit.bytes, k * 256u, 256));
+            if (blocks != static_cast<std::uint32_t>(entries.at(edit.index).second))
+                expected.put(programBlockAt(source, raw, progAddress(0, 8)) + 4 * edit.index + 2,
+                             Bytes{static_cast<std::uint8_t>(blocks & 0xFF)});
+            files[format("file_%.2x.bin", edit.index)] = padded(edit.bytes, 256);
+            report += format("  %s: %zu bytes\n", name.c_str(), edit.bytes.size());
+        }
+        const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", output});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, format("%s: 4 of 5 files written back\n", output.c_str()) + report);
+        expected.check(source, readFile(e.dir / output));
+
+        const fs::path exe = installProgdisk(e.dir / "bin");
+        const RunResult extracted = runProgram(exe.string(), {output}, e.dir.path());
+        EXPECT_EQ(extracted.exitCode, 0);
+        EXPECT_EQ(extracted.out, "");
+        EXPECT_EQ(snapshot(e.dir / "bin" / "file2zip"), files);
+    }
+}
+
+// --- Refusals: one message, exit code 1, nothing written ----------------------
+
+// Data disks with sectors missing and short inside files, and two files
+// sharing sectors.
+Bytes refusalDataImage() {
+    DataDisk first;
+    first.files = {file("ALFA", 10, 13), file("BETA", 14, 15), file("MISS", 40, 42),
+                   file("SHRT", 50, 51), file("OVR1", 60, 63), file("OVR2", 62, 65)};
+    DataDisk second;
+    second.files = {file("LAST", 10, 10)};
+    std::vector<D88Disk> disks = {makeDataDisk(first), makeDataDisk(second)};
+    auto& t4 = disks[0].tracks[4].sectors;  // logical 36 to 44
+    t4.erase(t4.begin() + 5);               // logical 41
+    disks[0].tracks[5].sectors[6].data.resize(256);  // logical 51
+    return buildD88(disks);
+}
+
+// Entry 11 runs from track 3 into track 4, which the image lacks.
+Bytes refusalProgramImage() { return editedProgramDisk().d88({4}); }
+
+struct RefusalContext {
+    std::string image;  // the image's path as the manifest keeps it
+};
+
+struct RefusalCase {
+    const char* label;
+    bool program;  // on refusalProgramImage, else on refusalDataImage
+    std::function<void(const fs::path& dir)> prepare;
+    std::vector<std::string> args;
+    std::function<std::string(const RefusalContext&)> message;  // after "ardane: error: "
+};
+
+std::function<std::string(const RefusalContext&)> says(const std::string& message) {
+    return [message](const RefusalContext&) { return message; };
+}
+
+std::function<void(const fs::path&)> writes(const std::string& file, const Bytes& bytes) {
+    return [file, bytes](const fs::path& dir) { writeFile(dir / "out" / utf8Path(file), bytes); };
+}
+
+// An argument that stands for the image's full path, as the manifest keeps it.
+const std::string kImagePlaceholder = "<image>";
+
+const std::vector<std::string> kRebuild = {"rebuild", "out", "-o", "new.d88"};
+const std::vector<std::string> kRelocate = {"rebuild", "out", "-o", "new.d88", "--relocate"};
+
+void expectRefusals(const std::vector<RefusalCase>& cases) {
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Extracted e;
+        ASSERT_NO_FATAL_FAILURE(
+            extractInto(e, c.program ? "prog.d88" : "disk.d88", c.program ? refusalProgramImage() : refusalDataImage()));
+        const RefusalContext context{e.manifest["image"]["path"]};
+        c.prepare(e.dir.path());
+        std::vector<std::string> args = c.args;
+        for (std::string& arg : args)
+            if (arg == kImagePlaceholder) arg = context.image;
+        const auto before = snapshot(e.dir.path());
+        const RunResult r = ardane(e.dir, args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "ardane: error: " + c.message(context) + "\n");
+        EXPECT_EQ(snapshot(e.dir.path()), before) << "a refused rebuild wrote or left something";
+    }
+}
+
+TEST(ArdaneRebuildRefuses, FilesThatDoNotFitTheirSectors) {
+    const Bytes tooLarge(755713, 1);
+    expectRefusals({
+        {"a longer data file", false, writes("disk00/BETA", randomBytes(1025, 1)), kRebuild,
+         says("disk00/BETA needs 3 sectors, and its entry holds 2")},
+        {"a longer data file with --relocate and no free run", false, writes("disk00/BETA", randomBytes(1375 * 512, 2)),
+         kRelocate, says("disk00/BETA needs 1375 sectors, and its entry holds 2; disk 0 has no free run of 1375 sectors")},
+        {"a file larger than any disk holds", false, writes("disk00/ALFA", tooLarge), kRelocate,
+         says("out" + kSep + "disk00/ALFA is larger than any file the disk can hold (755712 bytes)")},
+        {"a longer program-disk file", true, writes("disk00/file_0a.bin", randomBytes(513, 3)), kRebuild,
+         says("disk00/file_0a.bin needs 3 blocks of 256 bytes, and its entry holds 2; the program disk's files cannot move")},
+        {"a longer program-disk file with --relocate", true, writes("disk00/file_01.bin", randomBytes(2049, 4)), kRelocate,
+         says("disk00/file_01.bin needs 9 blocks of 256 bytes, and its entry holds 8; the program disk's files cannot move")},
+        {"an empty program-disk file", true, writes("disk00/file_0a.bin", {}), kRebuild,
+         says("disk00/file_0a.bin is empty, and a program-disk file holds 1 to 256 blocks")},
+        {"a changed file whose sector is missing", false, writes("disk00/MISS", randomBytes(1536, 5)), kRebuild,
+         says("disk00/MISS: logical sector 41 (track 4, sector 6) is missing or short in the image")},
+        {"a changed file whose sector is short", false, writes("disk00/SHRT", randomBytes(1024, 6)), kRebuild,
+         says("disk00/SHRT: logical sector 51 (track 5, sector 7) is missing or short in the image")},
+        {"a changed program-disk file whose track is missing", true, writes("disk00/file_0b.bin", randomBytes(1024, 7)),
+         kRebuild, says("disk00/file_0b.bin: track 4 sector 1 is missing or short in the image")},
+        {"a changed file sharing sectors with one unchanged", false, writes("disk00/OVR1", randomBytes(2048, 8)),
+         kRebuild, says("disk00/OVR1 would change disk00/OVR2, which shares its sectors and did not change")},
+    });
+}
+
+TEST(ArdaneRebuildRefuses, ANewImageNamingTheSource) {
+    const auto isSource = [](const std::string& given) {
+        return [given](const RefusalContext& c) {
+            return (given == kImagePlaceholder ? c.image : given) + " is the source image; rebuild writes a new one";
+        };
+    };
+    const auto none = [](const fs::path&) {};
+    const std::vector<RefusalCase> cases = {
+        {"by its name", false, none, {"rebuild", "out", "-o", "disk.d88"}, isSource("disk.d88")},
+        {"by another spelling", false, none, {"rebuild", "out", "-o", "./disk.d88"}, isSource("./disk.d88")},
+        {"by the manifest's full path", false, none, {"rebuild", "out", "-o", kImagePlaceholder},
+         isSource(kImagePlaceholder)},
+        {"through a hard link", false, [](const fs::path& dir) { fs::create_hard_link(dir / "disk.d88", dir / "hard.d88"); },
+         {"rebuild", "out", "-o", "hard.d88"}, isSource("hard.d88")},
+    };
+    expectRefusals(cases);
+}
+
+TEST(ArdaneRebuildRefuses, ANewImageInAFolderThatIsNotThere) {
+    expectRefusals({{"a folder that is not there", false, [](const fs::path&) {},
+                     {"rebuild", "out", "-o", "nowhere/new.d88"}, [](const RefusalContext&) {
+                         EXPECT_FALSE(host::PendingOutput::create("no-such-folder/new.d88").has_value());
+                         return "cannot create a new file beside nowhere/new.d88: " +
+                                host::systemErrorText(host::lastSystemError());
+                     }}});
+}
+
+TEST(ArdaneRebuildRefuses, ANewImageThatIsALinkToTheSource) {
+    if (!kCanMakeSymlinks) GTEST_SKIP() << "this host cannot make symbolic links";
+    expectRefusals({{"a link to the source", false,
+                     [](const fs::path& dir) { fs::create_symlink("disk.d88", dir / "link.d88"); },
+                     {"rebuild", "out", "-o", "link.d88"},
+                     says("link.d88 is the source image; rebuild writes a new one")}});
+}
+
+TEST(ArdaneRebuildRefuses, AnImageThatIsNotTheManifests) {
+    expectRefusals({
+        {"the image is missing", false, [](const fs::path& dir) { fs::rename(dir / "disk.d88", dir / "moved.d88"); },
+         kRebuild, [](const RefusalContext& c) { return c.image + ": " + missingFileText(c.image); }},
+        {"one byte of the image differs", false,
+         [](const fs::path& dir) {
+             Bytes image = readFile(dir / "disk.d88");
+             image[image.size() / 2] ^= 1;
+             writeFile(dir / "disk.d88", image);
+         },
+         kRebuild,
+         [](const RefusalContext& c) {
+             return c.image + " is not the image out was extracted from: its size or SHA-1 differs from the manifest's";
+         }},
+        {"the image is longer", false,
+         [](const fs::path& dir) {
+             Bytes image = readFile(dir / "disk.d88");
+             image.push_back(0);
+             writeFile(dir / "disk.d88", image);
+         },
+         kRebuild,
+         [](const RefusalContext& c) {
+             return c.image + " is not the image out was extracted from: its size or SHA-1 differs from the manifest's";
+         }},
+    });
+}
+
+TEST(ArdaneRebuildRefuses, AFolderThatIsNotTheManifests) {
+    const std::vector<RefusalCase> cases = {
+        {"a file missing", false, [](const fs::path& dir) { fs::remove(dir / "out" / "disk00" / "ALFA"); }, kRebuild,
+         says("out" + kSep + "disk00/ALFA is missing")},
+        {"a disk's folder missing", false, [](const fs::path& dir) { fs::remove_all(dir / "out" / "disk01"); }, kRebuild,
+         says("out" + kSep + "disk01/LAST is missing")},
+        {"the manifest missing", false, [](const fs::path& dir) { fs::remove(dir / "out" / "manifest.json"); }, kRebuild,
+         [](const RefusalContext&) {
+             const std::string path = "out" + kSep + "manifest.json";
+             return path + ": " + missingFileText("no-such-manifest.json");
+         }},
+        {"a file not in the manifest", false, writes("disk00/EXTRA", toBytes("x")), kRebuild,
+         says("out" + kSep + "disk00/EXTRA is not in the manifest")},
+        {"a file beside the manifest", false, writes("notes.txt", toBytes("x")), kRebuild,
+         says("out" + kSep + "notes.txt is not in the manifest")},
+        {"a folder not in the manifest", false, [](const fs::path& dir) { fs::create_directory(dir / "out" / "disk02"); },
+         kRebuild, says("out" + kSep + "disk02 is not in the manifest")},
+        {"a folder inside a disk's folder", false,
+         [](const fs::path& dir) { fs::create_directory(dir / "out" / "disk00" / "sub"); }, kRebuild,
+         says("out" + kSep + "disk00/sub is not in the manifest")},
+        {"a file where a disk's folder belongs", false,
+         [](const fs::path& dir) {
+             fs::remove_all(dir / "out" / "disk01");
+             writeFile(dir / "out" / "disk01", toBytes("x"));
+         },
+         kRebuild, says("out" + kSep + "disk01 is not a folder")},
+    };
+    expectRefusals(cases);
+}
+
+// A link planted in a file's or a folder's place is never read through.
+TEST(ArdaneRebuildRefuses, LinksInTheFolder) {
+    if (!kCanMakeSymlinks) GTEST_SKIP() << "this host cannot make symbolic links";
+    expectRefusals({
+        {"a link in a file's place", false,
+         [](const fs::path& dir) {
+             fs::remove(dir / "out" / "disk00" / "ALFA");
+             fs::create_symlink("../../disk.d88", dir / "out" / "disk00" / "ALFA");
+         },
+         kRebuild, says("out/disk00/ALFA is not a regular file")},
+        {"a link in a disk's folder's place", false,
+         [](const fs::path& dir) {
+             fs::rename(dir / "out" / "disk01", dir / "elsewhere");
+             fs::create_symlink("../elsewhere", dir / "out" / "disk01");
+         },
+         kRebuild, says("out/disk01 is not a folder")},
+    });
+}
+
+struct ManifestCase {
+    const char* label;
+    std::function<void(const fs::path& dir)> prepare;
+    std::string problem;  // after "out/manifest.json: "
+};
+
+std::function<void(const fs::path&)> edited(std::function<void(Json&)> edit) {
+    return [edit](const fs::path& dir) { editManifest(dir, edit); };
+}
+
+std::function<void(const fs::path&)> manifestText(const std::string& text) {
+    return [text](const fs::path& dir) { writeFile(dir / "out" / "manifest.json", text); };
+}
+
+Json& firstEntry(Json& m) { return m["disks"][0]["entries"][0]; }
+
+TEST(ArdaneRebuildRefuses, ADamagedOrHostileManifest) {
+    const std::vector<ManifestCase> cases = {
+        {"empty", manifestText(""), "the manifest is not JSON (line 1, column 1)"},
+        // At the end of the text the place is that of its last byte.
+        {"cut short", manifestText("{\n  \"image\": {\n    \"path\": \"x\","), "the manifest is not JSON (line 3, column 16)"},
+        {"text after the manifest",
+         [](const fs::path& dir) {
+             writeFile(dir / "out" / "manifest.json", readJson(dir / "out" / "manifest.json").dump() + "\nx");
+         },
+         "the manifest is not JSON (line 2, column 1)"},
+        {"text not UTF-8", manifestText("{\"image\": {\"path\": \"\x83\x41\"}}"), "the manifest is not JSON (line 1, column 21)"},
+        {"a list", manifestText("[]"), "the manifest must be an object"},
+        {"nested a million deep", manifestText(std::string(1000000, '[')), "the manifest must be an object"},
+        {"nested deep inside", manifestText("{\"image\": {\"path\": " + std::string(100000, '[')),
+         "image.path must be a text"},
+        {"an unknown key", edited([](Json& m) { m["extra"] = 1; }), "the manifest holds an unknown key \"extra\""},
+        {"a key twice", manifestText("{\"layout\": \"data\", \"layout\": \"data\"}"), "the manifest holds \"layout\" twice"},
+        {"no disks", edited([](Json& m) { m.erase("disks"); }), "the manifest lacks \"disks\""},
+        {"another layout", edited([](Json& m) { m["layout"] = "tape"; }), "layout must be \"data\" or \"program\""},
+        {"the program layout for data disks", edited([](Json& m) { m["layout"] = "program"; }),
+         "disks[0].entries[0] holds \"nameBytes\", which the program disk's entries do not have"},
+        {"a negative image size", edited([](Json& m) { m["image"]["size"] = -1; }),
+         "image.size must be a whole number from 0 to 9223372036854775807"},
+        {"a fraction for a size", edited([](Json& m) { m["image"]["size"] = 1.5; }),
+         "image.size must be a whole number from 0 to 9223372036854775807"},
+        {"an empty image path", edited([](Json& m) { m["image"]["path"] = ""; }), "image.path is empty"},
+        {"a SHA-1 in capitals", edited([](Json& m) { m["image"]["sha1"] = std::string(40, 'A'); }),
+         "image.sha1 must be 40 lowercase hexadecimal digits"},
+        {"a path out of the folder", edited([](Json& m) { firstEntry(m)["file"] = "../x"; }),
+         "disks[0].entries[0].file holds .."},
+        {"an absolute path", edited([](Json& m) { firstEntry(m)["file"] = "/etc/passwd"; }),
+         "disks[0].entries[0].file is absolute"},
+        {"a backslash", edited([](Json& m) { firstEntry(m)["file"] = "disk00\\ALFA"; }),
+         "disks[0].entries[0].file holds a backslash"},
+        {"a drive", edited([](Json& m) { firstEntry(m)["file"] = "C:ALFA"; }), "disks[0].entries[0].file holds a colon"},
+        {"a device name", edited([](Json& m) { firstEntry(m)["file"] = "disk00/con.txt"; }),
+         "disks[0].entries[0].file has a component that is not a safe file name"},
+        {"the manifest itself", edited([](Json& m) { firstEntry(m)["file"] = "MANIFEST.JSON."; }),
+         "disks[0].entries[0].file has a component that is not a safe file name"},
+        {"the manifest by its name", edited([](Json& m) { firstEntry(m)["file"] = "Manifest.json"; }),
+         "disks[0].entries[0].file is the manifest itself"},
+        {"two files that differ in case", edited([](Json& m) { m["disks"][0]["entries"][1]["file"] = "disk00/alfa"; }),
+         "disks[0].entries[1].file names the same file as disks[0].entries[0].file"},
+        {"a size unlike the sectors", edited([](Json& m) { firstEntry(m)["size"] = 512; }),
+         "disks[0].entries[0].size must be 2048, as its fields give it"},
+        {"more readable than the size", edited([](Json& m) { firstEntry(m)["readable"] = 2560; }),
+         "disks[0].entries[0].readable must be a multiple of 512 from 0 to 2048"},
+        {"a program-disk field", edited([](Json& m) { firstEntry(m)["startAddress"] = 5; }),
+         "disks[0].entries[0] holds \"startAddress\", which a data disk's entries do not have"},
+        {"no name bytes", edited([](Json& m) { firstEntry(m).erase("nameBytes"); }),
+         "disks[0].entries[0] lacks \"nameBytes\""},
+        {"name bytes not hexadecimal", edited([](Json& m) { firstEntry(m)["nameBytes"] = "414c46zz"; }),
+         "disks[0].entries[0].nameBytes must be 8 lowercase hexadecimal digits"},
+        {"a long name", edited([](Json& m) { firstEntry(m)["name"] = std::string(65, 'N'); }),
+         "disks[0].entries[0].name is longer than 64 bytes"},
+        {"an overlap with no entry", edited([](Json& m) { firstEntry(m)["overlaps"] = {99}; }),
+         "disks[0].entries[0].overlaps[0] must be the index of another entry of this disk"},
+        {"a disk twice", edited([](Json& m) { m["disks"][1]["index"] = 0; }), "disks[1].index 0 is there twice"},
+        {"65 disks", edited([](Json& m) { m["disks"] = Json(std::vector<Json>(65, Json{{"index", 0}, {"entries", Json::array()}})); }),
+         "disks holds more than 64 elements"},
+        {"an entry index past the directory", edited([](Json& m) { firstEntry(m)["index"] = 256; }),
+         "disks[0].entries[0].index must be a whole number from 0 to 255"},
+    };
+    for (const ManifestCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        expectRefusals({{c.label, false, c.prepare, kRebuild, says("out" + kSep + "manifest.json: " + c.problem)}});
+    }
+}
+
+TEST(ArdaneRebuildRefuses, AManifestThatDoesNotTellTheDirectory) {
+    const std::string mismatch = "the manifest does not tell the directory of disk 0 as the image holds it";
+    expectRefusals({
+        {"an entry moved", false,
+         edited([](Json& m) {
+             firstEntry(m)["startSector"] = 11;
+             firstEntry(m)["endSector"] = 14;
+         }),
+         kRebuild, says(mismatch + " (entry 0)")},
+        {"an entry renamed", false, edited([](Json& m) { firstEntry(m)["nameBytes"] = "414c4642"; }), kRebuild,
+         says(mismatch + " (entry 0)")},
+        {"an entry dropped", false,
+         [](const fs::path& dir) {
+             editManifest(dir, [](Json& m) { m["disks"][0]["entries"].erase(0); });
+             fs::remove(dir / "out" / "disk00" / "ALFA");
+         },
+         kRebuild, says(mismatch)},
+        // The file counts as unchanged, and is not written; the new image
+        // does not hold it, and is dropped after it was made.
+        {"a file's hash told as the folder holds it, not the image", false,
+         [](const fs::path& dir) {
+             const Bytes other = randomBytes(2048, 9);
+             writeFile(dir / "out" / "disk00" / "ALFA", other);
+             editManifest(dir, [&](Json& m) { firstEntry(m)["sha1"] = sha1Of(other); });
+         },
+         kRebuild, says("disk00/ALFA does not read back from the new image as it should; nothing was written")},
+        {"an entry added", false,
+         [](const fs::path& dir) {
+             editManifest(dir, [](Json& m) {
+                 Json added = firstEntry(m);
+                 added["index"] = 200;
+                 added["file"] = "disk00/ADDED";
+                 m["disks"][0]["entries"].push_back(added);
+             });
+             fs::copy_file(dir / "out" / "disk00" / "ALFA", dir / "out" / "disk00" / "ADDED");
+         },
+         kRebuild, says(mismatch)},
+    });
+}
+
+// --- info ----------------------------------------------------------------------
+
+struct Anomaly {
+    std::string kind;
+    int disk;   // -1: the file
+    int track;  // -1: the disk
+    std::optional<std::array<int, 4>> id;
+    long long found;
+    long long expected;
+    std::string message;
+};
+
+Json toJson(const Anomaly& a) {
+    Json item;
+    item["kind"] = a.kind;
+    if (a.disk >= 0) item["disk"] = a.disk;
+    if (a.track >= 0) item["track"] = a.track;
+    if (a.id) item["sector"] = {{"c", (*a.id)[0]}, {"h", (*a.id)[1]}, {"r", (*a.id)[2]}, {"n", (*a.id)[3]}};
+    item["found"] = a.found;
+    item["expected"] = a.expected;
+    item["message"] = a.message;
+    return item;
+}
+
+std::string idText(const std::array<int, 4>& id) {
+    return format("C=%02X H=%02X R=%02X N=%02X", id[0], id[1], id[2], id[3]);
+}
+
+std::string placeOf(int disk, int track) {
+    if (disk < 0) return "the file";
+    return track < 0 ? format("disk %d", disk) : format("disk %d track %d", disk, track);
+}
+
+// The anomalies of each kind, as info words them.
+Anomaly unlikeSizeCode(int track, std::array<int, 4> id, int found, int expected) {
+    return {"dataSizeUnlikeSizeCode", 0, track, id, found, expected,
+            placeOf(0, track) + ": sector " + idText(id) + format(" holds %d data bytes; its size code gives %d", found, expected)};
+}
+Anomaly duplicateId(int track, std::array<int, 4> id, int times, bool program = false) {
+    const std::string sector = program ? format("R=%02X", id[2]) : idText(id);
+    return {"duplicateId", 0, track, id, times, 0,
+            placeOf(0, track) + ": sector " + sector + format(" is there %d times; the reader takes the first", times)};
+}
+Anomaly moreSectors(int track) {
+    return {"moreSectorsThanListed", 0, track, std::nullopt, 0, 64,
+            placeOf(0, track) + ": the reader walks more than 64 sector headers; only those are shown and checked"};
+}
+Anomaly trackMissing(int track, bool program = false) {
+    return {"layoutTrackMissing", 0, track, std::nullopt, 0, 0,
+            placeOf(0, track) + (program ? ": no sectors, where the program disk has sectors 1 to 8"
+                                         : ": no sectors, where a data disk has sectors 1 to 9")};
+}
+Anomaly sectorMissing(int track, std::array<int, 4> id, bool program = false) {
+    return {"layoutSectorMissing", 0, track, id, 0, 0,
+            placeOf(0, track) + ": sector " + (program ? format("R=%02X", id[2]) : idText(id)) + " is missing"};
+}
+Anomaly sectorShort(int track, std::array<int, 4> id, int found, int expected) {
+    return {"layoutSectorShort", 0, track, id, found, expected,
+            placeOf(0, track) + ": sector " + idText(id) + format(" holds %d data bytes; the layout needs %d", found, expected)};
+}
+Anomaly offsetOutside(int track, long long offset, long long size) {
+    return {"trackOffsetOutsideDisk", 0, track, std::nullopt, offset, size,
+            placeOf(0, track) + format(": track offset %lld lies outside the disk of %lld bytes", offset, size)};
+}
+Anomaly pastDiskEnd(int track, long long end, long long size) {
+    return {"trackPastDiskEnd", 0, track, std::nullopt, end, size,
+            placeOf(0, track) + format(": sector data runs to byte %lld of the disk, past its size of %lld", end, size)};
+}
+Anomaly sizeBelowHeader(long long size) {
+    return {"diskSizeBelowHeader", 0, -1, std::nullopt, size, 688,
+            format("disk 0: disk size %lld is below the 688 bytes of its header", size)};
+}
+Anomaly pastFileEnd(long long end, long long file) {
+    return {"diskPastFileEnd", 0, -1, std::nullopt, end, file,
+            format("disk 0: the disk runs to byte %lld of the file, which holds %lld", end, file)};
+}
+Anomaly sizesUnlikeFile(long long sum, long long file) {
+    return {"diskSizesUnlikeFile", -1, -1, std::nullopt, sum, file,
+            format("the file: the disks' sizes add up to %lld bytes; the file holds %lld", sum, file)};
+}
+
+constexpr long long kDataDiskSize = 688 + 160 * 9 * (16 + 512);      // 761,008
+constexpr long long kProgramDiskSize = 688 + 154 * 8 * (16 + 1024);  // 1,281,968
+
+std::array<int, 4> dataId(int track, int r) { return {track / 2, track % 2, r, 2}; }
+
+struct InfoCase {
+    const char* label;
+    std::function<Bytes()> image;
+    std::vector<Anomaly> anomalies;
+};
+
+Bytes dataImage(const std::function<void(D88Disk&)>& damage) {
+    DataDisk layout;
+    layout.files = {file("ALFA", 10, 13)};
+    D88Disk disk = makeDataDisk(layout);
+    damage(disk);
+    return buildD88Disk(disk);
+}
+
+Bytes programImage(const std::function<void(D88Disk&)>& damage) {
+    D88Disk disk = editedProgramDisk().toD88Disk();
+    damage(disk);
+    return buildD88Disk(disk);
+}
+
+std::vector<InfoCase> infoCases() {
+    std::vector<Anomaly> headerOnly;
+    for (int t = 0; t < 160; ++t) headerOnly.push_back(trackMissing(t));
+    headerOnly.push_back(sizeBelowHeader(600));
+    headerOnly.push_back(sizesUnlikeFile(600, 688));
+    return {
+        {"a clean data disk", [] { return dataImage([](D88Disk&) {}); }, {}},
+        {"a clean program disk", [] { return programImage([](D88Disk&) {}); }, {}},
+        {"a sector holding more than its size code gives",
+         [] { return dataImage([](D88Disk& d) { d.tracks[5].sectors[2].data.resize(1024); }); },
+         {unlikeSizeCode(5, dataId(5, 3), 1024, 512)}},
+        {"a duplicate ID",
+         [] { return dataImage([](D88Disk& d) { d.tracks[7].sectors.push_back(d.tracks[7].sectors[3]); }); },
+         {duplicateId(7, dataId(7, 4), 2)}},
+        {"more sector headers than are shown",
+         [] {
+             return dataImage([](D88Disk& d) {
+                 for (int r = 10; r <= 70; ++r) d.tracks[9].sectors.push_back(makeSector(4, 1, r, 0, 0x33));
+             });
+         },
+         {moreSectors(9)}},
+        {"a track missing", [] { return dataImage([](D88Disk& d) { d.tracks.erase(100); }); }, {trackMissing(100)}},
+        {"a sector missing",
+         [] { return dataImage([](D88Disk& d) { d.tracks[3].sectors.erase(d.tracks[3].sectors.begin() + 4); }); },
+         {sectorMissing(3, dataId(3, 5))}},
+        {"a short sector", [] { return dataImage([](D88Disk& d) { d.tracks[4].sectors[1].data.resize(256); }); },
+         {unlikeSizeCode(4, dataId(4, 2), 256, 512), sectorShort(4, dataId(4, 2), 256, 512)}},
+        {"a track offset outside the disk",
+         [] { return dataImage([](D88Disk& d) { d.offsetOverrides[150] = 0x7FFFFFF0; }); },
+         {offsetOutside(150, 0x7FFFFFF0, kDataDiskSize), trackMissing(150)}},
+        {"a disk size below its tracks' end",
+         [] { return dataImage([](D88Disk& d) { d.diskSize = static_cast<std::uint32_t>(kDataDiskSize - 100); }); },
+         {pastDiskEnd(159, kDataDiskSize, kDataDiskSize - 100), sizesUnlikeFile(kDataDiskSize - 100, kDataDiskSize)}},
+        {"the last track cut",
+         [] {
+             Bytes image = dataImage([](D88Disk&) {});
+             image.resize(image.size() - 1000);
+             return image;
+         },
+         {sectorShort(159, dataId(159, 8), 40, 512), sectorMissing(159, dataId(159, 9)),
+          pastFileEnd(kDataDiskSize, kDataDiskSize - 1000), sizesUnlikeFile(kDataDiskSize, kDataDiskSize - 1000)}},
+        {"bytes after the last disk",
+         [] {
+             Bytes image = dataImage([](D88Disk&) {});
+             image.resize(image.size() + 100, 0xEE);
+             return image;
+         },
+         {sizesUnlikeFile(kDataDiskSize, kDataDiskSize + 100)}},
+        {"a disk size below a header",
+         [] {
+             Bytes image(688, 0);
+             kit::putLe32(&image[0x1C], 600);
+             return image;
+         },
+         headerOnly},
+        {"a program disk reading one R twice",
+         [] { return programImage([](D88Disk& d) { d.tracks[2].sectors.push_back(makeSector(9, 9, 3, 3, 0x21)); }); },
+         {duplicateId(2, {1, 0, 3, 3}, 2, true)}},
+        {"a program disk missing a sector",
+         [] { return programImage([](D88Disk& d) { d.tracks[6].sectors.erase(d.tracks[6].sectors.begin() + 4); }); },
+         {sectorMissing(6, {3, 0, 5, 3}, true)}},
+        {"a program disk missing a track", [] { return programImage([](D88Disk& d) { d.tracks.erase(153); }); },
+         {trackMissing(153, true)}},
+        {"a program disk whose last track is cut",
+         [] {
+             Bytes image = programImage([](D88Disk&) {});
+             image.resize(image.size() - 100);
+             return image;
+         },
+         // Its reader takes the track whole or not at all.
+         {trackMissing(153, true), pastFileEnd(kProgramDiskSize, kProgramDiskSize - 100),
+          sizesUnlikeFile(kProgramDiskSize, kProgramDiskSize - 100)}},
+        // Its reader takes the first 16 KiB of a track: R 6, stored last, is not there.
+        {"a program disk with a track longer than its reader takes",
+         [] {
+             return programImage([](D88Disk& d) {
+                 auto& sectors = d.tracks[10].sectors;
+                 for (int r = 16; r >= 9; --r) sectors.insert(sectors.begin(), makeSector(5, 0, r, 3, 0x10));
+             });
+         },
+         {sectorMissing(10, {5, 0, 6, 3}, true)}},
+    };
+}
+
+TEST(ArdaneInfo, TellsEveryAnomaly) {
+    for (const InfoCase& c : infoCases()) {
+        SCOPED_TRACE(c.label);
+        ScratchDir dir("ardane");
+        writeFile(dir / "image.d88", c.image());
+        const RunResult json = ardane(dir, {"info", "image.d88", "--json"});
+        ASSERT_EQ(json.exitCode, 0) << json.err;
+        EXPECT_EQ(json.err, "");
+        Json expected = Json::array();
+        std::string lines = c.anomalies.empty() ? "anomalies: none\n" : format("anomalies: %zu\n", c.anomalies.size());
+        for (const Anomaly& a : c.anomalies) {
+            expected.push_back(toJson(a));
+            lines += "  " + a.message + "\n";
+        }
+        EXPECT_EQ(Json::parse(json.out)["anomalies"], expected);
+        const RunResult text = ardane(dir, {"info", "image.d88"});
+        ASSERT_EQ(text.exitCode, 0) << text.err;
+        EXPECT_EQ(text.err, "");
+        ASSERT_GE(text.out.size(), lines.size());
+        EXPECT_EQ(text.out.substr(text.out.size() - lines.size()), lines);
+    }
+}
+
+TEST(ArdaneInfo, TheReportInFull) {
+    ScratchDir dir("ardane");
+    DataDisk layout;
+    layout.name = kTekiBytes + "DISK";
+    layout.files = {file("ALFA", 10, 13)};
+    Bytes image = buildD88Disk(makeDataDisk(layout));
+    image[0x1A] = 0x10;  // write protect
+    image[0x1B] = 0x20;  // media type
+    writeFile(dir / "image.d88", image);
+
+    std::string text = format("image: image.d88\nsize: %lld bytes\nformat: D88, 1 disk\nlayout: data\n", kDataDiskSize);
+    text += format("disk 0 at 0: name \"%sDISK\", media type 0x20, write protect 0x10, size %lld\n", kTeki.c_str(),
+                   kDataDiskSize);
+    Json tracks = Json::array();
+    for (int t = 0; t < 160; ++t) {
+        const long long offset = 688 + t * 9 * 528;
+        text += format("  track %d at %lld: 9 sectors\n", t, offset);
+        Json sectors = Json::array();
+        for (int r = 1; r <= 9; ++r) {
+            const long long data = offset + (r - 1) * 528 + 16;
+            text += format("    C=%02X H=%02X R=%02X N=02 size 512 status 0x00 at %lld\n", t / 2, t % 2, r, data);
+            sectors.push_back({{"c", t / 2}, {"h", t % 2}, {"r", r}, {"n", 2}, {"sectorCount", 9}, {"density", 0},
+                               {"deletedMark", 0}, {"status", 0}, {"dataSize", 512}, {"dataOffset", data}});
+        }
+        tracks.push_back({{"index", t}, {"offset", offset}, {"sectors", sectors}, {"moreSectors", false}});
+    }
+    text += "anomalies: none\n";
+    const RunResult r = ardane(dir, {"info", "image.d88"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, text);
+
+    Json expected;
+    expected["image"] = {{"path", "image.d88"}, {"size", kDataDiskSize}};
+    expected["format"] = "d88";
+    expected["layout"] = "data";
+    expected["disks"] = Json::array({{{"index", 0}, {"offset", 0}, {"name", kTeki + "DISK"},
+                                      {"nameBytes", "8365834c4449534b000000000000000000"}, {"mediaType", 0x20},
+                                      {"writeProtect", 0x10}, {"size", kDataDiskSize}, {"tracks", tracks}}});
+    expected["anomalies"] = Json::array();
+    const RunResult json = ardane(dir, {"info", "image.d88", "--json"});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.err, "");
+    EXPECT_EQ(json.out, expected.dump(2) + "\n");
+}
+
+TEST(ArdaneInfo, ARawDump) {
+    ScratchDir dir("ardane");
+    writeFile(dir / "prog.img", editedProgramDisk().raw());
+    const RunResult text = ardane(dir, {"info", "prog.img"});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.out, "image: prog.img\nsize: 1261568 bytes\nformat: raw, 154 tracks of 8 sectors of 1024 bytes\n"
+                        "layout: program\nanomalies: none\n");
+    const RunResult json = ardane(dir, {"info", "prog.img", "--json"});
+    EXPECT_EQ(json.exitCode, 0);
+    Json expected;
+    expected["image"] = {{"path", "prog.img"}, {"size", 1261568}};
+    expected["format"] = "raw";
+    expected["layout"] = "program";
+    expected["raw"] = {{"trackCount", 154}, {"sectorsPerTrack", 8}, {"sizeCode", 3}};
+    expected["disks"] = Json::array();
+    expected["anomalies"] = Json::array();
+    EXPECT_EQ(json.out, expected.dump(2) + "\n");
+}
+
+// --- list ----------------------------------------------------------------------
+
+// The whole sectors of an entry that a reader delivers from its start on,
+// worked out from the file alone: each found by its ID and held whole by
+// the file.
+int readableSectors(const Bytes& image, int disk, const DataDiskFile& f) {
+    int count = 0;
+    for (int s = f.startSector; s <= f.endSector; ++s, ++count) {
+        const std::size_t base = diskStart(image, disk);
+        const int track = s / 9;
+        if (kit::le32(&image[base + 0x20 + 4 * track]) > kit::le32(&image[base + 0x1C])) break;  // outside the disk
+        const auto at = d88SectorData(image, disk, track, s % 9 + 1, 2);
+        if (!at || *at + 512 > image.size() || kit::le16(&image[*at - 2]) < 512) break;
+    }
+    return count;
+}
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    for (const unsigned char c : bytes) out += format("%02x", c);
+    return out;
+}
+
+struct ListedData {
+    int index;
+    std::string name;
+    std::string nameBytes;  // the 4 bytes
+    std::string file;
+    std::vector<int> overlaps;
+};
+
+// What list tells of damagedTracks(): the entries of severalDisks() as the
+// damage leaves them readable.
+TEST(ArdaneList, EveryEntryWithItsPlaceSizeAndHashes) {
+    ScratchDir dir("ardane");
+    const Bytes image = damagedTracks();
+    writeFile(dir / "damaged.d88", image);
+    const std::vector<D88Disk> disks = severalDisks();
+    const std::vector<std::vector<DataDiskFile>> layouts = {
+        {file("ALFA", 10, 13), file(kTekiBytes, 14, 15), file("DATA", 16, 16), file("DATA", 17, 18), {},
+         file("COM1", 19, 19), file("A/B", 20, 20), file("ZERO", 21, 20), file("NEG", 22, 20), file("OVR1", 30, 33),
+         file("OVR2", 32, 35), file(kSoBytes, 40, 49)},
+        {file("DATA", 10, 11), file("LAST", 100, 140)},
+        {file("ONE", 1000, 1439)}};
+    const std::vector<std::vector<ListedData>> listed = {
+        {{0, "ALFA", "ALFA", "disk00/ALFA", {}},
+         {1, kTeki, kTekiBytes, "disk00/" + kTeki, {}},
+         {2, "DATA", "DATA", "disk00/DATA", {}},
+         {3, "DATA", "DATA", "disk00/DATA~1", {}},
+         {5, "COM1", "COM1", "disk00/%43OM1", {}},
+         {6, "A/B", "A/B ", "disk00/A%2FB", {}},
+         {7, "ZERO", "ZERO", "disk00/ZERO", {}},
+         {8, "NEG", "NEG ", "disk00/NEG", {}},
+         {9, "OVR1", "OVR1", "disk00/OVR1", {10}},
+         {10, "OVR2", "OVR2", "disk00/OVR2", {9}},
+         {11, kSo, kSoBytes + "  ", "disk00/" + kSo, {}}},
+        {{0, "DATA", "DATA", "disk01/DATA", {}}, {1, "LAST", "LAST", "disk01/LAST", {}}},
+        {{0, "ONE", "ONE ", "disk02/ONE", {}}}};
+
+    const ardane::Digests whole = digestsOf(image);
+    Json expected;
+    expected["image"] = {{"path", "damaged.d88"}, {"size", image.size()}, {"crc32", whole.crc32}, {"md5", whole.md5},
+                         {"sha1", whole.sha1}};
+    expected["layout"] = "data";
+    expected["disks"] = Json::array();
+    std::string text = format("image damaged.d88: %zu bytes, crc32 %s md5 %s sha1 %s\nlayout data\n", image.size(),
+                              whole.crc32.c_str(), whole.md5.c_str(), whole.sha1.c_str());
+    std::vector<int> readable;  // per entry, to hold against the layout's damage
+    for (std::size_t d = 0; d < listed.size(); ++d) {
+        Json entries = Json::array();
+        text += format("disk %zu: %zu entries\n", d, listed[d].size());
+        for (const ListedData& l : listed[d]) {
+            const DataDiskFile& f = layouts[d][l.index];
+            const int size = (f.endSector - f.startSector + 1) * 512;
+            const int sectors = size > 0 ? readableSectors(image, static_cast<int>(d), f) : 0;
+            readable.push_back(sectors);
+            const ardane::Digests digests = digestsOf(sectorsOf(image, static_cast<int>(d), f.startSector, sectors));
+            Json entry;
+            entry["index"] = l.index;
+            entry["name"] = l.name;
+            entry["size"] = size;
+            entry["readable"] = sectors * 512;
+            entry["crc32"] = digests.crc32;
+            entry["md5"] = digests.md5;
+            entry["sha1"] = digests.sha1;
+            entry["file"] = l.file;
+            entry["overlaps"] = l.overlaps;
+            entry["nameBytes"] = hex(l.nameBytes);
+            entry["startSector"] = f.startSector;
+            entry["endSector"] = f.endSector;
+            entries.push_back(entry);
+            std::string overlaps;
+            for (const int o : l.overlaps) overlaps += (overlaps.empty() ? " overlaps " : ",") + std::to_string(o);
+            text += format("  %3d %-12s sectors %d-%d size %d readable %d crc32 %s md5 %s sha1 %s%s\n", l.index,
+                           l.name.c_str(), f.startSector, f.endSector, size, sectors * 512, digests.crc32.c_str(),
+                           digests.md5.c_str(), digests.sha1.c_str(), overlaps.c_str());
+        }
+        expected["disks"].push_back({{"index", d}, {"entries", entries}});
+    }
+    // The damage as it should show: ソ's file up to its missing logical 46,
+    // LAST up to its track 12 outside the disk, ONE up to R 8 of its cut
+    // last track (logical 1438).
+    EXPECT_EQ(readable, (std::vector<int>{4, 2, 1, 2, 1, 1, 0, 0, 4, 4, 6, 2, 8, 438}));
+
+    const RunResult json = ardane(dir, {"list", "damaged.d88", "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    EXPECT_EQ(json.out, expected.dump(2) + "\n");
+    const RunResult listing = ardane(dir, {"list", "damaged.d88"});
+    EXPECT_EQ(listing.exitCode, 0) << listing.err;
+    EXPECT_EQ(listing.err, "");
+    EXPECT_EQ(listing.out, text);
+
+    // extract keeps the same listing as its manifest, with the image's full
+    // path, and writes the bytes it hashed.
+    const RunResult extracted = ardane(dir, {"extract", "damaged.d88", "out"});
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
+    Json manifest = readJson(dir / "out" / "manifest.json");
+    EXPECT_TRUE(fs::equivalent(utf8Path(manifest["image"]["path"]), dir / "damaged.d88"));
+    manifest["image"]["path"] = "damaged.d88";
+    EXPECT_EQ(manifest, expected);
+    std::vector<std::string> tree = {"disk00/", "disk01/", "disk02/", "manifest.json"};
+    std::size_t k = 0;
+    for (std::size_t d = 0; d < listed.size(); ++d) {
+        for (const ListedData& l : listed[d]) {
+            tree.push_back(l.file);
+            EXPECT_EQ(readFile(dir / "out" / utf8Path(l.file)),
+                      sectorsOf(image, static_cast<int>(d), layouts[d][l.index].startSector, readable[k++]))
+                << l.file;
+        }
+    }
+    std::sort(tree.begin(), tree.end());
+    EXPECT_EQ(listTree(dir / "out"), tree);
+}
+
+TEST(ArdaneList, TheProgramDisk) {
+    ScratchDir dir("ardane");
+    const ProgramDisk disk = programDisk();
+    const Bytes image = programD88WithGaps();
+    writeFile(dir / "gaps.d88", image);
+    struct Listed {
+        int index;
+        std::uint16_t start;
+        int blockCount;
+        int readable;  // blocks
+        std::vector<int> overlaps;
+    };
+    // Entry 11 stops where track 4 is missing, 190 lies past the last track.
+    const std::vector<Listed> entries = {{1, progAddress(2, 1), 8, 8, {13}},      {10, progAddress(1, 1, 3), 2, 2, {}},
+                                         {11, progAddress(3, 8, 2), 4, 2, {}},   {12, progAddress(5, 1), 0, 256, {}},
+                                         {13, progAddress(2, 2), 2, 2, {1}},      {190, progAddress(160, 1), 1, 0, {}},
+                                         {194, progAddress(30, 5, 1), 3, 3, {}}};
+    const ardane::Digests whole = digestsOf(image);
+    std::string text = format("image gaps.d88: %zu bytes, crc32 %s md5 %s sha1 %s\nlayout program\ndisk 0: 7 entries\n",
+                              image.size(), whole.crc32.c_str(), whole.md5.c_str(), whole.sha1.c_str());
+    Json listedEntries = Json::array();
+    for (const Listed& l : entries) {
+        const int blocks = l.blockCount == 0 ? 256 : l.blockCount;
+        const ardane::Digests digests = digestsOf(disk.span(l.start, l.readable * 256u));
+        const std::string name = format("file_%.2x.bin", l.index);
+        std::string overlaps;
+        for (const int o : l.overlaps) overlaps += (overlaps.empty() ? " overlaps " : ",") + std::to_string(o);
+        text += format("  %3d %-12s address %04x blocks %d size %d readable %d crc32 %s md5 %s sha1 %s%s\n", l.index,
+                       name.c_str(), l.start, blocks, blocks * 256, l.readable * 256, digests.crc32.c_str(),
+                       digests.md5.c_str(), digests.sha1.c_str(), overlaps.c_str());
+        listedEntries.push_back({{"index", l.index}, {"name", name}, {"size", blocks * 256}, {"readable", l.readable * 256},
+                                 {"crc32", digests.crc32}, {"md5", digests.md5}, {"sha1", digests.sha1},
+                                 {"file", "disk00/" + name}, {"overlaps", l.overlaps}, {"startAddress", l.start},
+                                 {"blockCount", l.blockCount}});
+    }
+    const RunResult listing = ardane(dir, {"list", "gaps.d88"});
+    EXPECT_EQ(listing.exitCode, 0) << listing.err;
+    EXPECT_EQ(listing.out, text);
+    Json expected;
+    expected["image"] = {{"path", "gaps.d88"}, {"size", image.size()}, {"crc32", whole.crc32}, {"md5", whole.md5},
+                         {"sha1", whole.sha1}};
+    expected["layout"] = "program";
+    expected["disks"] = Json::array({{{"index", 0}, {"entries", listedEntries}}});
+    const RunResult json = ardane(dir, {"list", "gaps.d88", "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out, expected.dump(2) + "\n");
+}
+
+TEST(ArdaneList, TheLayoutForced) {
+    ScratchDir dir("ardane");
+    // Two program disks in one file read as data disks, unless forced: the
+    // program disk's reader reads the first.
+    const ProgramDisk disk = editedProgramDisk();
+    writeFile(dir / "two.d88", buildD88({disk.toD88Disk(), disk.toD88Disk()}));
+    writeFile(dir / "data.d88", buildD88(severalDisks()));
+    const auto layoutOf = [&](const std::vector<std::string>& args) {
+        const RunResult r = ardane(dir, args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const Json listing = Json::parse(r.out);
+        std::vector<std::size_t> entries;
+        for (const Json& d : listing["disks"]) entries.push_back(d["entries"].size());
+        return std::make_pair(listing["layout"].get<std::string>(), entries);
+    };
+    using Shape = std::pair<std::string, std::vector<std::size_t>>;
+    EXPECT_EQ(layoutOf({"list", "two.d88", "--json"}), (Shape{"data", {0, 0}}));
+    EXPECT_EQ(layoutOf({"list", "two.d88", "--json", "--layout", "data"}), (Shape{"data", {0, 0}}));
+    EXPECT_EQ(layoutOf({"list", "two.d88", "--json", "--layout", "program"}), (Shape{"program", {5}}));
+    EXPECT_EQ(layoutOf({"list", "data.d88", "--json", "--layout", "data"}), (Shape{"data", {11, 2, 1}}));
+    const RunResult refused = ardane(dir, {"list", "data.d88", "--layout", "program"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "ardane: error: the program disk's directory, track 0 sector 8, cannot be read in full\n");
+}
+
+// --- extract ----------------------------------------------------------------------
+
+TEST(ArdaneExtract, IntoAnEmptyFolderThatExists) {
+    ScratchDir dir("ardane");
+    writeFile(dir / "disk.d88", buildD88(severalDisks()));
+    fs::create_directory(dir / "out");
+    const RunResult r = ardane(dir, {"extract", "disk.d88", "out"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "out: 14 files from 3 disks of disk.d88, and manifest.json\n");
+    EXPECT_EQ(listTree(dir / "out").size(), 3u + 14u + 1u);
+}
+
+TEST(ArdaneExtract, Refusals) {
+    const auto none = [](const fs::path&) {};
+    const struct {
+        const char* label;
+        std::function<void(const fs::path&)> prepare;
+        std::vector<std::string> args;
+        std::function<std::string()> message;
+    } cases[] = {
+        {"a folder that is not empty",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "out");
+             writeFile(dir / "out" / "keep.txt", toBytes("k"));
+         },
+         {"extract", "disk.d88", "out"}, [] { return std::string("out exists and is not empty"); }},
+        {"a file in the folder's place", [](const fs::path& dir) { writeFile(dir / "out", toBytes("k")); },
+         {"extract", "disk.d88", "out"}, [] { return std::string("out exists and is not a folder"); }},
+        {"an image that is not there", none, {"extract", "none.d88", "out"},
+         [] { return "none.d88: " + missingFileText("none.d88"); }},
+        {"a folder whose parent is not there", none, {"extract", "disk.d88", "no/out"},
+         [] {
+             EXPECT_FALSE(host::createFolder("no-such-folder/x"));
+             return "cannot create a folder beside no/out: " + host::systemErrorText(host::lastSystemError());
+         }},
+        {"an image whose entries claim more than its disks hold",
+         [](const fs::path& dir) {
+             DataDisk layout;
+             for (int k = 0; k < 256; ++k) layout.files.push_back({"BIG" + std::to_string(k % 10), 10, 1439, {}});
+             writeFile(dir / "big.d88", buildD88({makeDataDisk(layout)}));
+         },
+         {"extract", "big.d88", "out"},
+         // 256 entries of 1,430 sectors; the bound is four times the image.
+         [] {
+             return format("the entries of big.d88 name %d bytes, more than its disks can hold (%lld); nothing was "
+                           "extracted",
+                           256 * 1430 * 512, 4 * kDataDiskSize);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchDir dir("ardane");
+        writeFile(dir / "disk.d88", buildD88(severalDisks()));
+        c.prepare(dir.path());
+        const auto before = snapshot(dir.path());
+        const RunResult r = ardane(dir, c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "ardane: error: " + c.message() + "\n");
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+}
+
+// --- The command line ------------------------------------------------------------
+
+TEST(ArdaneDiskCommands, UsageErrors) {
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"info"}, "IMAGE is required"},
+        {{"info", "a.d88", "b.d88"}, "The following argument was not expected: b.d88"},
+        {{"info", "--bogus", "a.d88"}, "The following argument was not expected: --bogus"},
+        {{"list"}, "IMAGE is required"},
+        {{"list", "a.d88", "--layout", "tape"}, "--layout: tape not in {data,program}"},
+        {{"list", "a.d88", "--layout"}, "--layout: 1 required TEXT:{data,program} missing"},
+        {{"extract", "a.d88"}, "DIR is required"},
+        {{"extract"}, "IMAGE is required"},
+        {{"rebuild", "out"}, "--output is required"},
+        {{"rebuild", "-o", "new.d88"}, "DIR is required"},
+        {{"rebuild", "out", "-o"}, "--output: 1 required TEXT missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
+        ScratchDir dir("ardane");
+        const RunResult r = ardane(dir, c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "ardane: error: " + c.message + "\n");
+        EXPECT_TRUE(listTree(dir.path()).empty());
+    }
+}
+
+TEST(ArdaneDiskCommands, HelpForEach) {
+    const struct {
+        const char* command;
+        std::string text;
+    } cases[] = {
+        {"info",
+         "Show IMAGE's structure: disks, tracks, sectors and every anomaly found\n"
+         "Usage: ardane info [OPTIONS] IMAGE\n\nPositionals:\n"
+         "  IMAGE TEXT REQUIRED         a D88 image or a raw sector dump\n\nOptions:\n"
+         "  -h,--help                   Print this help message and exit\n"
+         "  --json                      as JSON\n\n"},
+        {"list",
+         "List every directory entry of IMAGE with where it lies, its size and its hashes\n"
+         "Usage: ardane list [OPTIONS] IMAGE\n\nPositionals:\n"
+         "  IMAGE TEXT REQUIRED         a D88 image or a raw sector dump\n\nOptions:\n"
+         "  -h,--help                   Print this help message and exit\n"
+         "  --json                      as JSON, in the shape of extract's manifest\n"
+         "  --layout TEXT:{data,program}\n"
+         "                              data or program (default: recognised from IMAGE)\n\n"},
+        {"extract",
+         "Write every entry's readable bytes into DIR, a folder per disk, with DIR/manifest.json\n"
+         "Usage: ardane extract [OPTIONS] IMAGE DIR\n\nPositionals:\n"
+         "  IMAGE TEXT REQUIRED         a D88 image or a raw sector dump\n"
+         "  DIR TEXT REQUIRED           a new or empty folder\n\nOptions:\n"
+         "  -h,--help                   Print this help message and exit\n\n"},
+        {"rebuild",
+         "Make NEW from the image DIR's manifest names, with every changed file written back\n"
+         "Usage: ardane rebuild [OPTIONS] DIR\n\nPositionals:\n"
+         "  DIR TEXT REQUIRED           a folder extract made\n\nOptions:\n"
+         "  -h,--help                   Print this help message and exit\n"
+         "  -o,--output TEXT REQUIRED   the new image\n"
+         "  --relocate                  move a data-disk file that outgrew its sectors to free ones\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ScratchDir dir("ardane");
+        const RunResult r = ardane(dir, {c.command, "--help"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, c.text);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Seeds for ardane's targets: the disk readers' images for info and list,
+// and for rebuild the manifests of ardanefixtures.h's images as extract
+// writes them (made by ardane's own listing), whole and with one file told
+// otherwise.
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "ardanefixtures.h"
+#include "imagelisting.h"
+#include "imagereader.h"
+#include "listing.h"
+#include "seeds.h"
+
+using namespace fixtures;
+
+namespace fuzzseeds {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::vector<Seed> imageSeeds() {
+    std::vector<Seed> seeds;
+    for (const TargetSeeds& target : diskSeeds()) {
+        if (target.target == "progdisk_raw") continue;
+        for (const Seed& seed : target.seeds) seeds.push_back({target.target + "-" + seed.name, seed.bytes});
+    }
+    seeds.push_back({"rebuild-data", fuzzing::rebuildDataImage()});
+    seeds.push_back({"rebuild-program", fuzzing::rebuildProgramImage()});
+    // 'R' and the start of a raw dump of the program disk: its first track.
+    ProgramDisk disk;
+    disk.setEntry(1, progAddress(0, 1), 2);
+    disk.setEntry(10, progAddress(0, 8, 2), 4);
+    Bytes raw{'R'};
+    raw.insert(raw.end(), disk.raw().begin(), disk.raw().begin() + kProgSectorsPerTrack * kProgSectorSize);
+    seeds.push_back({"raw-program", raw});
+    return seeds;
+}
+
+// The listing extract writes for `image`, named `name` beside the manifest's folder.
+std::string manifestOf(const std::string& name, const Bytes& image) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ardane-seeds-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / name;
+    writeFile(path, image);
+    std::string text;
+    {
+        std::unique_ptr<ardane::ImageReader> reader = ardane::ImageReader::open(path.string());
+        const ardane::Expected<std::string> written =
+            ardane::writeListing(ardane::listImage(*reader, image, name).listing);
+        if (!written) throw std::runtime_error(written.error());
+        text = written.value();
+    }
+    std::filesystem::remove_all(folder);
+    return text;
+}
+
+Seed edited(const std::string& seedName, const std::string& manifest, void (*edit)(Json&)) {
+    Json json = Json::parse(manifest);
+    edit(json);
+    const std::string text = json.dump(2) + "\n";
+    return {seedName, Bytes(text.begin(), text.end())};
+}
+
+std::vector<Seed> rebuildSeeds() {
+    const std::string data = manifestOf("data.d88", fuzzing::rebuildDataImage());
+    const std::string program = manifestOf("prog.d88", fuzzing::rebuildProgramImage());
+    return {
+        {"data", Bytes(data.begin(), data.end())},
+        {"program", Bytes(program.begin(), program.end())},
+        // A file whose hash differs: written back, as it is.
+        edited("data-changed", data, [](Json& m) { m["disks"][0]["entries"][0]["sha1"] = std::string(40, '0'); }),
+        // Two overlapping entries of one size with their files swapped.
+        edited("data-swapped", data,
+               [](Json& m) {
+                   Json& entries = m["disks"][0]["entries"];
+                   std::swap(entries[5]["file"], entries[6]["file"]);
+               }),
+        edited("program-changed", program,
+               [](Json& m) { m["disks"][0]["entries"][2]["md5"] = std::string(32, 'f'); }),
+    };
+}
+
+}  // namespace
+
+std::vector<TargetSeeds> ardaneSeeds() { return {{"ardane_image", imageSeeds()}, {"ardane_rebuild", rebuildSeeds()}}; }
+
+}  // namespace fuzzseeds
