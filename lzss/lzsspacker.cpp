@@ -59,57 +59,44 @@ std::uint64_t packFast(std::span<const std::uint8_t> data, StreamWriter& out, Pr
     // The longest classic pair after which the next position is searched as
     // well: short ones gain most.
     constexpr std::uint32_t kLookAfter = 5;
-    constexpr std::uint64_t kNone = UINT64_MAX;
     History history(data);
     ChainFinder finder;
     SparseParse parse(data, out, span);
-    const auto leftAt = [&](std::uint64_t pos) {
-        return static_cast<std::uint32_t>(std::min<std::uint64_t>(history.end() - pos, 64));
-    };
-    const auto putIn = [&](std::uint64_t pos) {
-        const std::uint32_t left = leftAt(pos);
-        if (left < kMinLength) return;
-        history.reach(pos);
-        finder.moveTo(history, pos);
-        finder.insert(left);
-    };
     // The window's zeros, as for Smallest.
-    for (std::uint64_t pos = kStartPosition; pos < kWindowSize; ++pos) putIn(pos);
+    history.reach(kStartPosition);
+    for (std::uint64_t pos = kStartPosition; pos < kWindowSize; ++pos) finder.insert(history.at(pos), pos);
 
+    const std::uint64_t size = data.size();
     std::uint64_t classicNext = 0;
-    std::uint64_t after = kNone;  // the position after a short classic pair
-    Match last;                   // the match found at lastAt
-    std::uint64_t lastAt = kNone;
-    for (std::uint64_t i = 0; i < data.size();) {
+    std::uint64_t after = 0;  // the position after a short classic pair
+    Match last;               // the match found at the last position searched
+    std::uint64_t lastAt = 0;
+    for (std::uint64_t i = 0; i < size;) {
         // Position i is searched.
         const std::uint64_t pos = kWindowSize + i;
-        const std::uint32_t left = leftAt(pos);
-        const std::uint32_t limit = std::min(left, kMaxLength);
+        history.reach(pos);
+        const std::uint8_t* const at = history.at(pos);
+        const auto limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxLength, size - i));
         const bool classic = i == classicNext;
         Match match;
         if (limit >= kMinLength) {
-            history.reach(pos);
-            finder.moveTo(history, pos);
             // What the last match found still gives here, or where a repeat
             // goes on from where it left off.
             Match known;
-            if (lastAt != kNone && last.length >= kMinLength) {
-                const std::uint8_t* const key = history.at(pos);
+            if (last.length >= kMinLength) {
                 const std::uint64_t gone = i - lastAt;
                 const auto from = static_cast<std::uint32_t>(last.length > gone ? last.length - gone : 0);
-                const std::uint32_t length = commonLength(key - last.distance, key, std::min(from, limit), limit);
+                const std::uint32_t length = commonLength(at - last.distance, at, std::min(from, limit), limit);
                 if (length >= kMinLength) known = {length, last.distance};
             }
-            const Found found = finder.search(limit, known, classic);
-            match = found.any;
-            if (classic) {
-                const std::uint32_t length = found.classic.length;
-                classicNext = i + std::max<std::uint32_t>(length, 1);
-                if (length <= kLookAfter) after = i + 1;
-            }
-            finder.insert(left);
-        } else if (classic) {
-            classicNext = i + 1;
+            // After a classic pair, a match no longer than the pair less a
+            // byte gives no better way.
+            match = finder.longest(at, pos, limit, known, classic ? 0 : last.length - 1);
+        }
+        finder.insert(at, pos);
+        if (classic) {
+            classicNext = i + std::max<std::uint32_t>(match.length, 1);
+            if (match.length >= kMinLength && match.length <= kLookAfter) after = i + 1;
         }
         last = match;
         lastAt = i;
@@ -117,8 +104,8 @@ std::uint64_t packFast(std::span<const std::uint8_t> data, StreamWriter& out, Pr
         if (match.length >= kMinLength || i == 0) parse.offer(i, match, classic);
         // Up to the next position searched, the positions only go in.
         const std::uint64_t searched = after > i ? std::min(after, classicNext) : classicNext;
-        const std::uint64_t next = std::min<std::uint64_t>(searched, data.size());
-        for (std::uint64_t k = i + 1; k < next; ++k) putIn(kWindowSize + k);
+        const std::uint64_t next = std::min(searched, size);
+        for (std::uint64_t k = i + 1; k < next; ++k) finder.insert(at + (k - i), kWindowSize + k);
         i = next;
         steps.reached(i);
     }

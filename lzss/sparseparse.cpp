@@ -10,7 +10,6 @@ SparseParse::SparseParse(std::span<const std::uint8_t> data, StreamWriter& out, 
 void SparseParse::offer(std::uint64_t pos, Match match, bool classic) {
     makeRoom();
     add(pos, match, classic);
-    if (count % kMergeEvery == 0) commit(meetingPoint());
 }
 
 void SparseParse::makeRoom() {
@@ -37,10 +36,14 @@ void SparseParse::add(std::uint64_t pos, Match match, bool classic) {
     n.matchLength = static_cast<std::uint8_t>(match.length);
     n.matchDistance = static_cast<std::uint16_t>(match.distance);
     n.classic = classic;
-    weigh(number);
+    if (weigh(number)) {
+        commit(number);
+    } else if (count % kMergeEvery == 0) {
+        commit(meetingPoint());
+    }
 }
 
-void SparseParse::weigh(std::uint64_t number) {
+bool SparseParse::weigh(std::uint64_t number) {
     Node& n = node(number);
     const std::uint64_t pos = n.pos;
     n.from = number;
@@ -72,6 +75,7 @@ void SparseParse::weigh(std::uint64_t number) {
     }
     openCount = kept;
     if (n.matchLength >= kMinLength) open[openCount++] = number;
+    return kept == 0;
 }
 
 std::uint64_t SparseParse::meetingPoint() {
@@ -84,6 +88,7 @@ std::uint64_t SparseParse::meetingPoint() {
 }
 
 void SparseParse::commit(std::uint64_t to) {
+    if (to == root) return;
     std::size_t items = 0;
     for (std::uint64_t at = to; at > root; at = node(at).from) way[items++] = at;
     while (items > 0) {

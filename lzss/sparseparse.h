@@ -10,13 +10,14 @@
 // offered before it, or a pair from an open position, one whose match
 // reaches past every position offered since (a later position at or past
 // its match's end does as well from there on). Ties go to the later start,
-// so that the ways meet. Only a span of positions is kept, and what lies
-// behind the point where the ways to the open positions meet is written at
-// once. Should they not meet within the span, the way to the newest
-// position of the classic parse is written as it is (a forced commit,
-// counted): its cost is at most the classic parse's up to there, and the
-// rest of the classic parse goes on from it, so the bound holds all the
-// same.
+// so that the ways meet. A position that no open one reaches past lies on
+// every way on, and the way to it is written at once; the ways seldom part
+// for longer. Only a span of positions is kept, and what lies behind the
+// point where the ways to the open positions meet is written as it fills.
+// Should they not meet within the span, the way to the newest position of
+// the classic parse is written as it is (a forced commit, counted): its
+// cost is at most the classic parse's up to there, and the rest of the
+// classic parse goes on from it, so the bound holds all the same.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,7 @@ namespace lzss::packing {
 
 class SparseParse {
 public:
-    // Keeps `nodes` positions (16 or more).
+    // Keeps `nodes` positions (a power of two, 16 or more).
     static constexpr std::size_t kNodes = std::size_t{1} << 13;
     SparseParse(std::span<const std::uint8_t> data, StreamWriter& out, std::size_t nodes = kNodes);
     // A data position where a pair may start, and its longest match (or
@@ -54,12 +55,13 @@ private:
     };
     static constexpr std::uint64_t kMergeEvery = 256;
 
-    Node& node(std::uint64_t number) { return ring[number % nodes]; }
+    Node& node(std::uint64_t number) { return ring[number & (nodes - 1)]; }
     // Writes what it must so that a node can be added.
     void makeRoom();
     void add(std::uint64_t pos, Match match, bool classic);
-    // The way to `number` and which nodes are open, from the nodes before it.
-    void weigh(std::uint64_t number);
+    // The way to `number` and which nodes are open, from the nodes before it;
+    // true when no node before it stays open.
+    bool weigh(std::uint64_t number);
     std::uint64_t meetingPoint();
     void commit(std::uint64_t to);
 
