@@ -48,12 +48,15 @@ std::uint64_t packSmallest(std::span<const std::uint8_t> data, StreamWriter& out
     return parse.forcedCommits();
 }
 
-// The fast parse (see sparseparse.h): every position goes into the finder,
-// and the longest match is searched for at every position of the classic
-// greedy parse, found as the classic encoder finds it (within 4078 bytes),
-// and after a short pair of it at the next position too, where a longer
-// match may start. A pair of the classic parse from one of its positions
-// reaches the next, so its whole parse is among the ways weighed.
+// The fast parse: every position goes into the finder, and the longest
+// match is searched for at every position of the classic greedy parse,
+// found as the classic encoder finds it (within 4078 bytes), and after a
+// short pair of it at the next position too, where a longer match may
+// start. Where that gives nothing longer than the pair less a byte, no way
+// through it does better than the classic one, and the classic items go
+// straight into the stream; else the cheapest parse (see sparseparse.h)
+// weighs the ways from there on, the classic one among them, until they
+// meet again.
 std::uint64_t packFast(std::span<const std::uint8_t> data, StreamWriter& out, ProgressSteps& steps,
                        std::size_t span) {
     // The longest classic pair after which the next position is searched as
@@ -62,22 +65,20 @@ std::uint64_t packFast(std::span<const std::uint8_t> data, StreamWriter& out, Pr
     History history(data);
     ChainFinder finder;
     SparseParse parse(data, out, span);
+    bool weighing = false;  // whether the cheapest parse has ways open
     // The window's zeros, as for Smallest.
     history.reach(kStartPosition);
     for (std::uint64_t pos = kStartPosition; pos < kWindowSize; ++pos) finder.insert(history.at(pos), pos);
 
     const std::uint64_t size = data.size();
-    std::uint64_t classicNext = 0;
-    std::uint64_t after = 0;  // the position after a short classic pair
-    Match last;               // the match found at the last position searched
+    Match last;  // the classic match found last, and where
     std::uint64_t lastAt = 0;
     for (std::uint64_t i = 0; i < size;) {
-        // Position i is searched.
+        // Position i is one of the classic parse.
         const std::uint64_t pos = kWindowSize + i;
         history.reach(pos);
         const std::uint8_t* const at = history.at(pos);
         const auto limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxLength, size - i));
-        const bool classic = i == classicNext;
         Match match;
         if (limit >= kMinLength) {
             // What the last match found still gives here, or where a repeat
@@ -89,27 +90,45 @@ std::uint64_t packFast(std::span<const std::uint8_t> data, StreamWriter& out, Pr
                 const std::uint32_t length = commonLength(at - last.distance, at, std::min(from, limit), limit);
                 if (length >= kMinLength) known = {length, last.distance};
             }
-            // After a classic pair, a match no longer than the pair less a
-            // byte gives no better way.
-            match = finder.longest(at, pos, limit, known, classic ? 0 : last.length - 1);
+            match = finder.longest(at, pos, limit, known);
         }
         finder.insert(at, pos);
-        if (classic) {
-            classicNext = i + std::max<std::uint32_t>(match.length, 1);
-            if (match.length >= kMinLength && match.length <= kLookAfter) after = i + 1;
+        if (match.length < kMinLength) {
+            if (!weighing) out.literal(at[0]);
+            ++i;
+            steps.reached(i);
+            continue;
         }
         last = match;
         lastAt = i;
-        // A position without a match gives no way that literals do not.
-        if (match.length >= kMinLength || i == 0) parse.offer(i, match, classic);
-        // Up to the next position searched, the positions only go in.
-        const std::uint64_t searched = after > i ? std::min(after, classicNext) : classicNext;
-        const std::uint64_t next = std::min(searched, size);
-        for (std::uint64_t k = i + 1; k < next; ++k) finder.insert(at + (k - i), kWindowSize + k);
-        i = next;
+        const bool settled = weighing && parse.offer(i, match, true);
+        // After a short pair, a match at the next position no longer than
+        // the pair less a byte gives no better way.
+        Match next;
+        if (match.length <= kLookAfter && i + 1 < size) {
+            const std::uint32_t nextLimit = std::min<std::uint32_t>(kMaxLength, static_cast<std::uint32_t>(size - i - 1));
+            if (nextLimit >= kMinLength) {
+                const Match known{match.length - 1, match.distance};
+                next = finder.longest(at + 1, pos + 1, nextLimit, {}, known.length);
+            }
+        }
+        if (next.length >= kMinLength) {
+            if (!weighing) parse.begin(i, match);
+            weighing = true;
+            parse.offer(i + 1, next, false);
+        } else if (!weighing) {
+            out.pair(i, match.distance, match.length);
+        } else if (settled) {
+            parse.settle();
+            weighing = false;
+        }
+        // Up to the next position of the classic parse, the positions only
+        // go in.
+        for (std::uint32_t k = 1; k < match.length; ++k) finder.insert(at + k, pos + k);
+        i += match.length;
         steps.reached(i);
     }
-    parse.finish();
+    if (weighing) parse.finish();
     return parse.forcedCommits();
 }
 

@@ -7,9 +7,16 @@ namespace lzss::packing {
 SparseParse::SparseParse(std::span<const std::uint8_t> data, StreamWriter& out, std::size_t nodes)
     : data(data), out(out), nodes(nodes), ring(new Node[nodes]), way(new std::uint64_t[nodes]) {}
 
-void SparseParse::offer(std::uint64_t pos, Match match, bool classic) {
+void SparseParse::begin(std::uint64_t pos, Match match) {
+    count = 0;
+    root = 0;
+    openCount = 0;
+    add(pos, match, true);
+}
+
+bool SparseParse::offer(std::uint64_t pos, Match match, bool classic) {
     makeRoom();
-    add(pos, match, classic);
+    return add(pos, match, classic);
 }
 
 void SparseParse::makeRoom() {
@@ -29,7 +36,7 @@ void SparseParse::makeRoom() {
     if (keep != newest) weigh(newest);
 }
 
-void SparseParse::add(std::uint64_t pos, Match match, bool classic) {
+bool SparseParse::add(std::uint64_t pos, Match match, bool classic) {
     const std::uint64_t number = count++;
     Node& n = node(number);
     n.pos = pos;
@@ -38,9 +45,10 @@ void SparseParse::add(std::uint64_t pos, Match match, bool classic) {
     n.classic = classic;
     if (weigh(number)) {
         commit(number);
-    } else if (count % kMergeEvery == 0) {
-        commit(meetingPoint());
+        return true;
     }
+    if (count % kMergeEvery == 0) commit(meetingPoint());
+    return false;
 }
 
 bool SparseParse::weigh(std::uint64_t number) {
@@ -49,6 +57,7 @@ bool SparseParse::weigh(std::uint64_t number) {
     n.from = number;
     n.pairLength = 0;
     n.cost = 0;
+    std::size_t kept = 0;
     if (number > 0) {
         const Node& last = node(number - 1);
         n.from = number - 1;
@@ -56,22 +65,19 @@ bool SparseParse::weigh(std::uint64_t number) {
         for (std::size_t k = 0; k < openCount; ++k) {
             const Node& o = node(open[k]);
             const std::uint64_t gap = pos - o.pos;
-            if (gap < kMinLength) continue;
-            const std::uint64_t length = std::min<std::uint64_t>(o.matchLength, gap);
-            const std::uint64_t c = o.cost + kPairBits + kLiteralBits * (gap - length);
-            if (c < n.cost || (c == n.cost && open[k] > n.from)) {
-                n.cost = c;
-                n.from = open[k];
-                n.pairLength = static_cast<std::uint8_t>(length);
+            if (gap >= kMinLength) {
+                const std::uint64_t length = std::min<std::uint64_t>(o.matchLength, gap);
+                const std::uint64_t c = o.cost + kPairBits + kLiteralBits * (gap - length);
+                if (c < n.cost || (c == n.cost && open[k] > n.from)) {
+                    n.cost = c;
+                    n.from = open[k];
+                    n.pairLength = static_cast<std::uint8_t>(length);
+                }
             }
+            // A match that ends at or before this position does no better
+            // from any later one than this position does.
+            if (o.pos + o.matchLength > pos) open[kept++] = open[k];
         }
-    }
-    // A match that ends at or before this position does no better from any
-    // later one than this position does.
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < openCount; ++k) {
-        const Node& o = node(open[k]);
-        if (o.pos + o.matchLength > pos) open[kept++] = open[k];
     }
     openCount = kept;
     if (n.matchLength >= kMinLength) open[openCount++] = number;
@@ -104,11 +110,21 @@ void SparseParse::commit(std::uint64_t to) {
     root = to;
 }
 
+void SparseParse::settle() {
+    const Node& n = node(root);
+    out.pair(n.pos, n.matchDistance, n.matchLength);
+    count = 0;
+    root = 0;
+    openCount = 0;
+}
+
 void SparseParse::finish() {
-    if (count == 0) return;
     makeRoom();
     add(data.size(), Match{}, true);
     commit(count - 1);
+    count = 0;
+    root = 0;
+    openCount = 0;
 }
 
 }  // namespace lzss::packing
