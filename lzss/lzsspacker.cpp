@@ -71,8 +71,7 @@ std::uint64_t packFast(std::span<const std::uint8_t> data, StreamWriter& out, Pr
     for (std::uint64_t pos = kStartPosition; pos < kWindowSize; ++pos) finder.insert(history.at(pos), pos);
 
     const std::uint64_t size = data.size();
-    Match last;  // the classic match found last, and where
-    std::uint64_t lastAt = 0;
+    Match repeat;  // the pair just before, if of the longest length
     for (std::uint64_t i = 0; i < size;) {
         // Position i is one of the classic parse.
         const std::uint64_t pos = kWindowSize + i;
@@ -81,36 +80,36 @@ std::uint64_t packFast(std::span<const std::uint8_t> data, StreamWriter& out, Pr
         const auto limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxLength, size - i));
         Match match;
         if (limit >= kMinLength) {
-            // What the last match found still gives here, or where a repeat
-            // goes on from where it left off.
+            // Where a pair of the longest length ends, its repeat may go on.
             Match known;
-            if (last.length >= kMinLength) {
-                const std::uint64_t gone = i - lastAt;
-                const auto from = static_cast<std::uint32_t>(last.length > gone ? last.length - gone : 0);
-                const std::uint32_t length = commonLength(at - last.distance, at, std::min(from, limit), limit);
-                if (length >= kMinLength) known = {length, last.distance};
+            if (repeat.length != 0) {
+                const std::uint32_t length = commonLength(at - repeat.distance, at, 0, limit);
+                if (length >= kMinLength) known = {length, repeat.distance};
             }
             match = finder.longest(at, pos, limit, known);
         }
         finder.insert(at, pos);
+        // The next search's heads, asked for while the positions up to it go
+        // in.
+        finder.prefetch(ChainFinder::headsAt(at + std::max<std::uint32_t>(match.length, 1)));
+        repeat = match.length == kMaxLength ? match : Match{};
         if (match.length < kMinLength) {
             if (!weighing) out.literal(at[0]);
             ++i;
             steps.reached(i);
             continue;
         }
-        last = match;
-        lastAt = i;
         const bool settled = weighing && parse.offer(i, match, true);
-        // After a short pair, a match at the next position no longer than
-        // the pair less a byte gives no better way.
+        // After a short pair, a match at the next position pays only when
+        // longer than the pair: a literal and a pair as long cover a byte
+        // more than the pair for a literal's bits more, as the pair and a
+        // literal do. After a pair of 4, one of 5 seldom pays for the walk
+        // of the 3-byte chain that finds it.
         Match next;
         if (match.length <= kLookAfter && i + 1 < size) {
-            const std::uint32_t nextLimit = std::min<std::uint32_t>(kMaxLength, static_cast<std::uint32_t>(size - i - 1));
-            if (nextLimit >= kMinLength) {
-                const Match known{match.length - 1, match.distance};
-                next = finder.longest(at + 1, pos + 1, nextLimit, {}, known.length);
-            }
+            const auto nextLimit = static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxLength, size - i - 1));
+            const std::uint32_t floor = match.length == 4 ? 5 : match.length;
+            if (nextLimit > floor) next = finder.longest(at + 1, pos + 1, nextLimit, {}, floor);
         }
         if (next.length >= kMinLength) {
             if (!weighing) parse.begin(i, match);

@@ -32,7 +32,7 @@ namespace lzss::packing {
 
 class SparseParse {
 public:
-    // Keeps `nodes` positions (a power of two, 16 or more).
+    // Keeps `nodes` positions (a power of two, 4 or more).
     static constexpr std::size_t kNodes = std::size_t{1} << 13;
     SparseParse(std::span<const std::uint8_t> data, StreamWriter& out, std::size_t nodes = kNodes);
     // The ways begin at data position `pos` of the classic parse, with its

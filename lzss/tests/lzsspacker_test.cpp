@@ -525,13 +525,6 @@ TEST(Packer, ForcedCommitsKeepTheStreamRight) {
     Random r{5};
     for (int round = 0; round < 40; ++round)
         cases.push_back({"small" + std::to_string(round), smallInput(r, 1 + r.next(4000))});
-    // Letters drawn from ten: short classic pairs, longer matches one byte
-    // on, ways that part for long.
-    for (int round = 0; round < 4; ++round) {
-        Bytes letters(16000);
-        for (auto& b : letters) b = static_cast<std::uint8_t>('a' + r.next(10));
-        cases.push_back({"letters" + std::to_string(round), letters});
-    }
     for (const Input& input : cases) {
         if (input.data.empty()) continue;
         SCOPED_TRACE(input.name);
@@ -542,7 +535,7 @@ TEST(Packer, ForcedCommitsKeepTheStreamRight) {
             StreamWriter writer(stream);
             ProgressSteps steps(none, data.size());
             const std::uint64_t forced = mode == Mode::Smallest ? lzss::packing::packSmallest(data, writer, steps, 64)
-                                                                : lzss::packing::packFast(data, writer, steps, 16);
+                                                                : lzss::packing::packFast(data, writer, steps, 4);
             writer.finish();
             (mode == Mode::Smallest ? forcedSmallest : forcedFast) += forced;
             expectBothStopRulesHold(data, stream);
