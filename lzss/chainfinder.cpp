@@ -10,7 +10,8 @@ namespace lzss::packing {
 
 namespace {
 
-// How many of the 18 bytes from `source` and `key` agree.
+// How many of the 18 bytes from `source` and `key` agree; both are read 18
+// bytes on.
 #if defined(__SSE2__)
 std::uint32_t common18(const std::uint8_t* source, const std::uint8_t* key) {
     const auto load = [](const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };

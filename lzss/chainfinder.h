@@ -71,8 +71,8 @@ public:
     // The longest match at history position `pos` (bytes at `at`) within
     // kClassicWindow bytes back, of `limit` bytes at most (3 to 18); the
     // distance is one that gives it. `known` is a match already known there
-    // (or none); one no longer than `floor` is of no use, and none is
-    // searched for (`known` comes back).
+    // (or none), and only a longer one is looked for, longer than `floor`
+    // too; `known` comes back when there is none.
     Match longest(const std::uint8_t* at, std::uint64_t pos, std::uint32_t limit, Match known,
                   std::uint32_t floor = 0) const;
 

@@ -52,11 +52,10 @@ std::uint64_t packSmallest(std::span<const std::uint8_t> data, StreamWriter& out
 // match is searched for at every position of the classic greedy parse,
 // found as the classic encoder finds it (within 4078 bytes), and after a
 // short pair of it at the next position too, where a longer match may
-// start. Where that gives nothing longer than the pair less a byte, no way
-// through it does better than the classic one, and the classic items go
-// straight into the stream; else the cheapest parse (see sparseparse.h)
+// start. Where that gives nothing longer than the pair, the classic items
+// go straight into the stream; else the cheapest parse (see sparseparse.h)
 // weighs the ways from there on, the classic one among them, until they
-// meet again.
+// meet again. So the stream is never larger than the classic encoder's.
 std::uint64_t packFast(std::span<const std::uint8_t> data, StreamWriter& out, ProgressSteps& steps,
                        std::size_t span) {
     // The longest classic pair after which the next position is searched as
