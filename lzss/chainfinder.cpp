@@ -2,64 +2,76 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lzss::packing {
 
-Found ChainFinder::search(std::uint32_t limit, Match known, bool classicToo) const {
+namespace {
+
+// How many of the 18 bytes from `source` and `key` agree; both are read 18
+// bytes on.
+#if defined(__SSE2__)
+std::uint32_t common18(const std::uint8_t* source, const std::uint8_t* key) {
+    const auto load = [](const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    // Bytes 0 to 15, and 16 and 17 as the last two of the 16 from byte 2.
+    const auto first = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(source), load(key))));
+    const auto last = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(source + 2), load(key + 2))));
+    return static_cast<std::uint32_t>(std::countr_zero(~(first | (last >> 14) << 16)));
+}
+#else
+std::uint32_t common18(const std::uint8_t* source, const std::uint8_t* key) {
+    return commonLength(source, key, 0, kMaxLength);
+}
+#endif
+
+}  // namespace
+
+Match ChainFinder::longest(const std::uint8_t* at, std::uint64_t pos, std::uint32_t limit, Match known,
+                           std::uint32_t floor) const {
     const std::uint16_t* const t = tables.get();
-    std::uint32_t anyLength = 0, anyDistance = 0, classicLength = 0, classicDistance = 0;
-    if (known.length < kMinLength) {
+    const auto name = static_cast<std::uint16_t>(pos);
+    const Heads h = headsAt(at);
+    // Both heads at once, so that their loads overlap.
+    const std::uint16_t longHead = t[h.longKey];
+    const std::uint16_t shortHead = t[h.shortKey];
+    std::uint32_t best = std::max(known.length, floor);
+    std::uint32_t bestDistance = known.distance;
+    if (best >= limit) return known;
+    if (best < kMinLength && static_cast<std::uint16_t>(name - shortHead) - 1u >= kClassicWindow) {
         // Every match begins with 3 bytes that the shortest key's chain has:
         // none there within the window, none at all.
-        if (static_cast<std::uint16_t>(name - t[heads[kLevels - 1]]) - 1u >= kWindowSize) return {};
-    } else {
-        anyLength = known.length;
-        anyDistance = known.distance;
-        if (known.distance <= kClassicWindow) {
-            classicLength = known.length;
-            classicDistance = known.distance;
-        }
+        return known;
     }
-    // What each window's longest match can still come to: the limit, or
-    // less once a longer chain has held none.
-    std::uint32_t anyCap = limit;
-    std::uint32_t classicCap = classicToo ? limit : 0;
-    for (unsigned level = 0; level < kLevels; ++level) {
-        const std::uint32_t keyLength = kKeyLengths[level];
-        if (limit < keyLength) continue;
-        if (anyLength >= anyCap && classicLength >= classicCap) break;
-        const std::uint16_t* const links = t + kLinks + level * kWindowSize;
+    // Walks a chain from `node`, keeping the longest match of `cap` bytes
+    // at most.
+    const auto walk = [&](std::uint16_t node, const std::uint16_t* links, std::uint32_t cap) {
         std::uint32_t previous = 0;
-        for (std::uint16_t node = t[heads[level]];; node = links[node % kWindowSize]) {
+        for (;; node = links[node % kWindowSize]) {
             const std::uint32_t distance = static_cast<std::uint16_t>(name - node);
-            if (distance <= previous || distance > kWindowSize) break;
+            if (distance <= previous || distance > kClassicWindow) return;
             previous = distance;
-            const std::uint8_t* const source = key - distance;
-            const bool forClassic = classicLength < classicCap && distance <= kClassicWindow;
-            const bool forAny = anyLength < anyCap;
+            const std::uint8_t* const source = at - distance;
             // A source can only do better where it matches the byte after
             // the best so far.
-            const std::uint32_t best = forClassic ? classicLength : anyLength;
-            if (!(forClassic || forAny) || source[best] != key[best]) continue;
-            const std::uint32_t length = commonLength(source, key, 0, limit);
-            if (forAny && length > anyLength) {
-                anyLength = std::min(length, anyCap);
-                anyDistance = distance;
+            if (source[best] != at[best]) continue;
+            const std::uint32_t length = std::min(common18(source, at), cap);
+            if (length > best) {
+                best = length;
+                bestDistance = distance;
+                if (best >= cap) return;
             }
-            if (forClassic && length > classicLength) {
-                classicLength = std::min(length, classicCap);
-                classicDistance = distance;
-            }
-            if (anyLength >= anyCap && classicLength >= classicCap) break;
         }
-        // Every source of keyLength bytes or more was in this chain: what it
-        // gave is the longest, or the shorter chains give less.
-        anyCap = std::min(anyCap, anyLength >= keyLength ? anyLength : keyLength - 1);
-        classicCap = std::min(classicCap, classicLength >= keyLength ? classicLength : keyLength - 1);
+    };
+    const std::uint32_t before = best;
+    if (limit >= kLongKey) {
+        walk(longHead, t + kLongLinks, limit);
+        // Every source of kLongKey bytes or more was in this chain.
+        if (best >= kLongKey) return best > before ? Match{best, bestDistance} : known;
     }
-    Found found;
-    if (anyLength >= kMinLength) found.any = {anyLength, anyDistance};
-    if (classicLength >= kMinLength) found.classic = {classicLength, classicDistance};
-    return found;
+    if (best < kLongKey - 1) walk(shortHead, t + kShortLinks, std::min(limit, kLongKey - 1));
+    return best > before && best >= kMinLength ? Match{best, bestDistance} : known;
 }
 
 }  // namespace lzss::packing

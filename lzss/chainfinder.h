@@ -4,18 +4,17 @@
 // all the same, since every position that shares k bytes or more with the
 // key is in the key's chain of length k: a chain that gives a match of k
 // bytes or more holds the longest, and one that gives none caps what the
-// shorter chain can give at k - 1, where its walk can stop.
+// shorter chain can give at k - 1.
 //
-// A search answers for two windows at once: the whole window of 4096 bytes,
-// and the 4078 bytes that the classic encoder sees (the ring less its
-// lookahead), whose greedy parse the fast packer follows.
+// A search looks as far back as the classic encoder does, 4078 bytes (the
+// ring less its lookahead): the fast packer follows its greedy parse, and
+// the 18 window positions further back add next to nothing.
 //
-// The tables hold positions modulo 2^16, small enough to stay in the
-// processor's nearest caches. A chain runs from the newest position back,
-// each link further back than the one before, and its walk ends at the
-// first that is not: the real chain's positions within the window all come
-// before any entry that is older than 2^16 positions (which may seem to lie
-// anywhere), and every source met is compared byte by byte.
+// The tables hold positions modulo 2^16. A chain runs from the newest
+// position back, each link further back than the one before, and its walk
+// ends at the first that is not: the real chain's positions within the
+// window all come before any entry that is older than 2^16 positions (which
+// may seem to lie anywhere), and every source met is compared byte by byte.
 #pragma once
 
 #include <bit>
@@ -30,68 +29,69 @@ namespace lzss::packing {
 
 constexpr std::uint32_t kClassicWindow = kWindowSize - kMaxLength;
 
-struct Found {
-    Match any;      // the longest match in the whole window
-    Match classic;  // the longest within kClassicWindow bytes
-};
-
 class ChainFinder {
 public:
-    static constexpr unsigned kLevels = 2;
-    // From the longest down to the shortest match, 3 bytes.
-    static constexpr std::uint32_t kKeyLengths[kLevels] = {6, 3};
+    // Where a position's chains start in the tables.
+    struct Heads {
+        std::size_t longKey;
+        std::size_t shortKey;
+    };
 
     ChainFinder() : tables(new std::uint16_t[kTableSize]()) {}
 
-    // Takes history position `pos` as the current one; positions come in
-    // order, and each is put in after its search.
-    void moveTo(const History& history, std::uint64_t pos) {
-        key = history.at(pos);
-        name = static_cast<std::uint16_t>(pos);
-        headsAt(key, heads);
-    }
-    // Puts the current position in; `left` is the number of history bytes
-    // from it on (3 or more).
-    void insert(std::uint32_t left) {
-        const std::size_t slot = name % kWindowSize;
-        std::uint16_t* const t = tables.get();
-        for (unsigned level = 0; level < kLevels; ++level) {
-            if (left < kKeyLengths[level]) continue;
-            t[kLinks + level * kWindowSize + slot] = t[heads[level]];
-            t[heads[level]] = name;
-        }
-    }
-    // The longest matches at the current position, of `limit` bytes at most
-    // (3 to 18). `known` is a match already known there (or none);
-    // `classicToo` asks for the classic window's as well.
-    Found search(std::uint32_t limit, Match known, bool classicToo) const;
-
-private:
-    static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    static constexpr unsigned kBits[kLevels] = {13, 14};
-    // One table: the heads of each level (the newest position of each
-    // hash), then per level and window slot the link to the one before.
-    // One slot per window position: a search reads the link of a source at
-    // most 4096 back before the current position takes its slot.
-    static constexpr std::size_t kHeadsAt[kLevels] = {0, std::size_t{1} << kBits[0]};
-    static constexpr std::size_t kLinks = kHeadsAt[kLevels - 1] + (std::size_t{1} << kBits[kLevels - 1]);
-    static constexpr std::size_t kTableSize = kLinks + kLevels * kWindowSize;
-
-    // The head entries of the key at `at`: of its first 8 bytes, read as
-    // a little-endian number, the top ones are shifted out.
-    static void headsAt(const std::uint8_t* at, std::size_t* out) {
+    // The heads of the position whose bytes (and 8 more, the history's
+    // slack past its end) are at `at`.
+    static Heads headsAt(const std::uint8_t* at) {
         std::uint64_t first8;
         std::memcpy(&first8, at, 8);
         if constexpr (std::endian::native == std::endian::big) first8 = __builtin_bswap64(first8);
-        for (unsigned level = 0; level < kLevels; ++level) {
-            const std::uint64_t mixed = (first8 << (8 * (8 - kKeyLengths[level]))) * kMultiplier;
-            out[level] = kHeadsAt[level] + static_cast<std::size_t>(mixed >> (64 - kBits[level]));
-        }
+        // The bytes past the key shifted out, the rest mixed into the top.
+        const std::uint64_t longMixed = (first8 << (8 * (8 - kLongKey))) * kMultiplier;
+        const std::uint64_t shortMixed = (first8 << (8 * (8 - kShortKey))) * kMultiplier;
+        return {kLongHeads + static_cast<std::size_t>(longMixed >> (64 - kLongBits)),
+                kShortHeads + static_cast<std::size_t>(shortMixed >> (64 - kShortBits))};
     }
+    // Asks for the heads ahead of a search that needs them.
+    void prefetch(Heads h) const {
+        __builtin_prefetch(tables.get() + h.longKey);
+        __builtin_prefetch(tables.get() + h.shortKey);
+    }
+    // Puts history position `pos` in, whose bytes are at `at`; positions
+    // come in order, each after its search.
+    void insert(const std::uint8_t* at, std::uint64_t pos) {
+        const Heads h = headsAt(at);
+        std::uint16_t* const t = tables.get();
+        const auto name = static_cast<std::uint16_t>(pos);
+        const std::size_t slot = name % kWindowSize;
+        t[kLongLinks + slot] = t[h.longKey];
+        t[h.longKey] = name;
+        t[kShortLinks + slot] = t[h.shortKey];
+        t[h.shortKey] = name;
+    }
+    // The longest match at history position `pos` (bytes at `at`) within
+    // kClassicWindow bytes back, of `limit` bytes at most (3 to 18); the
+    // distance is one that gives it. `known` is a match already known there
+    // (or none), and only a longer one is looked for, longer than `floor`
+    // too; `known` comes back when there is none.
+    Match longest(const std::uint8_t* at, std::uint64_t pos, std::uint32_t limit, Match known,
+                  std::uint32_t floor = 0) const;
 
-    const std::uint8_t* key = nullptr;
-    std::uint16_t name = 0;  // the current position modulo 2^16
-    std::size_t heads[kLevels] = {};  // the current position's head entries
+private:
+    static constexpr std::uint32_t kLongKey = 6;
+    static constexpr std::uint32_t kShortKey = 3;
+    static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    static constexpr unsigned kLongBits = 15;
+    static constexpr unsigned kShortBits = 16;
+    // One table: the heads of each key length (the newest position of each
+    // hash), then per key length and window slot the link to the one
+    // before. One slot per window position: a search reads the link of a
+    // source at most 4096 back before the current position takes its slot.
+    static constexpr std::size_t kLongHeads = 0;
+    static constexpr std::size_t kShortHeads = kLongHeads + (std::size_t{1} << kLongBits);
+    static constexpr std::size_t kLongLinks = kShortHeads + (std::size_t{1} << kShortBits);
+    static constexpr std::size_t kShortLinks = kLongLinks + kWindowSize;
+    static constexpr std::size_t kTableSize = kShortLinks + kWindowSize;
+
     std::unique_ptr<std::uint16_t[]> tables;
 };
 

@@ -48,81 +48,85 @@ std::uint64_t packSmallest(std::span<const std::uint8_t> data, StreamWriter& out
     return parse.forcedCommits();
 }
 
-// The fast parse (see sparseparse.h): every position goes into the finder,
-// and the longest match is searched for at every position of the classic
-// greedy parse, found as the classic encoder finds it (within 4078 bytes),
-// and after a short pair of it at the next position too, where a longer
-// match may start. A pair of the classic parse from one of its positions
-// reaches the next, so its whole parse is among the ways weighed.
+// The fast parse: every position goes into the finder, and the longest
+// match is searched for at every position of the classic greedy parse,
+// found as the classic encoder finds it (within 4078 bytes), and after a
+// short pair of it at the next position too, where a longer match may
+// start. Where that gives nothing longer than the pair, the classic items
+// go straight into the stream; else the cheapest parse (see sparseparse.h)
+// weighs the ways from there on, the classic one among them, until they
+// meet again. So the stream is never larger than the classic encoder's.
 std::uint64_t packFast(std::span<const std::uint8_t> data, StreamWriter& out, ProgressSteps& steps,
                        std::size_t span) {
     // The longest classic pair after which the next position is searched as
     // well: short ones gain most.
     constexpr std::uint32_t kLookAfter = 5;
-    constexpr std::uint64_t kNone = UINT64_MAX;
     History history(data);
     ChainFinder finder;
     SparseParse parse(data, out, span);
-    const auto leftAt = [&](std::uint64_t pos) {
-        return static_cast<std::uint32_t>(std::min<std::uint64_t>(history.end() - pos, 64));
-    };
-    const auto putIn = [&](std::uint64_t pos) {
-        const std::uint32_t left = leftAt(pos);
-        if (left < kMinLength) return;
-        history.reach(pos);
-        finder.moveTo(history, pos);
-        finder.insert(left);
-    };
+    bool weighing = false;  // whether the cheapest parse has ways open
     // The window's zeros, as for Smallest.
-    for (std::uint64_t pos = kStartPosition; pos < kWindowSize; ++pos) putIn(pos);
+    history.reach(kStartPosition);
+    for (std::uint64_t pos = kStartPosition; pos < kWindowSize; ++pos) finder.insert(history.at(pos), pos);
 
-    std::uint64_t classicNext = 0;
-    std::uint64_t after = kNone;  // the position after a short classic pair
-    Match last;                   // the match found at lastAt
-    std::uint64_t lastAt = kNone;
-    for (std::uint64_t i = 0; i < data.size();) {
-        // Position i is searched.
+    const std::uint64_t size = data.size();
+    Match repeat;  // the pair just before, if of the longest length
+    for (std::uint64_t i = 0; i < size;) {
+        // Position i is one of the classic parse.
         const std::uint64_t pos = kWindowSize + i;
-        const std::uint32_t left = leftAt(pos);
-        const std::uint32_t limit = std::min(left, kMaxLength);
-        const bool classic = i == classicNext;
+        history.reach(pos);
+        const std::uint8_t* const at = history.at(pos);
+        const auto limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxLength, size - i));
         Match match;
         if (limit >= kMinLength) {
-            history.reach(pos);
-            finder.moveTo(history, pos);
-            // What the last match found still gives here, or where a repeat
-            // goes on from where it left off.
+            // Where a pair of the longest length ends, its repeat may go on.
             Match known;
-            if (lastAt != kNone && last.length >= kMinLength) {
-                const std::uint8_t* const key = history.at(pos);
-                const std::uint64_t gone = i - lastAt;
-                const auto from = static_cast<std::uint32_t>(last.length > gone ? last.length - gone : 0);
-                const std::uint32_t length = commonLength(key - last.distance, key, std::min(from, limit), limit);
-                if (length >= kMinLength) known = {length, last.distance};
+            if (repeat.length != 0) {
+                const std::uint32_t length = commonLength(at - repeat.distance, at, 0, limit);
+                if (length >= kMinLength) known = {length, repeat.distance};
             }
-            const Found found = finder.search(limit, known, classic);
-            match = found.any;
-            if (classic) {
-                const std::uint32_t length = found.classic.length;
-                classicNext = i + std::max<std::uint32_t>(length, 1);
-                if (length <= kLookAfter) after = i + 1;
-            }
-            finder.insert(left);
-        } else if (classic) {
-            classicNext = i + 1;
+            match = finder.longest(at, pos, limit, known);
         }
-        last = match;
-        lastAt = i;
-        // A position without a match gives no way that literals do not.
-        if (match.length >= kMinLength || i == 0) parse.offer(i, match, classic);
-        // Up to the next position searched, the positions only go in.
-        const std::uint64_t searched = after > i ? std::min(after, classicNext) : classicNext;
-        const std::uint64_t next = std::min<std::uint64_t>(searched, data.size());
-        for (std::uint64_t k = i + 1; k < next; ++k) putIn(kWindowSize + k);
-        i = next;
+        finder.insert(at, pos);
+        // The next search's heads, asked for while the positions up to it go
+        // in.
+        finder.prefetch(ChainFinder::headsAt(at + std::max<std::uint32_t>(match.length, 1)));
+        repeat = match.length == kMaxLength ? match : Match{};
+        if (match.length < kMinLength) {
+            if (!weighing) out.literal(at[0]);
+            ++i;
+            steps.reached(i);
+            continue;
+        }
+        const bool settled = weighing && parse.offer(i, match, true);
+        // After a short pair, a match at the next position pays only when
+        // longer than the pair: a literal and a pair as long cover a byte
+        // more than the pair for a literal's bits more, as the pair and a
+        // literal do. After a pair of 4, one of 5 seldom pays for the walk
+        // of the 3-byte chain that finds it.
+        Match next;
+        if (match.length <= kLookAfter && i + 1 < size) {
+            const auto nextLimit = static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxLength, size - i - 1));
+            const std::uint32_t floor = match.length == 4 ? 5 : match.length;
+            if (nextLimit > floor) next = finder.longest(at + 1, pos + 1, nextLimit, {}, floor);
+        }
+        if (next.length >= kMinLength) {
+            if (!weighing) parse.begin(i, match);
+            weighing = true;
+            parse.offer(i + 1, next, false);
+        } else if (!weighing) {
+            out.pair(i, match.distance, match.length);
+        } else if (settled) {
+            parse.settle();
+            weighing = false;
+        }
+        // Up to the next position of the classic parse, the positions only
+        // go in.
+        for (std::uint32_t k = 1; k < match.length; ++k) finder.insert(at + k, pos + k);
+        i += match.length;
         steps.reached(i);
     }
-    parse.finish();
+    if (weighing) parse.finish();
     return parse.forcedCommits();
 }
 

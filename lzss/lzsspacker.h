@@ -24,9 +24,10 @@ public:
         // The smallest stream the format allows: an exact longest-match
         // search over the whole window and a cheapest parse.
         Smallest,
-        // Several times faster, for large inputs: never larger than the
-        // classic 1989 encoder's stream (its greedy parse is among the ways
-        // the fast parse weighs), larger than Smallest's by a little.
+        // Many times faster, for large inputs: never larger than the
+        // classic 1989 encoder's stream (its greedy parse is followed, and
+        // where other ways are weighed it is among them), larger than
+        // Smallest's by a little.
         Fast,
     };
 

@@ -33,8 +33,8 @@ private:
 
 // Each writes the stream of non-empty `data` to `out` and returns the count
 // of forced commits. `span` is the number of positions that the parse keeps:
-// for Smallest a power of two from 64, for Fast (searched positions) 16 or
-// more.
+// for Smallest a power of two from 64, for Fast (searched positions) a
+// power of two from 4.
 std::uint64_t packSmallest(std::span<const std::uint8_t> data, StreamWriter& out, ProgressSteps& steps,
                            std::size_t span);
 std::uint64_t packFast(std::span<const std::uint8_t> data, StreamWriter& out, ProgressSteps& steps, std::size_t span);

@@ -7,10 +7,16 @@ namespace lzss::packing {
 SparseParse::SparseParse(std::span<const std::uint8_t> data, StreamWriter& out, std::size_t nodes)
     : data(data), out(out), nodes(nodes), ring(new Node[nodes]), way(new std::uint64_t[nodes]) {}
 
-void SparseParse::offer(std::uint64_t pos, Match match, bool classic) {
+void SparseParse::begin(std::uint64_t pos, Match match) {
+    count = 0;
+    root = 0;
+    openCount = 0;
+    add(pos, match, true);
+}
+
+bool SparseParse::offer(std::uint64_t pos, Match match, bool classic) {
     makeRoom();
-    add(pos, match, classic);
-    if (count % kMergeEvery == 0) commit(meetingPoint());
+    return add(pos, match, classic);
 }
 
 void SparseParse::makeRoom() {
@@ -30,22 +36,28 @@ void SparseParse::makeRoom() {
     if (keep != newest) weigh(newest);
 }
 
-void SparseParse::add(std::uint64_t pos, Match match, bool classic) {
+bool SparseParse::add(std::uint64_t pos, Match match, bool classic) {
     const std::uint64_t number = count++;
     Node& n = node(number);
     n.pos = pos;
     n.matchLength = static_cast<std::uint8_t>(match.length);
     n.matchDistance = static_cast<std::uint16_t>(match.distance);
     n.classic = classic;
-    weigh(number);
+    if (weigh(number)) {
+        commit(number);
+        return true;
+    }
+    if (count % kMergeEvery == 0) commit(meetingPoint());
+    return false;
 }
 
-void SparseParse::weigh(std::uint64_t number) {
+bool SparseParse::weigh(std::uint64_t number) {
     Node& n = node(number);
     const std::uint64_t pos = n.pos;
     n.from = number;
     n.pairLength = 0;
     n.cost = 0;
+    std::size_t kept = 0;
     if (number > 0) {
         const Node& last = node(number - 1);
         n.from = number - 1;
@@ -53,25 +65,23 @@ void SparseParse::weigh(std::uint64_t number) {
         for (std::size_t k = 0; k < openCount; ++k) {
             const Node& o = node(open[k]);
             const std::uint64_t gap = pos - o.pos;
-            if (gap < kMinLength) continue;
-            const std::uint64_t length = std::min<std::uint64_t>(o.matchLength, gap);
-            const std::uint64_t c = o.cost + kPairBits + kLiteralBits * (gap - length);
-            if (c < n.cost || (c == n.cost && open[k] > n.from)) {
-                n.cost = c;
-                n.from = open[k];
-                n.pairLength = static_cast<std::uint8_t>(length);
+            if (gap >= kMinLength) {
+                const std::uint64_t length = std::min<std::uint64_t>(o.matchLength, gap);
+                const std::uint64_t c = o.cost + kPairBits + kLiteralBits * (gap - length);
+                if (c < n.cost || (c == n.cost && open[k] > n.from)) {
+                    n.cost = c;
+                    n.from = open[k];
+                    n.pairLength = static_cast<std::uint8_t>(length);
+                }
             }
+            // A match that ends at or before this position does no better
+            // from any later one than this position does.
+            if (o.pos + o.matchLength > pos) open[kept++] = open[k];
         }
-    }
-    // A match that ends at or before this position does no better from any
-    // later one than this position does.
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < openCount; ++k) {
-        const Node& o = node(open[k]);
-        if (o.pos + o.matchLength > pos) open[kept++] = open[k];
     }
     openCount = kept;
     if (n.matchLength >= kMinLength) open[openCount++] = number;
+    return kept == 0;
 }
 
 std::uint64_t SparseParse::meetingPoint() {
@@ -84,6 +94,7 @@ std::uint64_t SparseParse::meetingPoint() {
 }
 
 void SparseParse::commit(std::uint64_t to) {
+    if (to == root) return;
     std::size_t items = 0;
     for (std::uint64_t at = to; at > root; at = node(at).from) way[items++] = at;
     while (items > 0) {
@@ -99,11 +110,21 @@ void SparseParse::commit(std::uint64_t to) {
     root = to;
 }
 
+void SparseParse::settle() {
+    const Node& n = node(root);
+    out.pair(n.pos, n.matchDistance, n.matchLength);
+    count = 0;
+    root = 0;
+    openCount = 0;
+}
+
 void SparseParse::finish() {
-    if (count == 0) return;
     makeRoom();
     add(data.size(), Match{}, true);
     commit(count - 1);
+    count = 0;
+    root = 0;
+    openCount = 0;
 }
 
 }  // namespace lzss::packing

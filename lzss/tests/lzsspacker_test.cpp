@@ -13,6 +13,7 @@
 #include "classicencoder.h"
 #include "files.h"
 #include "lzssdecoder.h"
+#include "chainfinder.h"
 #include "lzsspacker.h"
 #include "packmodes.h"
 
@@ -402,6 +403,69 @@ TEST(Packer, FastIsNeverLargerThanClassic) {
     EXPECT_LT(fastTotal, classicTotal);
 }
 
+// The fast packer follows the classic parse only as long as its finder
+// gives the classic encoder's length at every position: the longest match
+// among the sources at most 4078 bytes back, of which the window's zeros
+// count from history position 4078 on. Held against a direct search, with
+// and without a match known beforehand, and with a floor.
+TEST(ChainFinder, FindsTheLongestMatchWithinTheClassicReach) {
+    namespace packing = lzss::packing;
+    Random r{8};
+    // Repeats 4078 bytes back, within reach, and 4079 back, out of it.
+    const Bytes block = randomBytes(4079, 14);
+    const Bytes head(block.begin(), block.begin() + 30);
+    const Bytes cases[] = {
+        plus(Bytes(30, 0), text(5000, 11)), records(5000, 12), repeated("abcab", 900), Bytes(600, 0),
+        mixed(9000, 13), smallInput(r, 5000), plus(Bytes(block.begin(), block.end() - 1), head), plus(block, head),
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Bytes& data = cases[k];
+        packing::History history(data);
+        packing::ChainFinder finder;
+        history.reach(packing::kStartPosition);
+        for (std::uint64_t pos = packing::kStartPosition; pos < packing::kWindowSize; ++pos)
+            finder.insert(history.at(pos), pos);
+        std::size_t mismatches = 0;
+        for (std::uint64_t i = 0; i < data.size(); ++i) {
+            const std::uint64_t pos = packing::kWindowSize + i;
+            history.reach(pos);
+            const std::uint8_t* const at = history.at(pos);
+            const auto limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(18, data.size() - i));
+            if (limit >= 3) {
+                // The direct search, and the nearest source of 3 bytes or more.
+                std::uint32_t best = 0;
+                std::uint32_t nearest = 0;
+                const std::uint64_t reach = std::min<std::uint64_t>(packing::kClassicWindow, pos - 4078);
+                for (std::uint32_t d = 1; d <= reach; ++d) {
+                    const std::uint32_t length = packing::commonLength(at - d, at, 0, limit);
+                    best = std::max(best, length);
+                    if (length >= 3 && nearest == 0) nearest = d;
+                }
+                if (best < 3) best = 0;
+                const packing::Match found = finder.longest(at, pos, limit, {});
+                const bool right = found.length == best &&
+                                   (best == 0 || (found.distance >= 1 && found.distance <= reach &&
+                                                  packing::commonLength(at - found.distance, at, 0, limit) >= best));
+                if (best >= 3) {
+                    const packing::Match known{packing::commonLength(at - nearest, at, 0, limit), nearest};
+                    const packing::Match withKnown = finder.longest(at, pos, limit, known);
+                    const packing::Match aboveFloor = finder.longest(at, pos, limit, {}, best - 1);
+                    const packing::Match atFloor = finder.longest(at, pos, limit, known, best);
+                    if (withKnown.length != best || aboveFloor.length != best || atFloor.length != known.length ||
+                        atFloor.distance != nearest)
+                        ++mismatches;
+                }
+                if (!right) ++mismatches;
+                if (!right && mismatches < 5)
+                    ADD_FAILURE() << "case " << k << ", data byte " << i << ": " << found.length << " bytes at "
+                                  << found.distance << ", the longest is " << best;
+            }
+            finder.insert(at, pos);
+        }
+        EXPECT_EQ(mismatches, 0u) << "case " << k;
+    }
+}
+
 TEST(ClassicEncoder, TheKitsDecoderGivesItsInputBack) {
     Random r{4};
     std::vector<Bytes> cases;
@@ -471,7 +535,7 @@ TEST(Packer, ForcedCommitsKeepTheStreamRight) {
             StreamWriter writer(stream);
             ProgressSteps steps(none, data.size());
             const std::uint64_t forced = mode == Mode::Smallest ? lzss::packing::packSmallest(data, writer, steps, 64)
-                                                                : lzss::packing::packFast(data, writer, steps, 16);
+                                                                : lzss::packing::packFast(data, writer, steps, 4);
             writer.finish();
             (mode == Mode::Smallest ? forcedSmallest : forcedFast) += forced;
             expectBothStopRulesHold(data, stream);
