@@ -114,7 +114,7 @@ void printListing(const Listing& listing, const std::string& shownPath) {
 }
 
 void list(const ListOptions& options) {
-    const Bytes image = readInput(options.image);
+    const ByteBuffer image = readInput(options.image);
     std::unique_ptr<ImageReader> reader = ImageReader::open(options.image, layoutOption(options.layout));
     const ImageListing listed = listImage(*reader, image, textOfPath(options.image));
     if (!options.json) {
@@ -168,7 +168,7 @@ public:
         made.push_back(at);
         if (!file->writeAll(bytes.data(), bytes.size()) || !file->close())
             throw CommandFailure(systemFailure("cannot write " + at));
-        const Bytes back = readInput(at, bytes.size());
+        const ByteBuffer back = readInput(at, bytes.size());
         if (!std::equal(back.begin(), back.end(), bytes.begin(), bytes.end()))
             throw CommandFailure(at + ": what was read back differs from what was written");
     }
@@ -199,7 +199,7 @@ void extract(const ExtractOptions& options) {
         if (!entries) throw CommandFailure(options.folder + " exists and is not a folder");
         if (!entries->empty()) throw CommandFailure(options.folder + " exists and is not empty");
     }
-    const Bytes image = readInput(options.image);
+    const ByteBuffer image = readInput(options.image);
     std::unique_ptr<ImageReader> reader = ImageReader::open(options.image);
     const std::optional<std::string> whole = host::absolutePath(options.image.c_str());
     const std::string kept = whole ? textOfPath(*whole) : std::string();
@@ -274,7 +274,7 @@ void refuseStrayFiles(const std::string& folder, const Listing& listing) {
 }
 
 // Whether the stretches of `image` hold `bytes`, one after another.
-bool holds(const Bytes& image, const std::vector<Piece>& pieces, const Bytes& bytes) {
+bool holds(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces, std::span<const std::uint8_t> bytes) {
     if (totalLength(pieces) != bytes.size()) return false;
     std::size_t at = 0;
     for (const Piece& piece : pieces) {
@@ -294,14 +294,14 @@ Bytes padded(const Bytes& bytes, std::size_t unit) {
 
 void rebuild(const RebuildCommandOptions& options) {
     const std::string manifestPath = joinPath(options.folder, kManifestName);
-    const Bytes manifestText = readInput(manifestPath, kMaxListingText);
+    const ByteBuffer manifestText = readInput(manifestPath, kMaxListingText);
     Expected<Listing> read = readListing(std::string_view(reinterpret_cast<const char*>(manifestText.data()),
                                                           manifestText.size()));
     if (!read) throw CommandFailure(manifestPath + ": " + read.error());
     const Listing& manifest = read.value();
     const std::string imagePath = nativeOrFail(manifest.image.path);
 
-    const Bytes image = readInput(imagePath);
+    const ByteBuffer image = readInput(imagePath);
     const Expected<std::string> sha1 = sha1Of(image);
     if (!sha1) throw CommandFailure(sha1.error());
     if (image.size() != manifest.image.size || sha1.value() != manifest.image.digests.sha1)
@@ -316,7 +316,7 @@ void rebuild(const RebuildCommandOptions& options) {
     // Every file of DIR, those that changed (their size or SHA-1 not the
     // manifest's) and those that did not, to hold the new image against.
     std::map<std::string, Bytes> changed;
-    std::map<std::string, Bytes> kept;
+    std::map<std::string, ByteBuffer> kept;
     for (const ListedDisk& disk : manifest.disks) {
         for (const ListedEntry& entry : disk.entries) {
             const std::string path = joinPath(options.folder, nativeOrFail(entry.file));
@@ -324,14 +324,17 @@ void rebuild(const RebuildCommandOptions& options) {
             if (inputSize(path) > largestRebuiltFile(manifest.layout))
                 throw CommandFailure(path + " is larger than any file the disk can hold (" +
                                      std::to_string(largestRebuiltFile(manifest.layout)) + " bytes)");
-            Bytes bytes = readInput(path);
+            ByteBuffer bytes = readInput(path);
             bool same = bytes.size() == entry.readable;
             if (same) {
                 const Expected<std::string> now = sha1Of(bytes);
                 if (!now) throw CommandFailure(now.error());
                 same = now.value() == entry.digests.sha1;
             }
-            (same ? kept : changed).emplace(entry.file, std::move(bytes));
+            if (same)
+                kept.emplace(entry.file, std::move(bytes));
+            else
+                changed.emplace(entry.file, Bytes(bytes.begin(), bytes.end()));
         }
     }
 
@@ -347,7 +350,7 @@ void rebuild(const RebuildCommandOptions& options) {
     Expected<RebuildPlan> plan = planRebuild(manifest, changed, directories, *reader, planOptions);
     if (!plan) throw CommandFailure(plan.error());
 
-    Bytes rebuilt = image;
+    Bytes rebuilt(image.begin(), image.end());
     for (const ImageWrite& write : plan.value().writes) {
         if (write.offset > rebuilt.size() || write.bytes.size() > rebuilt.size() - write.offset)
             throw CommandFailure("a write would fall outside the image; nothing was written");
@@ -360,8 +363,8 @@ void rebuild(const RebuildCommandOptions& options) {
     if (!pending) throw CommandFailure(systemFailure("cannot create a new file beside " + options.output));
     if (!pending->file().writeAll(rebuilt.data(), rebuilt.size()) || !pending->file().close())
         throw CommandFailure(systemFailure("cannot write " + pending->path()));
-    const Bytes back = readInput(pending->path());
-    if (back != rebuilt) throw CommandFailure(pending->path() + ": what was read back differs from what was written");
+    const ByteBuffer back = readInput(pending->path());
+    if (!std::ranges::equal(back, rebuilt)) throw CommandFailure(pending->path() + ": what was read back differs from what was written");
     // The readers are closed again before the rename: Windows renames no
     // file that is open.
     const ImageListing again = [&] {
@@ -381,7 +384,7 @@ void rebuild(const RebuildCommandOptions& options) {
             // The edited bytes padded to the end of their last sector or
             // block, or the file in DIR as it is.
             const bool same = at != found.end() && holds(back, *at->second,
-                                                         edited != changed.end() ? padded(edited->second, unit)
+                                                         edited != changed.end() ? std::span<const std::uint8_t>(padded(edited->second, unit))
                                                                                  : kept.at(entry.file));
             if (!same)
                 throw CommandFailure(entry.file + " does not read back from the new image as it should; nothing "

@@ -19,11 +19,11 @@ host::File openOrFail(const std::string& path) {
     return std::move(*file);
 }
 
-Bytes readAll(host::File& file, const std::string& path, std::uint64_t limit) {
+ByteBuffer readAll(host::File& file, const std::string& path, std::uint64_t limit) {
     const std::optional<std::uint64_t> size = file.size();
     if (!size) throw CommandFailure(systemFailure(path));
     if (*size > limit) throw CommandFailure(path + " is larger than " + std::to_string(limit) + " bytes");
-    Bytes bytes(static_cast<std::size_t>(*size));
+    ByteBuffer bytes(static_cast<std::size_t>(*size));
     const std::optional<std::size_t> got = file.read(bytes.data(), bytes.size());
     if (!got) throw CommandFailure(systemFailure(path));
     // A file that changes while it is read is no input to rely on.
@@ -39,7 +39,7 @@ std::string systemFailure(const std::string& what) {
     return what + ": " + host::systemErrorText(host::lastSystemError());
 }
 
-Bytes readInput(const std::string& path, std::uint64_t limit) {
+ByteBuffer readInput(const std::string& path, std::uint64_t limit) {
     host::File file = openOrFail(path);
     return readAll(file, path, limit);
 }
@@ -69,7 +69,7 @@ void writeOutput(const std::string& target, std::span<const std::uint8_t> bytes)
         throw CommandFailure(systemFailure("cannot write " + pending->path()));
     // What reached the file is what was meant to.
     host::File written = openOrFail(pending->path());
-    const Bytes back = readAll(written, pending->path(), kLargestFormatSize * 2);
+    const ByteBuffer back = readAll(written, pending->path(), kLargestFormatSize * 2);
     written.close();
     if (!std::equal(back.begin(), back.end(), bytes.begin(), bytes.end()))
         throw CommandFailure(pending->path() + ": what was read back differs from what was written");

@@ -4,7 +4,9 @@
 // failure every existing file stays as it was.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,12 +15,41 @@ namespace ardane {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Bytes in memory that is not zero-filled first: a file is read straight
+// into it. (Zeros written only to be overwritten cost a fifth of the time
+// of reading 48 MB from the page cache.) Moved, never copied: a copy of
+// an image is made where it is meant, by hand.
+class ByteBuffer {
+public:
+    ByteBuffer() = default;
+    // `size` bytes of no particular value, each to be written before it is read.
+    explicit ByteBuffer(std::size_t size)
+        : bytes(std::make_unique_for_overwrite<std::uint8_t[]>(size)), length(size) {}
+    ByteBuffer(ByteBuffer&&) noexcept = default;
+    ByteBuffer& operator=(ByteBuffer&&) noexcept = default;
+
+    std::uint8_t* data() { return bytes.get(); }
+    const std::uint8_t* data() const { return bytes.get(); }
+    std::size_t size() const { return length; }
+    bool empty() const { return length == 0; }
+    std::uint8_t* begin() { return data(); }
+    std::uint8_t* end() { return data() + length; }
+    const std::uint8_t* begin() const { return data(); }
+    const std::uint8_t* end() const { return data() + length; }
+    std::uint8_t& operator[](std::size_t at) { return bytes[at]; }
+    std::uint8_t operator[](std::size_t at) const { return bytes[at]; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t length = 0;
+};
+
 // The largest file the formats' 32-bit sizes can describe.
 inline constexpr std::uint64_t kLargestFormatSize = 0xFFFFFFFFu;
 
 // The whole regular file `path`. CommandFailure "<path>: <system's text>" when it
 // cannot be opened or read, "<path> is larger than <limit> bytes" when it is.
-Bytes readInput(const std::string& path, std::uint64_t limit = kLargestFormatSize);
+ByteBuffer readInput(const std::string& path, std::uint64_t limit = kLargestFormatSize);
 
 // The size of the regular file `path`, or CommandFailure as readInput gives it.
 std::uint64_t inputSize(const std::string& path);
