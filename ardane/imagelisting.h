@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hashes.h"
 #include "imagereader.h"
 #include "listing.h"
 #include "sectorlocator.h"
@@ -33,6 +34,9 @@ enum class Hashes { All, None };
 // directory cannot be read in full.
 ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
                        Hashes hashes = Hashes::All);
+
+// The stretches of `image` that `pieces` name, cut where the image ends.
+Stretches stretchesOf(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces);
 
 // The bytes of `pieces`, one after another.
 std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces);
