@@ -6,25 +6,29 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "host/memory.h"
 
 namespace ardane {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Bytes in memory that is not zero-filled first: a file is read straight
-// into it. (Zeros written only to be overwritten cost a fifth of the time
-// of reading 48 MB from the page cache.) Moved, never copied: a copy of
-// an image is made where it is meant, by hand.
+// Bytes in memory that is not zero-filled first, a file read straight into
+// it, and in the host's memory for large buffers (host/memory.h: huge pages
+// on Linux): the page faults of fresh memory, not the copy, are most of
+// the time of reading 48 MB from the page cache. Moved, never copied.
 class ByteBuffer {
 public:
     ByteBuffer() = default;
-    // `size` bytes of no particular value, each to be written before it is read.
-    explicit ByteBuffer(std::size_t size)
-        : bytes(std::make_unique_for_overwrite<std::uint8_t[]>(size)), length(size) {}
+    // `size` bytes of no particular value, each to be written before it is
+    // read; std::bad_alloc when there is no memory.
+    explicit ByteBuffer(std::size_t size) : bytes(host::allocateBytes(size)), length(size) {
+        if (!bytes) throw std::bad_alloc();
+    }
     ByteBuffer(ByteBuffer&&) noexcept = default;
     ByteBuffer& operator=(ByteBuffer&&) noexcept = default;
 
@@ -40,7 +44,7 @@ public:
     std::uint8_t operator[](std::size_t at) const { return bytes[at]; }
 
 private:
-    std::unique_ptr<std::uint8_t[]> bytes;
+    host::ByteMemory bytes;
     std::size_t length = 0;
 };
 
