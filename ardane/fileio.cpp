@@ -13,6 +13,9 @@ namespace ardane {
 
 namespace {
 
+constexpr std::size_t kComparePiece = std::size_t{64} << 10;  // fits the processor's cache
+constexpr std::size_t kWritePiece = std::size_t{1} << 20;
+
 host::File openOrFail(const std::string& path) {
     std::optional<host::File> file = host::openInput(path.c_str());
     if (!file) throw CommandFailure(systemFailure(path));
@@ -44,6 +47,37 @@ ByteBuffer readInput(const std::string& path, std::uint64_t limit) {
     return readAll(file, path, limit);
 }
 
+bool fileHolds(const std::string& path, const Stretches& bytes) {
+    host::File file = openOrFail(path);
+    const std::optional<std::uint64_t> size = file.size();
+    if (!size) throw CommandFailure(systemFailure(path));
+    if (*size != totalSize(bytes)) return false;
+    std::vector<std::uint8_t> buffer(kComparePiece);
+    auto stretch = bytes.begin();
+    std::size_t inside = 0;  // bytes of *stretch compared
+    for (;;) {
+        const std::optional<std::size_t> got = file.read(buffer.data(), buffer.size());
+        if (!got) throw CommandFailure(systemFailure(path));
+        for (std::size_t at = 0; at < *got;) {
+            while (stretch != bytes.end() && inside == stretch->size()) {
+                ++stretch;
+                inside = 0;
+            }
+            if (stretch == bytes.end()) return false;  // the file has grown
+            const std::size_t n = std::min(*got - at, stretch->size() - inside);
+            if (!std::equal(buffer.begin() + at, buffer.begin() + at + n, stretch->begin() + inside)) return false;
+            at += n;
+            inside += n;
+        }
+        if (*got < buffer.size()) break;
+    }
+    while (stretch != bytes.end() && inside == stretch->size()) {
+        ++stretch;
+        inside = 0;
+    }
+    return stretch == bytes.end();
+}
+
 std::uint64_t inputSize(const std::string& path) {
     host::File file = openOrFail(path);
     const std::optional<std::uint64_t> size = file.size();
@@ -62,16 +96,19 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 
 bool nameExists(const std::string& path) { return host::sizeOfName(path.c_str()).has_value(); }
 
+bool writePieces(host::File& file, std::span<const std::uint8_t> bytes) {
+    for (std::size_t at = 0; at < bytes.size(); at += kWritePiece)
+        if (!file.writeAll(bytes.data() + at, std::min(kWritePiece, bytes.size() - at))) return false;
+    return true;
+}
+
 void writeOutput(const std::string& target, std::span<const std::uint8_t> bytes) {
     std::optional<host::PendingOutput> pending = host::PendingOutput::create(target.c_str());
     if (!pending) throw CommandFailure(systemFailure("cannot create a new file beside " + target));
-    if (!pending->file().writeAll(bytes.data(), bytes.size()) || !pending->file().close())
+    if (!writePieces(pending->file(), bytes) || !pending->file().close())
         throw CommandFailure(systemFailure("cannot write " + pending->path()));
     // What reached the file is what was meant to.
-    host::File written = openOrFail(pending->path());
-    const ByteBuffer back = readAll(written, pending->path(), kLargestFormatSize * 2);
-    written.close();
-    if (!std::equal(back.begin(), back.end(), bytes.begin(), bytes.end()))
+    if (!fileHolds(pending->path(), {bytes}))
         throw CommandFailure(pending->path() + ": what was read back differs from what was written");
     if (!pending->commit()) throw CommandFailure(systemFailure("cannot replace " + target));
 }

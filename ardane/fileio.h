@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "host/files.h"
 #include "host/memory.h"
+#include "stretches.h"
 
 namespace ardane {
 
@@ -55,11 +57,21 @@ inline constexpr std::uint64_t kLargestFormatSize = 0xFFFFFFFFu;
 // cannot be opened or read, "<path> is larger than <limit> bytes" when it is.
 ByteBuffer readInput(const std::string& path, std::uint64_t limit = kLargestFormatSize);
 
+// Whether the regular file `path` holds `bytes` (the stretches one after
+// another) and nothing more: read a piece at a time (64 KiB) into one
+// buffer and compared, never held whole. CommandFailure as readInput gives
+// it when the file cannot be opened or read.
+bool fileHolds(const std::string& path, const Stretches& bytes);
+
 // The size of the regular file `path`, or CommandFailure as readInput gives it.
 std::uint64_t inputSize(const std::string& path);
 
 // Whether `path` names an existing file or folder (a link too).
 bool nameExists(const std::string& path);
+
+// All of `bytes` into `file`, a mebibyte at a time: Linux takes a large
+// buffer faster in pieces than in one write. False when a write fails.
+bool writePieces(host::File& file, std::span<const std::uint8_t> bytes);
 
 // Puts `bytes` in the place of `target`: written to a new file beside it,
 // read back and compared, then renamed over it in one step. CommandFailure, with

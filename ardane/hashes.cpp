@@ -81,14 +81,10 @@ Digests Hasher::finish() {
 
 Expected<std::vector<Digests>> digestsOfEach(std::span<const Stretches> streams) {
     std::uint64_t total = 0;
-    for (const Stretches& stream : streams)
-        for (const auto& stretch : stream) total += stretch.size();
+    for (const Stretches& stream : streams) total += totalSize(stream);
     // The first group: the streams up to the one that reaches half the bytes.
     std::size_t cut = 0;
-    for (std::uint64_t sum = 0; cut < streams.size() && 2 * sum < total;) {
-        for (const auto& stretch : streams[cut]) sum += stretch.size();
-        ++cut;
-    }
+    for (std::uint64_t sum = 0; cut < streams.size() && 2 * sum < total; ++cut) sum += totalSize(streams[cut]);
     const std::span<const Stretches> groups[] = {streams.first(cut), streams.subspan(cut)};
     const std::size_t firsts[] = {0, cut};
 

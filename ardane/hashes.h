@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "expected.h"
+#include "stretches.h"
 
 struct gcry_md_handle;
 
@@ -53,10 +54,8 @@ private:
 // Bytes as lowercase hexadecimal, two digits each.
 std::string lowerHex(std::span<const std::uint8_t> bytes);
 
-// One stream of bytes: stretches hashed one after another.
-using Stretches = std::vector<std::span<const std::uint8_t>>;
-
-// All three of each stream, computed side by side (host::runTogether): MD5
+// All three of each stream (its stretches hashed one after another),
+// computed side by side (host::runTogether): MD5
 // apart from CRC32 and SHA-1, and each of the two over the streams up to
 // half of all the bytes (an image listed first and its entries after it:
 // the image) apart from those after them. Four threads at most; the same

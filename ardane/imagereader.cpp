@@ -1,6 +1,7 @@
 #include "imagereader.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "d88image.h"
@@ -55,13 +56,17 @@ public:
     Layout layout() const override { return shape; }
     int diskCount() const override { return shape == Layout::Data ? image->getDiskCount() : 1; }
 
+    // Each answer is kept: list, the rebuild planner and its check ask for
+    // the same sectors again, and a disk selected anew walks its tracks
+    // again from the file.
     std::optional<SectorLocation> dataSector(int disk, int logicalSector) const override {
-        if (!select(disk)) return std::nullopt;
-        const DataSectorId id = dataSectorId(logicalSector);
-        const auto at = image->locateSector(id.track, id.cylinder, id.head, id.sector, kDataSizeCode);
-        if (!at) return std::nullopt;
-        return SectorLocation{static_cast<std::uint64_t>(at->offset),
-                              heldBytes(at->offset, static_cast<std::uint64_t>(at->dataSize), fileSize)};
+        constexpr int kReachable = d88::kTrackCount * datadisk::kSectorsPerTrack;  // past them no track is read
+        if (logicalSector < 0 || logicalSector >= kReachable) return locate(disk, logicalSector);
+        std::vector<Known>& answers = known[disk];
+        if (answers.empty()) answers.resize(kReachable);
+        Known& answer = answers[static_cast<std::size_t>(logicalSector)];
+        if (!answer.asked) answer = {true, locate(disk, logicalSector)};
+        return answer.at;
     }
 
     std::optional<SectorLocation> programSector(std::uint32_t track, std::uint32_t sector) const override {
@@ -84,6 +89,20 @@ public:
     ImageInfo structure(const std::string& shownPath) override;
 
 private:
+    struct Known {
+        bool asked = false;
+        std::optional<SectorLocation> at;
+    };
+
+    std::optional<SectorLocation> locate(int disk, int logicalSector) const {
+        if (!select(disk)) return std::nullopt;
+        const DataSectorId id = dataSectorId(logicalSector);
+        const auto at = image->locateSector(id.track, id.cylinder, id.head, id.sector, kDataSizeCode);
+        if (!at) return std::nullopt;
+        return SectorLocation{static_cast<std::uint64_t>(at->offset),
+                              heldBytes(at->offset, static_cast<std::uint64_t>(at->dataSize), fileSize)};
+    }
+
     bool select(int disk) const {
         if (disk == selected) return true;
         selected = -1;
@@ -98,6 +117,7 @@ private:
     Layout shape;
     std::uint64_t fileSize;
     mutable int selected = -1;
+    mutable std::map<int, std::vector<Known>> known;  // by disk, for every logical sector a track holds
 };
 
 ImageInfo D88Reader::structure(const std::string& shownPath) {

@@ -75,8 +75,8 @@ private:
     std::optional<std::string> planProgramDisk(const ListedDisk& disk);
     std::optional<std::string> checkWritesAgree();
     std::optional<std::string> checkUnchangedEntries();
-    void unchangedPieces(const std::string& file, std::vector<Piece> pieces) {
-        for (const Piece& p : pieces) unchanged.push_back({p, file});
+    void unchangedPieces(const std::string& file, const std::vector<Piece>& pieces) {
+        for (const Piece& p : pieces) unchanged.push_back({p, &file});
     }
 
     const Listing& manifest;
@@ -87,7 +87,9 @@ private:
 
     RebuildPlan plan;
     std::vector<OwnedWrite> writes;
-    std::vector<std::pair<Piece, std::string>> unchanged;  // what the entries that did not change read
+    // What the entries that did not change read, with their files (the
+    // manifest's): one for each sector of every file, tens of thousands.
+    std::vector<std::pair<Piece, const std::string*>> unchanged;
 };
 
 std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
@@ -273,7 +275,7 @@ std::optional<std::string> Planner::checkUnchangedEntries() {
         const OwnedWrite* first = nullptr;  // of the writes that meet it, the one planned first
         for (std::size_t i = static_cast<std::size_t>(after - real.begin()); i-- > 0 && reach[i] > piece.offset;)
             if (real[i]->end() > piece.offset && (!first || real[i] < first)) first = real[i];
-        if (first) return first->owner + " would change " + file + ", which shares its sectors and did not change";
+        if (first) return first->owner + " would change " + *file + ", which shares its sectors and did not change";
     }
     return std::nullopt;
 }
