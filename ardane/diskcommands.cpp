@@ -1,10 +1,8 @@
-// info, list, extract and rebuild: the game's disk images through the kit's
-// own readers, their directories listed with hashes, their files taken out
-// into a folder with a manifest, and edited files written back into a new
-// image that is read back and checked before it takes its name.
+// info, list and extract: the game's disk images through the kit's own
+// readers, their directories listed with hashes, their files taken out
+// into a folder with a manifest (rebuild, the way back, is in
+// rebuildcommand.cpp).
 #include <cstdio>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -14,36 +12,26 @@
 
 #include "commands.h"
 #include "extractbound.h"
+#include "extractfolder.h"
 #include "extractnames.h"
 #include "failure.h"
 #include "fileio.h"
-#include "hashes.h"
 #include "host/files.h"
 #include "host/textconv.h"
-#include "host/threads.h"
 #include "imageinfo.h"
 #include "imagelisting.h"
 #include "imagereader.h"
 #include "listing.h"
-#include "rebuildplan.h"
 #include "utf8.h"
 
 namespace ardane {
 
 namespace {
 
-constexpr char kManifestName[] = "manifest.json";
-
 // The image's path as UTF-8 text, for what the commands print and keep.
 std::string textOfPath(const std::string& path) {
     const std::optional<std::string> text = host::utf8FromNative(path);
     return text && kit::utf8::isValid(*text) ? *text : std::string();
-}
-
-std::string nativeOrFail(const std::string& text) {
-    const std::optional<std::string> native = host::nativeFromUtf8(text);
-    if (!native) throw CommandFailure(text + " cannot be named on this system");
-    return *native;
 }
 
 std::optional<Layout> layoutOption(const std::string& text) {
@@ -238,221 +226,6 @@ void extract(const ExtractOptions& options) {
                 listed.listing.disks.size(), options.image.c_str(), kManifestName);
 }
 
-// --- rebuild -----------------------------------------------------------------
-
-struct RebuildCommandOptions {
-    std::string folder;
-    std::string output;
-    bool relocate = false;
-};
-
-// Every name in DIR must be one the manifest gives: its disk folders, their
-// files and the manifest itself, each of its own kind (a link in a file's
-// place is never read through).
-void refuseStrayFiles(const std::string& folder, const Listing& listing) {
-    std::set<std::string> expected = {kManifestName};
-    std::set<std::string> folders;
-    for (const ListedDisk& disk : listing.disks) {
-        folders.insert(nativeOrFail(diskFolderName(disk.index)));
-        for (const ListedEntry& entry : disk.entries) expected.insert(nativeOrFail(entry.file));
-    }
-    const auto check = [&](const std::string& prefix, const std::string& at) {
-        const auto entries = host::listFolder(at.c_str());
-        if (!entries) throw CommandFailure(systemFailure(at));
-        for (const host::FolderEntry& entry : *entries) {
-            const std::string name = prefix + entry.name;
-            const bool diskFolder = prefix.empty() && folders.count(name);
-            if (!diskFolder && !expected.count(name)) throw CommandFailure(joinPath(folder, name) + " is not in the manifest");
-            if (diskFolder && entry.kind != host::FolderEntry::Kind::Folder)
-                throw CommandFailure(joinPath(folder, name) + " is not a folder");
-            if (!diskFolder && entry.kind != host::FolderEntry::Kind::File)
-                throw CommandFailure(joinPath(folder, name) + " is not a regular file");
-        }
-    };
-    check("", folder);
-    for (const std::string& disk : folders) {
-        if (!nameExists(joinPath(folder, disk))) continue;
-        check(disk + "/", joinPath(folder, disk));
-    }
-}
-
-Bytes padded(const Bytes& bytes, std::size_t unit) {
-    Bytes out = bytes;
-    out.resize((bytes.size() + unit - 1) / unit * unit, 0);
-    return out;
-}
-
-// Where each entry's bytes lie in an image, by disk and entry index.
-std::map<std::pair<int, int>, const std::vector<Piece>*> placesOf(const ImageListing& listed) {
-    std::map<std::pair<int, int>, const std::vector<Piece>*> places;
-    for (std::size_t d = 0; d < listed.listing.disks.size(); ++d) {
-        const ListedDisk& disk = listed.listing.disks[d];
-        for (std::size_t k = 0; k < disk.entries.size(); ++k) places[{disk.index, disk.entries[k].index}] = &listed.pieces[d][k];
-    }
-    return places;
-}
-
-struct RebuildInputs {
-    std::map<std::string, Bytes> changed;  // the new bytes of every file that changed, by its manifest file
-    RebuildPlan plan;
-};
-
-// DIR's files against the source image and the plan of what changes. A
-// file changed where its bytes are not those the image's reader finds for
-// its entry (the image's SHA-1, the manifest's, vouches for the image);
-// only the files that changed are kept. Before any is read, their sizes
-// are held against what extract could have written for the image.
-RebuildInputs readAndPlan(const RebuildCommandOptions& options, const Listing& manifest, const std::string& imagePath,
-                          std::span<const std::uint8_t> image) {
-    const auto source = host::identityOf(imagePath.c_str());
-    if (source && host::identityOf(options.output.c_str()) == source)
-        throw CommandFailure(options.output + " is the source image; rebuild writes a new one");
-    refuseStrayFiles(options.folder, manifest);
-
-    std::unique_ptr<ImageReader> reader = ImageReader::open(imagePath, manifest.layout);
-    std::uint64_t total = 0;
-    for (const ListedDisk& disk : manifest.disks) {
-        for (const ListedEntry& entry : disk.entries) {
-            const std::string path = joinPath(options.folder, nativeOrFail(entry.file));
-            if (!nameExists(path)) throw CommandFailure(path + " is missing");
-            const std::uint64_t size = inputSize(path);
-            if (size > largestRebuiltFile(manifest.layout))
-                throw CommandFailure(path + " is larger than any file the disk can hold (" +
-                                     std::to_string(largestRebuiltFile(manifest.layout)) + " bytes)");
-            total += size;
-        }
-    }
-    const std::uint64_t limit = extractLimit(reader->diskCount(), image.size());
-    if (total > limit)
-        throw CommandFailure("the files of " + options.folder + " hold " + std::to_string(total) +
-                             " bytes, more than extract writes for its image (" + std::to_string(limit) +
-                             "); nothing was written");
-
-    RebuildInputs out;
-    const ImageListing listed = listImage(*reader, image, manifest.image.path, Hashes::None);
-    const auto places = placesOf(listed);
-    for (const ListedDisk& disk : manifest.disks) {
-        for (const ListedEntry& entry : disk.entries) {
-            const ByteBuffer bytes = readInput(joinPath(options.folder, nativeOrFail(entry.file)));
-            const auto at = places.find({disk.index, entry.index});
-            if (at == places.end() || !sameBytes(bytes, stretchesOf(image, *at->second)))
-                out.changed.emplace(entry.file, Bytes(bytes.begin(), bytes.end()));
-        }
-    }
-
-    std::map<int, Bytes> directories;
-    for (const ListedDisk& disk : manifest.disks) {
-        std::optional<Bytes> directory = reader->directory(disk.index);
-        if (!directory) throw CommandFailure("the directory of disk " + std::to_string(disk.index) + " cannot be read");
-        directories[disk.index] = std::move(*directory);
-    }
-    ardane::RebuildOptions planOptions;
-    planOptions.relocate = options.relocate;
-    Expected<RebuildPlan> plan = planRebuild(manifest, out.changed, directories, *reader, planOptions);
-    if (!plan) throw CommandFailure(plan.error());
-    out.plan = std::move(plan.value());
-    return out;
-}
-
-// NEW, written under `pending`, through the kit's readers: every entry
-// found where its bytes are those DIR holds for it, the edited bytes
-// padded to the end of their last sector or block. `rebuilt` are NEW's
-// bytes, which the caller holds against the file.
-void checkEntries(const RebuildCommandOptions& options, const Listing& manifest, const std::string& imagePath,
-                  const std::string& pending, std::span<const std::uint8_t> rebuilt,
-                  const std::map<std::string, Bytes>& changed) {
-    const std::size_t unit = manifest.layout == Layout::Data ? 512 : 256;
-    // The readers are closed again before the caller renames the file:
-    // Windows renames no file that is open.
-    const ImageListing again = [&] {
-        std::unique_ptr<ImageReader> check = ImageReader::open(pending, imagePath, manifest.layout);
-        return listImage(*check, rebuilt, manifest.image.path, Hashes::None);
-    }();
-    const auto places = placesOf(again);
-    for (const ListedDisk& disk : manifest.disks) {
-        for (const ListedEntry& entry : disk.entries) {
-            const auto at = places.find({disk.index, entry.index});
-            const auto edited = changed.find(entry.file);
-            bool same = at != places.end();
-            if (same) {
-                const Stretches found = stretchesOf(rebuilt, *at->second);
-                same = edited != changed.end() ? sameBytes(padded(edited->second, unit), found)
-                                               : fileHolds(joinPath(options.folder, nativeOrFail(entry.file)), found);
-            }
-            if (!same)
-                throw CommandFailure(entry.file + " does not read back from the new image as it should; nothing "
-                                     "was written");
-        }
-    }
-}
-
-void rebuild(const RebuildCommandOptions& options) {
-    const std::string manifestPath = joinPath(options.folder, kManifestName);
-    const ByteBuffer manifestText = readInput(manifestPath, kMaxListingText);
-    Expected<Listing> read = readListing(std::string_view(reinterpret_cast<const char*>(manifestText.data()),
-                                                          manifestText.size()));
-    if (!read) throw CommandFailure(manifestPath + ": " + read.error());
-    const Listing& manifest = read.value();
-    const std::string imagePath = nativeOrFail(manifest.image.path);
-
-    ByteBuffer image = readInput(imagePath);
-    const std::string notTheImage = imagePath + " is not the image " + options.folder +
-                                    " was extracted from: its size or SHA-1 differs from the manifest's";
-    if (image.size() != manifest.image.size) throw CommandFailure(notTheImage);
-    // The image's SHA-1 is computed beside the rest of the work up to the
-    // plan, and decides first: an image that is not the manifest's is
-    // refused as such, whatever else is wrong.
-    RebuildInputs inputs;
-    const std::function<void()> work[] = {
-        [&] {
-            const Expected<std::string> sha1 = sha1Of(image);
-            if (!sha1) throw CommandFailure(sha1.error());
-            if (sha1.value() != manifest.image.digests.sha1) throw CommandFailure(notTheImage);
-        },
-        [&] { inputs = readAndPlan(options, manifest, imagePath, image); },
-    };
-    host::runTogether(work);
-
-    // The source's bytes, no longer needed, become NEW's.
-    for (const ImageWrite& write : inputs.plan.writes) {
-        if (write.offset > image.size() || write.bytes.size() > image.size() - write.offset)
-            throw CommandFailure("a write would fall outside the image; nothing was written");
-        std::copy(write.bytes.begin(), write.bytes.end(), image.begin() + write.offset);
-    }
-    const std::span<const std::uint8_t> rebuilt(image.data(), image.size());
-
-    // Written beside its target, read back and held against what was
-    // meant, read again through the readers and held entry by entry against
-    // DIR, both at once, and only then given its name.
-    std::optional<host::PendingOutput> pending = host::PendingOutput::create(options.output.c_str());
-    if (!pending) throw CommandFailure(systemFailure("cannot create a new file beside " + options.output));
-    if (!writePieces(pending->file(), rebuilt) || !pending->file().close())
-        throw CommandFailure(systemFailure("cannot write " + pending->path()));
-    const std::function<void()> checks[] = {
-        [&] {
-            if (!fileHolds(pending->path(), {rebuilt}))
-                throw CommandFailure(pending->path() + ": what was read back differs from what was written");
-        },
-        [&] { checkEntries(options, manifest, imagePath, pending->path(), rebuilt, inputs.changed); },
-    };
-    host::runTogether(checks);
-    if (!pending->commit()) throw CommandFailure(systemFailure("cannot replace " + options.output));
-
-    const RebuildPlan& plan = inputs.plan;
-    std::size_t moved = 0;
-    for (const PlannedFile& file : plan.files) moved += file.relocated ? 1 : 0;
-    std::printf("%s: %zu of %zu files written back", options.output.c_str(), plan.files.size(),
-                [&] {
-                    std::size_t all = 0;
-                    for (const ListedDisk& disk : manifest.disks) all += disk.entries.size();
-                    return all;
-                }());
-    if (moved > 0) std::printf(", %zu moved", moved);
-    std::printf("\n");
-    for (const PlannedFile& file : plan.files)
-        std::printf("  %s: %u bytes%s\n", file.file.c_str(), file.size, file.relocated ? ", moved" : "");
-}
-
 }  // namespace
 
 void addDiskCommands(CLI::App& app) {
@@ -479,14 +252,7 @@ void addDiskCommands(CLI::App& app) {
     extractCommand->add_option("DIR", extractOptions->folder, "a new or empty folder")->required();
     extractCommand->callback([extractOptions] { extract(*extractOptions); });
 
-    auto rebuildOptions = std::make_shared<RebuildCommandOptions>();
-    CLI::App* rebuildCommand = app.add_subcommand(
-        "rebuild", "Make NEW from the image DIR's manifest names, with every changed file written back");
-    rebuildCommand->add_option("DIR", rebuildOptions->folder, "a folder extract made")->required();
-    rebuildCommand->add_option("-o,--output", rebuildOptions->output, "the new image")->required();
-    rebuildCommand->add_flag("--relocate", rebuildOptions->relocate,
-                             "move a data-disk file that outgrew its sectors to free ones");
-    rebuildCommand->callback([rebuildOptions] { rebuild(*rebuildOptions); });
+    addRebuildCommand(app);
 }
 
 }  // namespace ardane

@@ -105,16 +105,25 @@ std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std:
     return bytes;
 }
 
-ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
-                       Hashes hashes) {
+ImageListing listDisks(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
+                       std::span<const int> disks) {
     ImageListing out;
     out.listing.image = {shownPath, image.size(), {}};
     out.listing.layout = reader.layout();
     if (reader.layout() == Layout::Program) {
         listProgramDisk(reader, out);
     } else {
-        for (int disk = 0; disk < reader.diskCount(); ++disk) listDataDisk(reader, disk, out);
+        for (const int disk : disks) listDataDisk(reader, disk, out);
     }
+    return out;
+}
+
+ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
+                       Hashes hashes) {
+    std::vector<int> disks;
+    if (reader.layout() == Layout::Data)
+        for (int disk = 0; disk < reader.diskCount(); ++disk) disks.push_back(disk);
+    ImageListing out = listDisks(reader, image, shownPath, disks);
     if (hashes == Hashes::All) addDigests(image, out);
     return out;
 }
