@@ -87,6 +87,11 @@ std::string placeText(const ListedEntry& entry) {
     return text;
 }
 
+// "1 file", "2 files".
+std::string counted(std::size_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 void printListing(const Listing& listing, const std::string& shownPath) {
     const Digests& image = listing.image.digests;
     std::printf("image %s: %llu bytes, crc32 %s md5 %s sha1 %s\n", shownPath.c_str(),
@@ -94,7 +99,7 @@ void printListing(const Listing& listing, const std::string& shownPath) {
                 image.sha1.c_str());
     std::printf("layout %s\n", std::string(layoutName(listing.layout)).c_str());
     for (const ListedDisk& disk : listing.disks) {
-        std::printf("disk %d: %zu entries\n", disk.index, disk.entries.size());
+        std::printf("disk %d: %zu entr%s\n", disk.index, disk.entries.size(), disk.entries.size() == 1 ? "y" : "ies");
         for (const ListedEntry& entry : disk.entries) {
             std::printf("  %3d %-12s %s size %d readable %u crc32 %s md5 %s sha1 %s%s\n", entry.index,
                         entry.name.c_str(), placeText(entry).c_str(), entry.size, entry.readable,
@@ -222,8 +227,8 @@ void extract(const ExtractOptions& options) {
     const std::string& text = manifest.value();
     pending.writeFile(kManifestName, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     pending.commit();
-    std::printf("%s: %zu files from %zu disks of %s, and %s\n", options.folder.c_str(), files,
-                listed.listing.disks.size(), options.image.c_str(), kManifestName);
+    std::printf("%s: %s from %s of %s, and %s\n", options.folder.c_str(), counted(files, "file").c_str(),
+                counted(listed.listing.disks.size(), "disk").c_str(), options.image.c_str(), kManifestName);
 }
 
 }  // namespace

@@ -96,16 +96,33 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 
 bool nameExists(const std::string& path) { return host::sizeOfName(path.c_str()).has_value(); }
 
-bool writePieces(host::File& file, std::span<const std::uint8_t> bytes) {
-    for (std::size_t at = 0; at < bytes.size(); at += kWritePiece)
-        if (!file.writeAll(bytes.data() + at, std::min(kWritePiece, bytes.size() - at))) return false;
-    return true;
+bool writeStretches(host::File& file, const Stretches& bytes) {
+    std::vector<std::uint8_t> gathered;  // a piece being gathered from short stretches
+    for (const std::span<const std::uint8_t> stretch : bytes) {
+        for (std::size_t at = 0; at < stretch.size();) {
+            const std::size_t left = stretch.size() - at;
+            if (gathered.empty() && left >= kWritePiece) {
+                if (!file.writeAll(stretch.data() + at, kWritePiece)) return false;
+                at += kWritePiece;
+                continue;
+            }
+            const std::size_t take = std::min(left, kWritePiece - gathered.size());
+            gathered.reserve(kWritePiece);
+            gathered.insert(gathered.end(), stretch.begin() + at, stretch.begin() + at + take);
+            at += take;
+            if (gathered.size() == kWritePiece) {
+                if (!file.writeAll(gathered.data(), gathered.size())) return false;
+                gathered.clear();
+            }
+        }
+    }
+    return file.writeAll(gathered.data(), gathered.size());
 }
 
 void writeOutput(const std::string& target, std::span<const std::uint8_t> bytes) {
     std::optional<host::PendingOutput> pending = host::PendingOutput::create(target.c_str());
     if (!pending) throw CommandFailure(systemFailure("cannot create a new file beside " + target));
-    if (!writePieces(pending->file(), bytes) || !pending->file().close())
+    if (!writeStretches(pending->file(), {bytes}) || !pending->file().close())
         throw CommandFailure(systemFailure("cannot write " + pending->path()));
     // What reached the file is what was meant to.
     if (!fileHolds(pending->path(), {bytes}))

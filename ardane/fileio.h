@@ -69,9 +69,12 @@ std::uint64_t inputSize(const std::string& path);
 // Whether `path` names an existing file or folder (a link too).
 bool nameExists(const std::string& path);
 
-// All of `bytes` into `file`, a mebibyte at a time: Linux takes a large
-// buffer faster in pieces than in one write. False when a write fails.
-bool writePieces(host::File& file, std::span<const std::uint8_t> bytes);
+// All of `bytes` (the stretches one after another) into `file`, a
+// mebibyte at a time, short stretches gathered into one buffer first:
+// Linux takes 48 MB four times as fast in pieces of a mebibyte as in one
+// write, and thousands of sector-sized writes would each be a system call.
+// False when a write fails.
+bool writeStretches(host::File& file, const Stretches& bytes);
 
 // Puts `bytes` in the place of `target`: written to a new file beside it,
 // read back and compared, then renamed over it in one step. CommandFailure, with

@@ -105,10 +105,8 @@ std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std:
     return bytes;
 }
 
-ImageListing listDisks(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
-                       std::span<const int> disks) {
+ImageListing listDisks(ImageReader& reader, std::span<const int> disks) {
     ImageListing out;
-    out.listing.image = {shownPath, image.size(), {}};
     out.listing.layout = reader.layout();
     if (reader.layout() == Layout::Program) {
         listProgramDisk(reader, out);
@@ -123,7 +121,8 @@ ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image,
     std::vector<int> disks;
     if (reader.layout() == Layout::Data)
         for (int disk = 0; disk < reader.diskCount(); ++disk) disks.push_back(disk);
-    ImageListing out = listDisks(reader, image, shownPath, disks);
+    ImageListing out = listDisks(reader, disks);
+    out.listing.image = {shownPath, image.size(), {}};
     if (hashes == Hashes::All) addDigests(image, out);
     return out;
 }

@@ -1,7 +1,6 @@
 #include "imagereader.h"
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 #include "d88image.h"
@@ -62,11 +61,17 @@ public:
     std::optional<SectorLocation> dataSector(int disk, int logicalSector) const override {
         constexpr int kReachable = d88::kTrackCount * datadisk::kSectorsPerTrack;  // past them no track is read
         if (logicalSector < 0 || logicalSector >= kReachable) return locate(disk, logicalSector);
-        std::vector<Known>& answers = known[disk];
+        if (disk < 0 || disk >= image->getDiskCount()) return locate(disk, logicalSector);
+        if (known.empty()) known.resize(static_cast<std::size_t>(image->getDiskCount()));
+        std::vector<Known>& answers = known[static_cast<std::size_t>(disk)];
         if (answers.empty()) answers.resize(kReachable);
         Known& answer = answers[static_cast<std::size_t>(logicalSector)];
-        if (!answer.asked) answer = {true, locate(disk, logicalSector)};
-        return answer.at;
+        if (answer.state == Known::Unasked) {
+            const std::optional<SectorLocation> at = locate(disk, logicalSector);
+            answer = at ? Known{at->offset, at->size, Known::Found} : Known{0, 0, Known::Missing};
+        }
+        if (answer.state == Known::Missing) return std::nullopt;
+        return SectorLocation{answer.offset, answer.size};
     }
 
     std::optional<SectorLocation> programSector(std::uint32_t track, std::uint32_t sector) const override {
@@ -89,9 +94,10 @@ public:
     ImageInfo structure(const std::string& shownPath) override;
 
 private:
-    struct Known {
-        bool asked = false;
-        std::optional<SectorLocation> at;
+    struct Known {  // 16 bytes, for tens of thousands of sectors
+        std::uint64_t offset = 0;
+        std::uint32_t size = 0;
+        enum : std::uint8_t { Unasked, Found, Missing } state = Unasked;
     };
 
     std::optional<SectorLocation> locate(int disk, int logicalSector) const {
@@ -117,7 +123,7 @@ private:
     Layout shape;
     std::uint64_t fileSize;
     mutable int selected = -1;
-    mutable std::map<int, std::vector<Known>> known;  // by disk, for every logical sector a track holds
+    mutable std::vector<std::vector<Known>> known;  // by disk, for every logical sector a track holds
 };
 
 ImageInfo D88Reader::structure(const std::string& shownPath) {

@@ -3,17 +3,20 @@
 // kit's own readers before it takes its name.
 //
 // The run, and what goes on side by side (host::runTogether):
-// 1. The manifest, and the source image read whole; its SHA-1, the
-//    manifest's, computed beside 2 and 3, and deciding first.
-// 2. DIR holds nothing the manifest does not name, and its files no more
-//    bytes in all than extract writes for the image (before any is read).
-// 3. The manifest's disks in a few groups, each walked by a reader of its
-//    own: every file held against the bytes the reader finds for its entry
-//    (changed where they differ), then the plan of what changes.
-// 4. NEW made in the source's buffer and written beside its target.
-// 5. NEW read back and held against what was meant; the groups' disks read
-//    again through new readers of NEW, every entry held against the
-//    bytes DIR holds for it. Then NEW takes its name.
+// 1. The manifest. Then at once: the source image read whole; DIR looked
+//    over (nothing the manifest does not name, no file too large for a
+//    disk); the manifest's disks, in a few groups, listed each by a reader
+//    of its own.
+// 2. The image's SHA-1, the manifest's or not, beside all of 3 and 4, and
+//    deciding first. The source's bytes are never changed.
+// 3. DIR's files, no more bytes in all than extract writes for the image,
+//    held against the source group by group (a file changed where its
+//    bytes are not those the reader finds for its entry); the plan.
+// 4. NEW, the source with the plan's writes over it (PatchedImage), written
+//    beside its target; read back and held against what was meant while
+//    new readers of NEW read each group again, every entry held against
+//    the bytes DIR holds for it.
+// 5. NEW takes its name.
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -42,7 +45,7 @@ namespace ardane {
 namespace {
 
 // Readers at once, each over a run of the manifest's disks.
-constexpr std::size_t kMostGroups = 4;
+constexpr std::size_t kMostGroups = 8;
 
 struct RebuildCommandOptions {
     std::string folder;
@@ -116,19 +119,10 @@ std::vector<DiskGroup> diskGroups(const Listing& manifest) {
 }
 
 // The group's disks listed by `reader`.
-ImageListing listGroup(ImageReader& reader, const Listing& manifest, const DiskGroup& group,
-                       std::span<const std::uint8_t> image) {
+ImageListing listGroup(ImageReader& reader, const Listing& manifest, const DiskGroup& group) {
     std::vector<int> indices;
     for (const std::size_t d : group.disks) indices.push_back(manifest.disks[d].index);
-    return listDisks(reader, image, manifest.image.path, indices);
-}
-
-// Runs `work` for each group side by side; `work` is given the group, and
-// the first failure in the manifest's order is the one thrown.
-void forEachGroup(const std::vector<DiskGroup>& groups, const std::function<void(const DiskGroup&)>& work) {
-    std::vector<std::function<void()>> jobs;
-    for (const DiskGroup& group : groups) jobs.push_back([&work, &group] { work(group); });
-    host::runTogether(jobs);
+    return listDisks(reader, indices);
 }
 
 // The groups' readers as one locator for the planner: each disk's sectors
@@ -136,11 +130,16 @@ void forEachGroup(const std::vector<DiskGroup>& groups, const std::function<void
 class ReaderByDisk final : public SectorLocator {
 public:
     explicit ReaderByDisk(const SectorLocator& first) : first(first) {}
-    void add(int disk, const SectorLocator& reader) { byDisk.emplace(disk, &reader); }
+    void add(int disk, const SectorLocator& reader) {
+        if (disk < 0) return;
+        if (byDisk.size() <= static_cast<std::size_t>(disk)) byDisk.resize(static_cast<std::size_t>(disk) + 1);
+        byDisk[static_cast<std::size_t>(disk)] = &reader;
+    }
 
     std::optional<SectorLocation> dataSector(int disk, int logicalSector) const override {
-        const auto found = byDisk.find(disk);
-        return (found == byDisk.end() ? first : *found->second).dataSector(disk, logicalSector);
+        const SectorLocator* reader =
+            disk >= 0 && static_cast<std::size_t>(disk) < byDisk.size() ? byDisk[static_cast<std::size_t>(disk)] : nullptr;
+        return (reader ? *reader : first).dataSector(disk, logicalSector);
     }
     std::optional<SectorLocation> programSector(std::uint32_t track, std::uint32_t sector) const override {
         return first.programSector(track, sector);
@@ -148,30 +147,84 @@ public:
 
 private:
     const SectorLocator& first;
-    std::map<int, const SectorLocator*> byDisk;
+    std::vector<const SectorLocator*> byDisk;
 };
 
-struct RebuildInputs {
+// One rebuild's state, from the manifest to NEW's check.
+class Rebuild {
+public:
+    Rebuild(const RebuildCommandOptions& options, const Listing& manifest)
+        : options(options), manifest(manifest), imagePath(nativeOrFail(manifest.image.path)),
+          notTheImage(imagePath + " is not the image " + options.folder +
+                      " was extracted from: its size or SHA-1 differs from the manifest's"),
+          groups(diskGroups(manifest)), readers(groups.size()) {
+        for (const ListedDisk& disk : manifest.disks) entryCount += disk.entries.size();
+    }
+
+    // The source image read, DIR looked over and the source's disks listed,
+    // side by side: none of them needs another's result.
+    void readInputs();
+    // Its SHA-1, the manifest's or not. Beside the rest up to the commit,
+    // which reads the source and never changes it.
+    void checkImage() const;
+    // The same where readInputs failed after the image was read whole: an
+    // image that is not the manifest's is refused as such first.
+    void checkImageIfRead() const {
+        if (image.size() == manifest.image.size && imageRead) checkImage();
+    }
+    // DIR's files held against the source, the plan, and NEW written beside
+    // its target and checked.
+    void makeNew();
+    void commitAndReport();
+
+private:
+    void lookOverFolder();
+    void readFilesAndPlan();
+    void checkGroup(const DiskGroup& group, const PatchedImage& rebuilt) const;
+
+    const RebuildCommandOptions& options;
+    const Listing& manifest;
+    const std::string imagePath;
+    const std::string notTheImage;
     std::vector<DiskGroup> groups;
+    std::size_t entryCount = 0;
+
+    ByteBuffer image;
+    bool imageRead = false;
+    std::vector<std::uint64_t> sizes;  // of DIR's files, in the manifest's order
+    std::vector<std::unique_ptr<ImageReader>> readers;  // one for each group
+    std::vector<ImageListing> listed;                   // each group's disks, by its reader
     std::map<std::string, Bytes> changed;  // the new bytes of every file that changed, by its manifest file
     RebuildPlan plan;
+    std::optional<host::PendingOutput> pending;
 };
 
-// DIR's files against the source image, and the plan of what changes. A
-// file changed where its bytes are not those the image's reader finds for
-// its entry (the image's SHA-1, the manifest's, vouches for the image);
-// only the files that changed are kept.
-RebuildInputs readAndPlan(const RebuildCommandOptions& options, const Listing& manifest, const std::string& imagePath,
-                          std::span<const std::uint8_t> image) {
+void Rebuild::readInputs() {
+    listed.resize(groups.size());
+    std::vector<std::function<void()>> jobs = {
+        [&] {
+            image = readInput(imagePath);
+            if (image.size() != manifest.image.size) throw CommandFailure(notTheImage);
+            imageRead = true;
+        },
+        [&] { lookOverFolder(); },
+    };
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        jobs.push_back([&, g] {
+            readers[g] = ImageReader::open(imagePath, manifest.layout);
+            listed[g] = listGroup(*readers[g], manifest, groups[g]);
+        });
+    }
+    host::runTogether(jobs);
+}
+
+// DIR holds the manifest's names alone, and no file larger than a disk's
+// file can be.
+void Rebuild::lookOverFolder() {
     const auto source = host::identityOf(imagePath.c_str());
     if (source && host::identityOf(options.output.c_str()) == source)
         throw CommandFailure(options.output + " is the source image; rebuild writes a new one");
     refuseStrayFiles(options.folder, manifest);
-
-    // Before any file is read: each no larger than a disk's file can be,
-    // all of them no more than extract writes for the image.
-    std::unique_ptr<ImageReader> opened = ImageReader::open(imagePath, manifest.layout);
-    std::vector<std::uint64_t> sizes;
     for (const ListedDisk& disk : manifest.disks) {
         for (const ListedEntry& entry : disk.entries) {
             const std::string path = pathInFolder(options.folder, entry.file);
@@ -183,46 +236,60 @@ RebuildInputs readAndPlan(const RebuildCommandOptions& options, const Listing& m
             sizes.push_back(*size);
         }
     }
+}
+
+void Rebuild::checkImage() const {
+    const Expected<std::string> sha1 = sha1Of(image);
+    if (!sha1) throw CommandFailure(sha1.error());
+    if (sha1.value() != manifest.image.digests.sha1) throw CommandFailure(notTheImage);
+}
+
+// A file changed where its bytes are not those the source's reader finds
+// for its entry (the image's SHA-1, the manifest's, vouches for the
+// image); only the files that changed are kept. Before any is read, all
+// of them are held against what extract writes for the image at most.
+void Rebuild::readFilesAndPlan() {
     std::uint64_t total = 0;
     for (const std::uint64_t size : sizes) total += size;
-    const std::uint64_t limit = extractLimit(opened->diskCount(), image.size());
+    if (readers.empty()) readers.push_back(ImageReader::open(imagePath, manifest.layout));  // a manifest of no disks
+    const std::uint64_t limit = extractLimit(readers[0]->diskCount(), image.size());
     if (total > limit)
         throw CommandFailure("the files of " + options.folder + " hold " + std::to_string(total) +
                              " bytes, more than extract writes for its image (" + std::to_string(limit) +
                              "); nothing was written");
 
-    RebuildInputs out;
-    out.groups = diskGroups(manifest);
-    std::vector<std::unique_ptr<ImageReader>> readers(out.groups.size());
-    if (!readers.empty()) readers[0] = std::move(opened);
-    std::vector<std::optional<Bytes>> edited(sizes.size());  // by the entry's place among all
-    forEachGroup(out.groups, [&](const DiskGroup& group) {
-        std::unique_ptr<ImageReader>& reader = readers[static_cast<std::size_t>(&group - out.groups.data())];
-        if (!reader) reader = ImageReader::open(imagePath, manifest.layout);
-        const ImageListing listed = listGroup(*reader, manifest, group, image);
-        const auto places = placesOf(listed);
-        std::size_t slot = group.firstEntry;
-        for (const std::size_t d : group.disks) {
-            for (const ListedEntry& entry : manifest.disks[d].entries) {
-                // Read no more than was counted: a file that grew since is refused.
-                const ByteBuffer bytes = readInput(pathInFolder(options.folder, entry.file), sizes[slot]);
-                const auto at = places.find({manifest.disks[d].index, entry.index});
-                if (at == places.end() || !sameBytes(bytes, stretchesOf(image, *at->second)))
-                    edited[slot] = Bytes(bytes.begin(), bytes.end());
-                ++slot;
+    std::vector<std::optional<Bytes>> edited(entryCount);  // by the entry's place among all
+    std::vector<std::function<void()>> jobs;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        jobs.push_back([&, g] {
+            const auto places = placesOf(listed[g]);
+            std::size_t slot = groups[g].firstEntry;
+            for (const std::size_t d : groups[g].disks) {
+                for (const ListedEntry& entry : manifest.disks[d].entries) {
+                    // Compared where it lies first; read whole only when it
+                    // changed, and no more than was counted: a file that grew
+                    // since is refused.
+                    const std::string path = pathInFolder(options.folder, entry.file);
+                    const auto at = places.find({manifest.disks[d].index, entry.index});
+                    if (at == places.end() || !fileHolds(path, stretchesOf(image, *at->second))) {
+                        const ByteBuffer bytes = readInput(path, sizes[slot]);
+                        edited[slot] = Bytes(bytes.begin(), bytes.end());
+                    }
+                    ++slot;
+                }
             }
-        }
-    });
+        });
+    }
+    host::runTogether(jobs);
     std::size_t slot = 0;
     for (const ListedDisk& disk : manifest.disks)
         for (const ListedEntry& entry : disk.entries)
-            if (std::optional<Bytes>& bytes = edited[slot++]) out.changed.emplace(entry.file, std::move(*bytes));
+            if (std::optional<Bytes>& bytes = edited[slot++]) changed.emplace(entry.file, std::move(*bytes));
 
-    if (readers.empty()) readers.push_back(ImageReader::open(imagePath, manifest.layout));  // a manifest of no disks
     ReaderByDisk locator(*readers[0]);
     std::map<int, Bytes> directories;
-    for (std::size_t g = 0; g < out.groups.size(); ++g) {
-        for (const std::size_t d : out.groups[g].disks) {
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        for (const std::size_t d : groups[g].disks) {
             const int index = manifest.disks[d].index;
             locator.add(index, *readers[g]);
             std::optional<Bytes> directory = readers[g]->directory(index);
@@ -232,25 +299,22 @@ RebuildInputs readAndPlan(const RebuildCommandOptions& options, const Listing& m
     }
     ardane::RebuildOptions planOptions;
     planOptions.relocate = options.relocate;
-    Expected<RebuildPlan> plan = planRebuild(manifest, out.changed, directories, locator, planOptions);
-    if (!plan) throw CommandFailure(plan.error());
-    out.plan = std::move(plan.value());
-    return out;
+    Expected<RebuildPlan> planned = planRebuild(manifest, changed, directories, locator, planOptions);
+    if (!planned) throw CommandFailure(planned.error());
+    plan = std::move(planned.value());
 }
 
-// NEW, written under `pending`, through the kit's readers, a group of disks
-// at a time: every entry found where its bytes are those DIR holds for it,
-// the edited bytes padded to the end of their last sector or block.
-// `rebuilt` are NEW's bytes, which the caller holds against the file.
-void checkEntries(const RebuildCommandOptions& options, const Listing& manifest, const std::string& imagePath,
-                  const std::string& pending, std::span<const std::uint8_t> rebuilt, const DiskGroup& group,
-                  const std::map<std::string, Bytes>& changed) {
+// NEW through the kit's readers, a group of disks at a time: every entry
+// found where its bytes are those DIR holds for it, the edited bytes
+// padded to the end of their last sector or block. `rebuilt` is what was
+// written, which makeNew holds against the file.
+void Rebuild::checkGroup(const DiskGroup& group, const PatchedImage& rebuilt) const {
     const std::size_t unit = manifest.layout == Layout::Data ? 512 : 256;
     // The reader is closed again before the file is renamed: Windows
     // renames no file that is open.
     const ImageListing again = [&] {
-        std::unique_ptr<ImageReader> check = ImageReader::open(pending, imagePath, manifest.layout);
-        return listGroup(*check, manifest, group, rebuilt);
+        std::unique_ptr<ImageReader> check = ImageReader::open(pending->path(), imagePath, manifest.layout);
+        return listGroup(*check, manifest, group);
     }();
     const auto places = placesOf(again);
     for (const std::size_t d : group.disks) {
@@ -259,7 +323,7 @@ void checkEntries(const RebuildCommandOptions& options, const Listing& manifest,
             const auto edited = changed.find(entry.file);
             bool same = at != places.end();
             if (same) {
-                const Stretches found = stretchesOf(rebuilt, *at->second);
+                const Stretches found = rebuilt.at(*at->second);
                 same = edited != changed.end() ? sameBytes(padded(edited->second, unit), found)
                                                : fileHolds(pathInFolder(options.folder, entry.file), found);
             }
@@ -270,62 +334,57 @@ void checkEntries(const RebuildCommandOptions& options, const Listing& manifest,
     }
 }
 
+void Rebuild::makeNew() {
+    readFilesAndPlan();
+    for (const ImageWrite& write : plan.writes)
+        if (write.offset > image.size() || write.bytes.size() > image.size() - write.offset)
+            throw CommandFailure("a write would fall outside the image; nothing was written");
+    const PatchedImage rebuilt(image, plan.writes);
+
+    // Written beside its target, then read back and held against what was
+    // meant while the readers read it again, group by group.
+    pending = host::PendingOutput::create(options.output.c_str());
+    if (!pending) throw CommandFailure(systemFailure("cannot create a new file beside " + options.output));
+    if (!writeStretches(pending->file(), rebuilt.whole()) || !pending->file().close())
+        throw CommandFailure(systemFailure("cannot write " + pending->path()));
+    std::vector<std::function<void()>> checks = {[&] {
+        if (!fileHolds(pending->path(), rebuilt.whole()))
+            throw CommandFailure(pending->path() + ": what was read back differs from what was written");
+    }};
+    for (const DiskGroup& group : groups) checks.push_back([&] { checkGroup(group, rebuilt); });
+    host::runTogether(checks);
+}
+
+void Rebuild::commitAndReport() {
+    if (!pending->commit()) throw CommandFailure(systemFailure("cannot replace " + options.output));
+    std::size_t moved = 0;
+    for (const PlannedFile& file : plan.files) moved += file.relocated ? 1 : 0;
+    std::printf("%s: %zu of %zu files written back", options.output.c_str(), plan.files.size(), entryCount);
+    if (moved > 0) std::printf(", %zu moved", moved);
+    std::printf("\n");
+    for (const PlannedFile& file : plan.files)
+        std::printf("  %s: %u bytes%s\n", file.file.c_str(), file.size, file.relocated ? ", moved" : "");
+}
+
 void rebuild(const RebuildCommandOptions& options) {
     const std::string manifestPath = joinPath(options.folder, kManifestName);
     const ByteBuffer manifestText = readInput(manifestPath, kMaxListingText);
     Expected<Listing> read = readListing(std::string_view(reinterpret_cast<const char*>(manifestText.data()),
                                                           manifestText.size()));
     if (!read) throw CommandFailure(manifestPath + ": " + read.error());
-    const Listing& manifest = read.value();
-    const std::string imagePath = nativeOrFail(manifest.image.path);
-
-    ByteBuffer image = readInput(imagePath);
-    const std::string notTheImage = imagePath + " is not the image " + options.folder +
-                                    " was extracted from: its size or SHA-1 differs from the manifest's";
-    if (image.size() != manifest.image.size) throw CommandFailure(notTheImage);
-    RebuildInputs inputs;
-    const std::function<void()> work[] = {
-        [&] {
-            const Expected<std::string> sha1 = sha1Of(image);
-            if (!sha1) throw CommandFailure(sha1.error());
-            if (sha1.value() != manifest.image.digests.sha1) throw CommandFailure(notTheImage);
-        },
-        [&] { inputs = readAndPlan(options, manifest, imagePath, image); },
-    };
-    host::runTogether(work);
-
-    // The source's bytes, no longer needed, become NEW's.
-    for (const ImageWrite& write : inputs.plan.writes) {
-        if (write.offset > image.size() || write.bytes.size() > image.size() - write.offset)
-            throw CommandFailure("a write would fall outside the image; nothing was written");
-        std::copy(write.bytes.begin(), write.bytes.end(), image.begin() + write.offset);
+    Rebuild run(options, read.value());
+    try {
+        run.readInputs();
+    } catch (const CommandFailure&) {
+        run.checkImageIfRead();
+        throw;
     }
-    const std::span<const std::uint8_t> rebuilt(image.data(), image.size());
-
-    std::optional<host::PendingOutput> pending = host::PendingOutput::create(options.output.c_str());
-    if (!pending) throw CommandFailure(systemFailure("cannot create a new file beside " + options.output));
-    if (!writePieces(pending->file(), rebuilt) || !pending->file().close())
-        throw CommandFailure(systemFailure("cannot write " + pending->path()));
-    std::vector<std::function<void()>> checks = {[&] {
-        if (!fileHolds(pending->path(), {rebuilt}))
-            throw CommandFailure(pending->path() + ": what was read back differs from what was written");
-    }};
-    for (const DiskGroup& group : inputs.groups)
-        checks.push_back(
-            [&] { checkEntries(options, manifest, imagePath, pending->path(), rebuilt, group, inputs.changed); });
-    host::runTogether(checks);
-    if (!pending->commit()) throw CommandFailure(systemFailure("cannot replace " + options.output));
-
-    const RebuildPlan& plan = inputs.plan;
-    std::size_t moved = 0;
-    for (const PlannedFile& file : plan.files) moved += file.relocated ? 1 : 0;
-    std::size_t all = 0;
-    for (const ListedDisk& disk : manifest.disks) all += disk.entries.size();
-    std::printf("%s: %zu of %zu files written back", options.output.c_str(), plan.files.size(), all);
-    if (moved > 0) std::printf(", %zu moved", moved);
-    std::printf("\n");
-    for (const PlannedFile& file : plan.files)
-        std::printf("  %s: %u bytes%s\n", file.file.c_str(), file.size, file.relocated ? ", moved" : "");
+    // The image's SHA-1 decides first: an image that is not the manifest's
+    // is refused as such, whatever else is wrong, and NEW, made meanwhile,
+    // is dropped.
+    const std::function<void()> work[] = {[&] { run.checkImage(); }, [&] { run.makeNew(); }};
+    host::runTogether(work);
+    run.commitAndReport();
 }
 
 }  // namespace

@@ -306,8 +306,8 @@ void expectRoundTrip(const std::string& imageName, const Bytes& image, std::size
     const RunResult extracted = ardane(dir, {"extract", imageName, "out"});
     EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
     EXPECT_EQ(extracted.err, "");
-    EXPECT_EQ(extracted.out, format("out: %zu files from %zu disks of %s, and manifest.json\n", files, disks,
-                                    imageName.c_str()));
+    EXPECT_EQ(extracted.out, format("out: %zu file%s from %zu disk%s of %s, and manifest.json\n", files,
+                                    files == 1 ? "" : "s", disks, disks == 1 ? "" : "s", imageName.c_str()));
     const std::string newName = "new" + fs::path(imageName).extension().string();
     const RunResult rebuilt = ardane(dir, {"rebuild", "out", "-o", newName});
     EXPECT_EQ(rebuilt.exitCode, 0) << rebuilt.err;
@@ -1390,7 +1390,7 @@ TEST(ArdaneList, EveryEntryWithItsPlaceSizeAndHashes) {
     std::vector<int> readable;  // per entry, to hold against the layout's damage
     for (std::size_t d = 0; d < listed.size(); ++d) {
         Json entries = Json::array();
-        text += format("disk %zu: %zu entries\n", d, listed[d].size());
+        text += format("disk %zu: %zu entr%s\n", d, listed[d].size(), listed[d].size() == 1 ? "y" : "ies");
         for (const ListedData& l : listed[d]) {
             const DataDiskFile& f = layouts[d][l.index];
             const int size = (f.endSector - f.startSector + 1) * 512;
