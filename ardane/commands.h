@@ -13,5 +13,7 @@ void addPackCommands(CLI::App& app);
 void addJoinCommands(CLI::App& app);
 // info, list, extract, rebuild: disk images.
 void addDiskCommands(CLI::App& app);
+// rebuild, added by addDiskCommands after extract.
+void addRebuildCommand(CLI::App& app);
 
 }  // namespace ardane

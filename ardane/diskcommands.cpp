@@ -1,7 +1,7 @@
-// info, list, extract and rebuild: the game's disk images through the kit's
-// own readers, their directories listed with hashes, their files taken out
-// into a folder with a manifest, and edited files written back into a new
-// image that is read back and checked before it takes its name.
+// info, list and extract: the game's disk images through the kit's own
+// readers, their directories listed with hashes, their files taken out
+// into a folder with a manifest (rebuild, the way back, is in
+// rebuildcommand.cpp).
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -12,35 +12,26 @@
 
 #include "commands.h"
 #include "extractbound.h"
+#include "extractfolder.h"
 #include "extractnames.h"
 #include "failure.h"
 #include "fileio.h"
-#include "hashes.h"
 #include "host/files.h"
 #include "host/textconv.h"
 #include "imageinfo.h"
 #include "imagelisting.h"
 #include "imagereader.h"
 #include "listing.h"
-#include "rebuildplan.h"
 #include "utf8.h"
 
 namespace ardane {
 
 namespace {
 
-constexpr char kManifestName[] = "manifest.json";
-
 // The image's path as UTF-8 text, for what the commands print and keep.
 std::string textOfPath(const std::string& path) {
     const std::optional<std::string> text = host::utf8FromNative(path);
     return text && kit::utf8::isValid(*text) ? *text : std::string();
-}
-
-std::string nativeOrFail(const std::string& text) {
-    const std::optional<std::string> native = host::nativeFromUtf8(text);
-    if (!native) throw CommandFailure(text + " cannot be named on this system");
-    return *native;
 }
 
 std::optional<Layout> layoutOption(const std::string& text) {
@@ -96,6 +87,11 @@ std::string placeText(const ListedEntry& entry) {
     return text;
 }
 
+// "1 file", "2 files".
+std::string counted(std::size_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 void printListing(const Listing& listing, const std::string& shownPath) {
     const Digests& image = listing.image.digests;
     std::printf("image %s: %llu bytes, crc32 %s md5 %s sha1 %s\n", shownPath.c_str(),
@@ -103,7 +99,7 @@ void printListing(const Listing& listing, const std::string& shownPath) {
                 image.sha1.c_str());
     std::printf("layout %s\n", std::string(layoutName(listing.layout)).c_str());
     for (const ListedDisk& disk : listing.disks) {
-        std::printf("disk %d: %zu entries\n", disk.index, disk.entries.size());
+        std::printf("disk %d: %zu entr%s\n", disk.index, disk.entries.size(), disk.entries.size() == 1 ? "y" : "ies");
         for (const ListedEntry& entry : disk.entries) {
             std::printf("  %3d %-12s %s size %d readable %u crc32 %s md5 %s sha1 %s%s\n", entry.index,
                         entry.name.c_str(), placeText(entry).c_str(), entry.size, entry.readable,
@@ -114,7 +110,7 @@ void printListing(const Listing& listing, const std::string& shownPath) {
 }
 
 void list(const ListOptions& options) {
-    const Bytes image = readInput(options.image);
+    const ByteBuffer image = readInput(options.image);
     std::unique_ptr<ImageReader> reader = ImageReader::open(options.image, layoutOption(options.layout));
     const ImageListing listed = listImage(*reader, image, textOfPath(options.image));
     if (!options.json) {
@@ -168,7 +164,7 @@ public:
         made.push_back(at);
         if (!file->writeAll(bytes.data(), bytes.size()) || !file->close())
             throw CommandFailure(systemFailure("cannot write " + at));
-        const Bytes back = readInput(at, bytes.size());
+        const ByteBuffer back = readInput(at, bytes.size());
         if (!std::equal(back.begin(), back.end(), bytes.begin(), bytes.end()))
             throw CommandFailure(at + ": what was read back differs from what was written");
     }
@@ -199,7 +195,7 @@ void extract(const ExtractOptions& options) {
         if (!entries) throw CommandFailure(options.folder + " exists and is not a folder");
         if (!entries->empty()) throw CommandFailure(options.folder + " exists and is not empty");
     }
-    const Bytes image = readInput(options.image);
+    const ByteBuffer image = readInput(options.image);
     std::unique_ptr<ImageReader> reader = ImageReader::open(options.image);
     const std::optional<std::string> whole = host::absolutePath(options.image.c_str());
     const std::string kept = whole ? textOfPath(*whole) : std::string();
@@ -231,177 +227,8 @@ void extract(const ExtractOptions& options) {
     const std::string& text = manifest.value();
     pending.writeFile(kManifestName, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     pending.commit();
-    std::printf("%s: %zu files from %zu disks of %s, and %s\n", options.folder.c_str(), files,
-                listed.listing.disks.size(), options.image.c_str(), kManifestName);
-}
-
-// --- rebuild -----------------------------------------------------------------
-
-struct RebuildCommandOptions {
-    std::string folder;
-    std::string output;
-    bool relocate = false;
-};
-
-// Every name in DIR must be one the manifest gives: its disk folders, their
-// files and the manifest itself, each of its own kind (a link in a file's
-// place is never read through).
-void refuseStrayFiles(const std::string& folder, const Listing& listing) {
-    std::set<std::string> expected = {kManifestName};
-    std::set<std::string> folders;
-    for (const ListedDisk& disk : listing.disks) {
-        folders.insert(nativeOrFail(diskFolderName(disk.index)));
-        for (const ListedEntry& entry : disk.entries) expected.insert(nativeOrFail(entry.file));
-    }
-    const auto check = [&](const std::string& prefix, const std::string& at) {
-        const auto entries = host::listFolder(at.c_str());
-        if (!entries) throw CommandFailure(systemFailure(at));
-        for (const host::FolderEntry& entry : *entries) {
-            const std::string name = prefix + entry.name;
-            const bool diskFolder = prefix.empty() && folders.count(name);
-            if (!diskFolder && !expected.count(name)) throw CommandFailure(joinPath(folder, name) + " is not in the manifest");
-            if (diskFolder && entry.kind != host::FolderEntry::Kind::Folder)
-                throw CommandFailure(joinPath(folder, name) + " is not a folder");
-            if (!diskFolder && entry.kind != host::FolderEntry::Kind::File)
-                throw CommandFailure(joinPath(folder, name) + " is not a regular file");
-        }
-    };
-    check("", folder);
-    for (const std::string& disk : folders) {
-        if (!nameExists(joinPath(folder, disk))) continue;
-        check(disk + "/", joinPath(folder, disk));
-    }
-}
-
-// Whether the stretches of `image` hold `bytes`, one after another.
-bool holds(const Bytes& image, const std::vector<Piece>& pieces, const Bytes& bytes) {
-    if (totalLength(pieces) != bytes.size()) return false;
-    std::size_t at = 0;
-    for (const Piece& piece : pieces) {
-        if (piece.offset > image.size() || piece.length > image.size() - piece.offset ||
-            !std::equal(bytes.begin() + at, bytes.begin() + at + piece.length, image.begin() + piece.offset))
-            return false;
-        at += piece.length;
-    }
-    return true;
-}
-
-Bytes padded(const Bytes& bytes, std::size_t unit) {
-    Bytes out = bytes;
-    out.resize((bytes.size() + unit - 1) / unit * unit, 0);
-    return out;
-}
-
-void rebuild(const RebuildCommandOptions& options) {
-    const std::string manifestPath = joinPath(options.folder, kManifestName);
-    const Bytes manifestText = readInput(manifestPath, kMaxListingText);
-    Expected<Listing> read = readListing(std::string_view(reinterpret_cast<const char*>(manifestText.data()),
-                                                          manifestText.size()));
-    if (!read) throw CommandFailure(manifestPath + ": " + read.error());
-    const Listing& manifest = read.value();
-    const std::string imagePath = nativeOrFail(manifest.image.path);
-
-    const Bytes image = readInput(imagePath);
-    const Expected<std::string> sha1 = sha1Of(image);
-    if (!sha1) throw CommandFailure(sha1.error());
-    if (image.size() != manifest.image.size || sha1.value() != manifest.image.digests.sha1)
-        throw CommandFailure(imagePath + " is not the image " + options.folder +
-                             " was extracted from: its size or SHA-1 differs from the manifest's");
-    const auto source = host::identityOf(imagePath.c_str());
-    if (source && host::identityOf(options.output.c_str()) == source)
-        throw CommandFailure(options.output + " is the source image; rebuild writes a new one");
-
-    refuseStrayFiles(options.folder, manifest);
-    const std::size_t unit = manifest.layout == Layout::Data ? 512 : 256;
-    // Every file of DIR, those that changed (their size or SHA-1 not the
-    // manifest's) and those that did not, to hold the new image against.
-    std::map<std::string, Bytes> changed;
-    std::map<std::string, Bytes> kept;
-    for (const ListedDisk& disk : manifest.disks) {
-        for (const ListedEntry& entry : disk.entries) {
-            const std::string path = joinPath(options.folder, nativeOrFail(entry.file));
-            if (!nameExists(path)) throw CommandFailure(path + " is missing");
-            if (inputSize(path) > largestRebuiltFile(manifest.layout))
-                throw CommandFailure(path + " is larger than any file the disk can hold (" +
-                                     std::to_string(largestRebuiltFile(manifest.layout)) + " bytes)");
-            Bytes bytes = readInput(path);
-            bool same = bytes.size() == entry.readable;
-            if (same) {
-                const Expected<std::string> now = sha1Of(bytes);
-                if (!now) throw CommandFailure(now.error());
-                same = now.value() == entry.digests.sha1;
-            }
-            (same ? kept : changed).emplace(entry.file, std::move(bytes));
-        }
-    }
-
-    std::unique_ptr<ImageReader> reader = ImageReader::open(imagePath, manifest.layout);
-    std::map<int, Bytes> directories;
-    for (const ListedDisk& disk : manifest.disks) {
-        std::optional<Bytes> directory = reader->directory(disk.index);
-        if (!directory) throw CommandFailure("the directory of disk " + std::to_string(disk.index) + " cannot be read");
-        directories[disk.index] = std::move(*directory);
-    }
-    ardane::RebuildOptions planOptions;
-    planOptions.relocate = options.relocate;
-    Expected<RebuildPlan> plan = planRebuild(manifest, changed, directories, *reader, planOptions);
-    if (!plan) throw CommandFailure(plan.error());
-
-    Bytes rebuilt = image;
-    for (const ImageWrite& write : plan.value().writes) {
-        if (write.offset > rebuilt.size() || write.bytes.size() > rebuilt.size() - write.offset)
-            throw CommandFailure("a write would fall outside the image; nothing was written");
-        std::copy(write.bytes.begin(), write.bytes.end(), rebuilt.begin() + write.offset);
-    }
-
-    // Written beside its target, read back through the readers and held
-    // entry by entry against DIR, and only then given its name.
-    std::optional<host::PendingOutput> pending = host::PendingOutput::create(options.output.c_str());
-    if (!pending) throw CommandFailure(systemFailure("cannot create a new file beside " + options.output));
-    if (!pending->file().writeAll(rebuilt.data(), rebuilt.size()) || !pending->file().close())
-        throw CommandFailure(systemFailure("cannot write " + pending->path()));
-    const Bytes back = readInput(pending->path());
-    if (back != rebuilt) throw CommandFailure(pending->path() + ": what was read back differs from what was written");
-    // The readers are closed again before the rename: Windows renames no
-    // file that is open.
-    const ImageListing again = [&] {
-        std::unique_ptr<ImageReader> check = ImageReader::open(pending->path(), imagePath, manifest.layout);
-        return listImage(*check, back, manifest.image.path, Hashes::None);
-    }();
-    std::map<std::pair<int, int>, const std::vector<Piece>*> found;  // where each entry's bytes lie in NEW
-    for (std::size_t d = 0; d < again.listing.disks.size(); ++d) {
-        const ListedDisk& disk = again.listing.disks[d];
-        for (std::size_t k = 0; k < disk.entries.size(); ++k)
-            found[{disk.index, disk.entries[k].index}] = &again.pieces[d][k];
-    }
-    for (const ListedDisk& disk : manifest.disks) {
-        for (const ListedEntry& entry : disk.entries) {
-            const auto at = found.find({disk.index, entry.index});
-            const auto edited = changed.find(entry.file);
-            // The edited bytes padded to the end of their last sector or
-            // block, or the file in DIR as it is.
-            const bool same = at != found.end() && holds(back, *at->second,
-                                                         edited != changed.end() ? padded(edited->second, unit)
-                                                                                 : kept.at(entry.file));
-            if (!same)
-                throw CommandFailure(entry.file + " does not read back from the new image as it should; nothing "
-                                     "was written");
-        }
-    }
-    if (!pending->commit()) throw CommandFailure(systemFailure("cannot replace " + options.output));
-
-    std::size_t moved = 0;
-    for (const PlannedFile& file : plan.value().files) moved += file.relocated ? 1 : 0;
-    std::printf("%s: %zu of %zu files written back", options.output.c_str(), plan.value().files.size(),
-                [&] {
-                    std::size_t all = 0;
-                    for (const ListedDisk& disk : manifest.disks) all += disk.entries.size();
-                    return all;
-                }());
-    if (moved > 0) std::printf(", %zu moved", moved);
-    std::printf("\n");
-    for (const PlannedFile& file : plan.value().files)
-        std::printf("  %s: %u bytes%s\n", file.file.c_str(), file.size, file.relocated ? ", moved" : "");
+    std::printf("%s: %s from %s of %s, and %s\n", options.folder.c_str(), counted(files, "file").c_str(),
+                counted(listed.listing.disks.size(), "disk").c_str(), options.image.c_str(), kManifestName);
 }
 
 }  // namespace
@@ -430,14 +257,7 @@ void addDiskCommands(CLI::App& app) {
     extractCommand->add_option("DIR", extractOptions->folder, "a new or empty folder")->required();
     extractCommand->callback([extractOptions] { extract(*extractOptions); });
 
-    auto rebuildOptions = std::make_shared<RebuildCommandOptions>();
-    CLI::App* rebuildCommand = app.add_subcommand(
-        "rebuild", "Make NEW from the image DIR's manifest names, with every changed file written back");
-    rebuildCommand->add_option("DIR", rebuildOptions->folder, "a folder extract made")->required();
-    rebuildCommand->add_option("-o,--output", rebuildOptions->output, "the new image")->required();
-    rebuildCommand->add_flag("--relocate", rebuildOptions->relocate,
-                             "move a data-disk file that outgrew its sectors to free ones");
-    rebuildCommand->callback([rebuildOptions] { rebuild(*rebuildOptions); });
+    addRebuildCommand(app);
 }
 
 }  // namespace ardane

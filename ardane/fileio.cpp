@@ -13,17 +13,20 @@ namespace ardane {
 
 namespace {
 
+constexpr std::size_t kComparePiece = std::size_t{64} << 10;  // fits the processor's cache
+constexpr std::size_t kWritePiece = std::size_t{1} << 20;
+
 host::File openOrFail(const std::string& path) {
     std::optional<host::File> file = host::openInput(path.c_str());
     if (!file) throw CommandFailure(systemFailure(path));
     return std::move(*file);
 }
 
-Bytes readAll(host::File& file, const std::string& path, std::uint64_t limit) {
+ByteBuffer readAll(host::File& file, const std::string& path, std::uint64_t limit) {
     const std::optional<std::uint64_t> size = file.size();
     if (!size) throw CommandFailure(systemFailure(path));
     if (*size > limit) throw CommandFailure(path + " is larger than " + std::to_string(limit) + " bytes");
-    Bytes bytes(static_cast<std::size_t>(*size));
+    ByteBuffer bytes(static_cast<std::size_t>(*size));
     const std::optional<std::size_t> got = file.read(bytes.data(), bytes.size());
     if (!got) throw CommandFailure(systemFailure(path));
     // A file that changes while it is read is no input to rely on.
@@ -39,9 +42,40 @@ std::string systemFailure(const std::string& what) {
     return what + ": " + host::systemErrorText(host::lastSystemError());
 }
 
-Bytes readInput(const std::string& path, std::uint64_t limit) {
+ByteBuffer readInput(const std::string& path, std::uint64_t limit) {
     host::File file = openOrFail(path);
     return readAll(file, path, limit);
+}
+
+bool fileHolds(const std::string& path, const Stretches& bytes) {
+    host::File file = openOrFail(path);
+    const std::optional<std::uint64_t> size = file.size();
+    if (!size) throw CommandFailure(systemFailure(path));
+    if (*size != totalSize(bytes)) return false;
+    std::vector<std::uint8_t> buffer(kComparePiece);
+    auto stretch = bytes.begin();
+    std::size_t inside = 0;  // bytes of *stretch compared
+    for (;;) {
+        const std::optional<std::size_t> got = file.read(buffer.data(), buffer.size());
+        if (!got) throw CommandFailure(systemFailure(path));
+        for (std::size_t at = 0; at < *got;) {
+            while (stretch != bytes.end() && inside == stretch->size()) {
+                ++stretch;
+                inside = 0;
+            }
+            if (stretch == bytes.end()) return false;  // the file has grown
+            const std::size_t n = std::min(*got - at, stretch->size() - inside);
+            if (!std::equal(buffer.begin() + at, buffer.begin() + at + n, stretch->begin() + inside)) return false;
+            at += n;
+            inside += n;
+        }
+        if (*got < buffer.size()) break;
+    }
+    while (stretch != bytes.end() && inside == stretch->size()) {
+        ++stretch;
+        inside = 0;
+    }
+    return stretch == bytes.end();
 }
 
 std::uint64_t inputSize(const std::string& path) {
@@ -62,16 +96,36 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 
 bool nameExists(const std::string& path) { return host::sizeOfName(path.c_str()).has_value(); }
 
+bool writeStretches(host::File& file, const Stretches& bytes) {
+    std::vector<std::uint8_t> gathered;  // a piece being gathered from short stretches
+    for (const std::span<const std::uint8_t> stretch : bytes) {
+        for (std::size_t at = 0; at < stretch.size();) {
+            const std::size_t left = stretch.size() - at;
+            if (gathered.empty() && left >= kWritePiece) {
+                if (!file.writeAll(stretch.data() + at, kWritePiece)) return false;
+                at += kWritePiece;
+                continue;
+            }
+            const std::size_t take = std::min(left, kWritePiece - gathered.size());
+            gathered.reserve(kWritePiece);
+            gathered.insert(gathered.end(), stretch.begin() + at, stretch.begin() + at + take);
+            at += take;
+            if (gathered.size() == kWritePiece) {
+                if (!file.writeAll(gathered.data(), gathered.size())) return false;
+                gathered.clear();
+            }
+        }
+    }
+    return file.writeAll(gathered.data(), gathered.size());
+}
+
 void writeOutput(const std::string& target, std::span<const std::uint8_t> bytes) {
     std::optional<host::PendingOutput> pending = host::PendingOutput::create(target.c_str());
     if (!pending) throw CommandFailure(systemFailure("cannot create a new file beside " + target));
-    if (!pending->file().writeAll(bytes.data(), bytes.size()) || !pending->file().close())
+    if (!writeStretches(pending->file(), {bytes}) || !pending->file().close())
         throw CommandFailure(systemFailure("cannot write " + pending->path()));
     // What reached the file is what was meant to.
-    host::File written = openOrFail(pending->path());
-    const Bytes back = readAll(written, pending->path(), kLargestFormatSize * 2);
-    written.close();
-    if (!std::equal(back.begin(), back.end(), bytes.begin(), bytes.end()))
+    if (!fileHolds(pending->path(), {bytes}))
         throw CommandFailure(pending->path() + ": what was read back differs from what was written");
     if (!pending->commit()) throw CommandFailure(systemFailure("cannot replace " + target));
 }

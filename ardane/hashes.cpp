@@ -2,13 +2,16 @@
 
 #include <gcrypt.h>
 
+#include <functional>
+
+#include "host/threads.h"
+
 namespace ardane {
 
 namespace {
 
-constexpr int kAlgorithms[] = {GCRY_MD_CRC32, GCRY_MD_MD5, GCRY_MD_SHA1};
-
-// The library is set up once per process, unless the program did it itself.
+// The library is set up once per process, unless the program did it itself;
+// on the calling thread, before any job that hashes starts.
 const char* libraryProblem() {
     static const char* const problem = []() -> const char* {
         if (gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) return nullptr;
@@ -23,6 +26,17 @@ const char* libraryProblem() {
 Failure libraryFailure(gcry_error_t error) {
     return Failure{std::string("the hash library failed: ") + gcry_strerror(error)};
 }
+
+bool computes(Algorithms algorithms, int algorithm) {
+    switch (algorithms) {
+        case Algorithms::All: return true;
+        case Algorithms::Md5: return algorithm == GCRY_MD_MD5;
+        case Algorithms::Crc32AndSha1: return algorithm != GCRY_MD_MD5;
+    }
+    return false;
+}
+
+constexpr int kAlgorithms[] = {GCRY_MD_CRC32, GCRY_MD_MD5, GCRY_MD_SHA1};
 
 }  // namespace
 
@@ -39,13 +53,14 @@ std::string lowerHex(std::span<const std::uint8_t> bytes) {
 
 void Hasher::Close::operator()(gcry_md_handle* h) const { gcry_md_close(h); }
 
-Expected<Hasher> Hasher::create() {
+Expected<Hasher> Hasher::create(Algorithms algorithms) {
     if (const char* problem = libraryProblem()) return Failure{problem};
     gcry_md_hd_t h = nullptr;
     if (const gcry_error_t error = gcry_md_open(&h, 0, 0)) return libraryFailure(error);
-    Hasher hasher(h);
+    Hasher hasher(h, algorithms);
     for (const int algorithm : kAlgorithms)
-        if (const gcry_error_t error = gcry_md_enable(h, algorithm)) return libraryFailure(error);
+        if (computes(algorithms, algorithm))
+            if (const gcry_error_t error = gcry_md_enable(h, algorithm)) return libraryFailure(error);
     return hasher;
 }
 
@@ -56,6 +71,7 @@ void Hasher::update(std::span<const std::uint8_t> bytes) {
 Digests Hasher::finish() {
     gcry_md_final(handle.get());
     const auto digest = [&](int algorithm) {
+        if (!computes(algorithms, algorithm)) return std::string();
         return lowerHex({gcry_md_read(handle.get(), algorithm), gcry_md_get_algo_dlen(algorithm)});
     };
     Digests digests{digest(GCRY_MD_CRC32), digest(GCRY_MD_MD5), digest(GCRY_MD_SHA1)};
@@ -63,11 +79,56 @@ Digests Hasher::finish() {
     return digests;
 }
 
+Expected<std::vector<Digests>> digestsOfEach(std::span<const Stretches> streams) {
+    std::uint64_t total = 0;
+    for (const Stretches& stream : streams) total += totalSize(stream);
+    // The first group: the streams up to the one that reaches half the bytes.
+    std::size_t cut = 0;
+    for (std::uint64_t sum = 0; cut < streams.size() && 2 * sum < total; ++cut) sum += totalSize(streams[cut]);
+    const std::span<const Stretches> groups[] = {streams.first(cut), streams.subspan(cut)};
+    const std::size_t firsts[] = {0, cut};
+
+    struct Task {
+        Algorithms algorithms;
+        std::span<const Stretches> streams;
+        std::size_t first;  // the index of its first stream
+    };
+    std::vector<Task> tasks;
+    for (const Algorithms algorithms : {Algorithms::Md5, Algorithms::Crc32AndSha1})
+        for (std::size_t g = 0; g < 2; ++g)
+            if (!groups[g].empty()) tasks.push_back({algorithms, groups[g], firsts[g]});
+    std::vector<Hasher> hashers;  // made here, where a failure can be told
+    for (const Task& task : tasks) {
+        Expected<Hasher> hasher = Hasher::create(task.algorithms);
+        if (!hasher) return Failure{hasher.error()};
+        hashers.push_back(std::move(hasher.value()));
+    }
+    std::vector<Digests> out(streams.size());
+    std::vector<std::function<void()>> jobs;
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        jobs.push_back([&task = tasks[t], &hasher = hashers[t], &out] {
+            for (std::size_t k = 0; k < task.streams.size(); ++k) {
+                for (const auto& stretch : task.streams[k]) hasher.update(stretch);
+                Digests digests = hasher.finish();
+                Digests& into = out[task.first + k];  // each task fills fields of its own
+                if (task.algorithms == Algorithms::Md5) {
+                    into.md5 = std::move(digests.md5);
+                } else {
+                    into.crc32 = std::move(digests.crc32);
+                    into.sha1 = std::move(digests.sha1);
+                }
+            }
+        });
+    }
+    host::runTogether(jobs);
+    return out;
+}
+
 Expected<Digests> digestsOf(std::span<const std::uint8_t> bytes) {
-    Expected<Hasher> hasher = Hasher::create();
-    if (!hasher) return Failure{hasher.error()};
-    hasher->update(bytes);
-    return hasher->finish();
+    const Stretches stream = {bytes};
+    Expected<std::vector<Digests>> digests = digestsOfEach(std::span(&stream, 1));
+    if (!digests) return Failure{digests.error()};
+    return std::move(digests.value().front());
 }
 
 Expected<std::string> sha1Of(std::span<const std::uint8_t> bytes) {

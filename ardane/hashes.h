@@ -1,14 +1,16 @@
-// CRC32, MD5 and SHA-1 of one stream of bytes in one pass, as preservation
-// DAT files give them: lowercase hexadecimal (the CRC32 is the one of zip
-// and PNG, printed most significant digit first). From libgcrypt.
+// CRC32, MD5 and SHA-1 of streams of bytes, as preservation DAT files give
+// them: lowercase hexadecimal (the CRC32 is the one of zip and PNG, printed
+// most significant digit first). From libgcrypt.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "expected.h"
+#include "stretches.h"
 
 struct gcry_md_handle;
 
@@ -22,29 +24,45 @@ struct Digests {
     friend bool operator==(const Digests&, const Digests&) = default;
 };
 
+// Which of the three a hasher computes. MD5 takes as long as SHA-1, or
+// three times as long where the processor has instructions for SHA-1, and
+// CRC32 a small part of either: MD5 is computed apart from the other two,
+// at the same time.
+enum class Algorithms { All, Md5, Crc32AndSha1 };
+
 class Hasher {
 public:
-    // A hasher for all three, or the library's reason why there is none (no
-    // memory, or a library that refuses MD5, as in FIPS mode).
-    static Expected<Hasher> create();
+    // A hasher for `algorithms`, or the library's reason why there is none
+    // (no memory, or a library that refuses MD5, as in FIPS mode).
+    static Expected<Hasher> create(Algorithms algorithms = Algorithms::All);
 
     void update(std::span<const std::uint8_t> bytes);
-    // The digests of every byte since creation or the last finish; the
-    // hasher then starts afresh.
+    // The digests of every byte since creation or the last finish, those
+    // of the algorithms it does not compute empty; the hasher then starts
+    // afresh.
     Digests finish();
 
 private:
     struct Close {
         void operator()(gcry_md_handle* handle) const;
     };
-    explicit Hasher(gcry_md_handle* handle) : handle(handle) {}
+    Hasher(gcry_md_handle* handle, Algorithms algorithms) : handle(handle), algorithms(algorithms) {}
     std::unique_ptr<gcry_md_handle, Close> handle;
+    Algorithms algorithms;
 };
 
 // Bytes as lowercase hexadecimal, two digits each.
 std::string lowerHex(std::span<const std::uint8_t> bytes);
 
-// All three of one buffer.
+// All three of each stream (its stretches hashed one after another),
+// computed side by side (host::runTogether): MD5
+// apart from CRC32 and SHA-1, and each of the two over the streams up to
+// half of all the bytes (an image listed first and its entries after it:
+// the image) apart from those after them. Four threads at most; the same
+// digests on one.
+Expected<std::vector<Digests>> digestsOfEach(std::span<const Stretches> streams);
+
+// All three of one buffer, as digestsOfEach computes them.
 Expected<Digests> digestsOf(std::span<const std::uint8_t> bytes);
 
 // The SHA-1 alone (40 digits), where a file is only told apart from

@@ -1,5 +1,7 @@
 #include "imagelisting.h"
 
+#include <algorithm>
+#include <map>
 #include <utility>
 
 #include "datadirectory.h"
@@ -12,38 +14,31 @@ namespace ardane {
 
 namespace {
 
-Digests digestsOrFail(std::span<const std::uint8_t> bytes) {
-    Expected<Digests> digests = digestsOf(bytes);
-    if (!digests) throw CommandFailure(digests.error());
-    return digests.value();
-}
-
-// Entries often name the same sectors; their bytes are hashed once.
-class DigestCache {
-public:
-    DigestCache(std::span<const std::uint8_t> image, Hashes hashes) : image(image), hashes(hashes) {}
-    const Digests& of(const std::vector<Piece>& pieces) {
-        static const Digests none;
-        if (hashes == Hashes::None) return none;
-        auto found = cache.find(pieces);
-        if (found == cache.end()) found = cache.emplace(pieces, digestsOrFail(gather(image, pieces))).first;
-        return found->second;
+struct PiecesLess {
+    bool operator()(const std::vector<Piece>& a, const std::vector<Piece>& b) const {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](const Piece& x, const Piece& y) {
+            return x.offset != y.offset ? x.offset < y.offset : x.length < y.length;
+        });
     }
-
-private:
-    struct PiecesLess {
-        bool operator()(const std::vector<Piece>& a, const std::vector<Piece>& b) const {
-            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](const Piece& x, const Piece& y) {
-                return x.offset != y.offset ? x.offset < y.offset : x.length < y.length;
-            });
-        }
-    };
-    std::span<const std::uint8_t> image;
-    Hashes hashes;
-    std::map<std::vector<Piece>, Digests, PiecesLess> cache;
 };
 
-void listDataDisk(ImageReader& reader, int disk, DigestCache& digests, ImageListing& out) {
+// The digests of the image and of every entry, all hashed side by side;
+// entries often name the same sectors, and their bytes are hashed once.
+void addDigests(std::span<const std::uint8_t> image, ImageListing& out) {
+    std::map<std::vector<Piece>, std::size_t, PiecesLess> slots;  // each stream's place in `streams`
+    std::vector<Stretches> streams = {{image}};
+    for (const auto& disk : out.pieces)
+        for (const std::vector<Piece>& pieces : disk)
+            if (slots.emplace(pieces, streams.size()).second) streams.push_back(stretchesOf(image, pieces));
+    Expected<std::vector<Digests>> digests = digestsOfEach(streams);
+    if (!digests) throw CommandFailure(digests.error());
+    out.listing.image.digests = digests.value()[0];
+    for (std::size_t d = 0; d < out.pieces.size(); ++d)
+        for (std::size_t k = 0; k < out.pieces[d].size(); ++k)
+            out.listing.disks[d].entries[k].digests = digests.value()[slots.at(out.pieces[d][k])];
+}
+
+void listDataDisk(ImageReader& reader, int disk, ImageListing& out) {
     const std::vector<std::uint8_t> directory = reader.directory(disk).value_or(std::vector<std::uint8_t>{});
     out.directories[disk] = directory;
     const std::vector<DataEntry> entries = dataEntries(directory);
@@ -57,7 +52,7 @@ void listDataDisk(ImageReader& reader, int disk, DigestCache& digests, ImageList
         const DataEntry& entry = entries[k];
         std::vector<Piece> where = readablePieces(entry, disk, reader);
         listed.entries.push_back({entry.index, readableName(formed[k]), entry.size(),
-                                  static_cast<std::uint32_t>(totalLength(where)), digests.of(where), files[k],
+                                  static_cast<std::uint32_t>(totalLength(where)), {}, files[k],
                                   std::move(overlaps[entry.index]),
                                   DataFields{entry.nameBytes, entry.startSector, entry.endSector}});
         pieces.push_back(std::move(where));
@@ -66,7 +61,7 @@ void listDataDisk(ImageReader& reader, int disk, DigestCache& digests, ImageList
     out.pieces.push_back(std::move(pieces));
 }
 
-void listProgramDisk(ImageReader& reader, DigestCache& digests, ImageListing& out) {
+void listProgramDisk(ImageReader& reader, ImageListing& out) {
     const std::optional<std::vector<std::uint8_t>> directory = reader.directory(0);
     if (!directory || directory->size() != programdisk::kDirectorySize)
         throw CommandFailure("the program disk's directory, track 0 sector 8, cannot be read in full");
@@ -79,7 +74,7 @@ void listProgramDisk(ImageReader& reader, DigestCache& digests, ImageListing& ou
     for (const ProgramEntry& entry : entries) {
         std::vector<Piece> where = readablePieces(entry, reader);
         listed.entries.push_back({entry.index, programEntryFileName(entry.index), entry.size(),
-                                  static_cast<std::uint32_t>(totalLength(where)), digests.of(where),
+                                  static_cast<std::uint32_t>(totalLength(where)), {},
                                   programEntryFile(entry.index), std::move(overlaps[entry.index]),
                                   ProgramFields{entry.startAddress, entry.blockCount}});
         pieces.push_back(std::move(where));
@@ -90,30 +85,45 @@ void listProgramDisk(ImageReader& reader, DigestCache& digests, ImageListing& ou
 
 }  // namespace
 
-std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(totalLength(pieces)));
+Stretches stretchesOf(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces) {
+    Stretches stretches;
     for (const Piece& piece : pieces) {
         // The reader's places lie inside the file it read; a file that has
         // changed since is cut, never read past.
         if (piece.offset >= image.size()) break;
         const std::size_t length = std::min<std::uint64_t>(piece.length, image.size() - piece.offset);
-        bytes.insert(bytes.end(), image.begin() + piece.offset, image.begin() + piece.offset + length);
+        stretches.push_back(image.subspan(static_cast<std::size_t>(piece.offset), length));
     }
+    return stretches;
+}
+
+std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(totalLength(pieces)));
+    for (const std::span<const std::uint8_t> stretch : stretchesOf(image, pieces))
+        bytes.insert(bytes.end(), stretch.begin(), stretch.end());
     return bytes;
+}
+
+ImageListing listDisks(ImageReader& reader, std::span<const int> disks) {
+    ImageListing out;
+    out.listing.layout = reader.layout();
+    if (reader.layout() == Layout::Program) {
+        listProgramDisk(reader, out);
+    } else {
+        for (const int disk : disks) listDataDisk(reader, disk, out);
+    }
+    return out;
 }
 
 ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
                        Hashes hashes) {
-    ImageListing out;
-    out.listing.image = {shownPath, image.size(), hashes == Hashes::All ? digestsOrFail(image) : Digests{}};
-    out.listing.layout = reader.layout();
-    DigestCache digests(image, hashes);
-    if (reader.layout() == Layout::Program) {
-        listProgramDisk(reader, digests, out);
-    } else {
-        for (int disk = 0; disk < reader.diskCount(); ++disk) listDataDisk(reader, disk, digests, out);
-    }
+    std::vector<int> disks;
+    if (reader.layout() == Layout::Data)
+        for (int disk = 0; disk < reader.diskCount(); ++disk) disks.push_back(disk);
+    ImageListing out = listDisks(reader, disks);
+    out.listing.image = {shownPath, image.size(), {}};
+    if (hashes == Hashes::All) addDigests(image, out);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hashes.h"
 #include "imagereader.h"
 #include "listing.h"
 #include "sectorlocator.h"
@@ -33,6 +34,16 @@ enum class Hashes { All, None };
 // directory cannot be read in full.
 ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
                        Hashes hashes = Hashes::All);
+
+// Where the entries of the data disks of `disks` alone lie, in that order,
+// the image's summary and the digests left empty: for a caller that reads
+// an image's disks side by side, a reader for each group. A disk the
+// reader lacks has no entries; the program disk is listed whatever `disks`
+// holds.
+ImageListing listDisks(ImageReader& reader, std::span<const int> disks);
+
+// The stretches of `image` that `pieces` name, cut where the image ends.
+Stretches stretchesOf(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces);
 
 // The bytes of `pieces`, one after another.
 std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces);

@@ -55,13 +55,23 @@ public:
     Layout layout() const override { return shape; }
     int diskCount() const override { return shape == Layout::Data ? image->getDiskCount() : 1; }
 
+    // Each answer is kept: list, the rebuild planner and its check ask for
+    // the same sectors again, and a disk selected anew walks its tracks
+    // again from the file.
     std::optional<SectorLocation> dataSector(int disk, int logicalSector) const override {
-        if (!select(disk)) return std::nullopt;
-        const DataSectorId id = dataSectorId(logicalSector);
-        const auto at = image->locateSector(id.track, id.cylinder, id.head, id.sector, kDataSizeCode);
-        if (!at) return std::nullopt;
-        return SectorLocation{static_cast<std::uint64_t>(at->offset),
-                              heldBytes(at->offset, static_cast<std::uint64_t>(at->dataSize), fileSize)};
+        constexpr int kReachable = d88::kTrackCount * datadisk::kSectorsPerTrack;  // past them no track is read
+        if (logicalSector < 0 || logicalSector >= kReachable) return locate(disk, logicalSector);
+        if (disk < 0 || disk >= image->getDiskCount()) return locate(disk, logicalSector);
+        if (known.empty()) known.resize(static_cast<std::size_t>(image->getDiskCount()));
+        std::vector<Known>& answers = known[static_cast<std::size_t>(disk)];
+        if (answers.empty()) answers.resize(kReachable);
+        Known& answer = answers[static_cast<std::size_t>(logicalSector)];
+        if (answer.state == Known::Unasked) {
+            const std::optional<SectorLocation> at = locate(disk, logicalSector);
+            answer = at ? Known{at->offset, at->size, Known::Found} : Known{0, 0, Known::Missing};
+        }
+        if (answer.state == Known::Missing) return std::nullopt;
+        return SectorLocation{answer.offset, answer.size};
     }
 
     std::optional<SectorLocation> programSector(std::uint32_t track, std::uint32_t sector) const override {
@@ -84,6 +94,21 @@ public:
     ImageInfo structure(const std::string& shownPath) override;
 
 private:
+    struct Known {  // 16 bytes, for tens of thousands of sectors
+        std::uint64_t offset = 0;
+        std::uint32_t size = 0;
+        enum : std::uint8_t { Unasked, Found, Missing } state = Unasked;
+    };
+
+    std::optional<SectorLocation> locate(int disk, int logicalSector) const {
+        if (!select(disk)) return std::nullopt;
+        const DataSectorId id = dataSectorId(logicalSector);
+        const auto at = image->locateSector(id.track, id.cylinder, id.head, id.sector, kDataSizeCode);
+        if (!at) return std::nullopt;
+        return SectorLocation{static_cast<std::uint64_t>(at->offset),
+                              heldBytes(at->offset, static_cast<std::uint64_t>(at->dataSize), fileSize)};
+    }
+
     bool select(int disk) const {
         if (disk == selected) return true;
         selected = -1;
@@ -98,6 +123,7 @@ private:
     Layout shape;
     std::uint64_t fileSize;
     mutable int selected = -1;
+    mutable std::vector<std::vector<Known>> known;  // by disk, for every logical sector a track holds
 };
 
 ImageInfo D88Reader::structure(const std::string& shownPath) {

@@ -23,7 +23,7 @@ struct JoinOffsetsOptions {
 };
 
 void joinOffsets(const JoinOffsetsOptions& options) {
-    std::vector<Bytes> segments;
+    std::vector<ByteBuffer> segments;
     std::vector<std::uint64_t> sizes;
     for (const std::string& path : options.segments) {
         sizes.push_back(inputSize(path));
@@ -36,7 +36,7 @@ void joinOffsets(const JoinOffsetsOptions& options) {
     if (!archive) throw CommandFailure(options.archive + " would be larger than the offset table's 32-bit offsets reach");
     writeOutput(options.archive, *archive);
     std::size_t empty = 0;
-    for (const Bytes& segment : segments) empty += segment.empty() ? 1 : 0;
+    for (const ByteBuffer& segment : segments) empty += segment.empty() ? 1 : 0;
     std::printf("%s: %zu segments (%zu empty), %zu bytes\n", options.archive.c_str(), segments.size(), empty,
                 archive->size());
 }
@@ -84,7 +84,7 @@ void joinTable(const JoinTableOptions& options) {
     }
     Bytes archive;
     for (std::size_t n = 0; n < paths.size(); ++n) {
-        const Bytes piece = readInput(paths[n]);
+        const ByteBuffer piece = readInput(paths[n]);
         if (piece.size() != sizes[n]) throw CommandFailure(paths[n] + ": changed while it was read");
         archive.insert(archive.end(), piece.begin(), piece.end());
     }

@@ -100,7 +100,7 @@ struct PackOptions {
 };
 
 void pack(const PackOptions& options) {
-    const Bytes data = readInput(options.file);
+    const ByteBuffer data = readInput(options.file);
     Progress progress("packing " + options.file, data.size());
     const Bytes stream = packStream(data, options.fast, progress, 0);
     progress.finish();
@@ -121,7 +121,7 @@ struct UnpackOptions {
 };
 
 void unpack(const UnpackOptions& options) {
-    const Bytes packed = readInput(options.file, kLargestFormatSize + 4);
+    const ByteBuffer packed = readInput(options.file, kLargestFormatSize + 4);
     const PackedFileCheck check = lzss::checkPackedFile(packed);
     using Verdict = PackedFileCheck::Verdict;
     // Where lzfile itself refuses the file, there is nothing it would produce.
@@ -163,23 +163,23 @@ struct PackMusicOptions {
 
 // The archive read as lzmusic reads it gives back every piece, and nothing
 // is left over.
-bool unpacksToPieces(std::span<const std::uint8_t> archive, const std::vector<Bytes>& pieces) {
+bool unpacksToPieces(std::span<const std::uint8_t> archive, const std::vector<ByteBuffer>& pieces) {
     LzssDecoder decoder;
     std::size_t at = 0;
-    for (const Bytes& piece : pieces) {
+    for (const ByteBuffer& piece : pieces) {
         if (archive.size() - at < kSizeFieldSize) return false;
         const std::uint32_t size = kit::le32(archive.data() + at);
         at += kSizeFieldSize;
         Bytes back;
         const LzssDecoder::Result result = decoder.decodePiece(archive.subspan(at), size, back);
-        if (back != piece || result.consumed > archive.size() - at) return false;
+        if (!std::ranges::equal(back, piece) || result.consumed > archive.size() - at) return false;
         at += result.consumed;
     }
     return at == archive.size();
 }
 
 void packMusic(const PackMusicOptions& options) {
-    std::vector<Bytes> pieces;
+    std::vector<ByteBuffer> pieces;
     std::uint64_t total = 0;
     for (const std::string& path : options.pieces) {
         pieces.push_back(readInput(path));
@@ -188,7 +188,7 @@ void packMusic(const PackMusicOptions& options) {
     Progress progress("packing " + options.archive, total);
     Bytes archive;
     std::uint64_t done = 0;
-    for (const Bytes& piece : pieces) {
+    for (const ByteBuffer& piece : pieces) {
         const Bytes stream = packStream(piece, options.fast, progress, done);
         done += piece.size();
         if (archive.size() + kSizeFieldSize + stream.size() > kLargestFormatSize)

@@ -76,7 +76,7 @@ private:
     std::optional<std::string> checkWritesAgree();
     std::optional<std::string> checkUnchangedEntries();
     void unchangedPieces(const std::string& file, std::vector<Piece> pieces) {
-        for (const Piece& p : pieces) unchanged.push_back({p, file});
+        unchanged.push_back({&file, std::move(pieces)});
     }
 
     const Listing& manifest;
@@ -87,7 +87,12 @@ private:
 
     RebuildPlan plan;
     std::vector<OwnedWrite> writes;
-    std::vector<std::pair<Piece, std::string>> unchanged;  // what the entries that did not change read
+    // What each entry that did not change reads, with its file (the manifest's).
+    struct Unchanged {
+        const std::string* file;
+        std::vector<Piece> pieces;
+    };
+    std::vector<Unchanged> unchanged;
 };
 
 std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
@@ -266,14 +271,17 @@ std::optional<std::string> Planner::checkUnchangedEntries() {
     std::sort(real.begin(), real.end(), [](const OwnedWrite* a, const OwnedWrite* b) { return a->write.offset < b->write.offset; });
     std::vector<std::uint64_t> reach(real.size());  // the furthest end among the writes up to each
     for (std::size_t i = 0; i < real.size(); ++i) reach[i] = std::max(i ? reach[i - 1] : 0, real[i]->end());
-    for (const auto& [piece, file] : unchanged) {
-        const std::uint64_t end = piece.offset + piece.length;
-        auto after = std::lower_bound(real.begin(), real.end(), end,
-                                      [](const OwnedWrite* w, std::uint64_t at) { return w->write.offset < at; });
-        const OwnedWrite* first = nullptr;  // of the writes that meet it, the one planned first
-        for (std::size_t i = static_cast<std::size_t>(after - real.begin()); i-- > 0 && reach[i] > piece.offset;)
-            if (real[i]->end() > piece.offset && (!first || real[i] < first)) first = real[i];
-        if (first) return first->owner + " would change " + file + ", which shares its sectors and did not change";
+    for (const Unchanged& entry : unchanged) {
+        for (const Piece& piece : entry.pieces) {
+            const std::uint64_t end = piece.offset + piece.length;
+            auto after = std::lower_bound(real.begin(), real.end(), end,
+                                          [](const OwnedWrite* w, std::uint64_t at) { return w->write.offset < at; });
+            const OwnedWrite* first = nullptr;  // of the writes that meet it, the one planned first
+            for (std::size_t i = static_cast<std::size_t>(after - real.begin()); i-- > 0 && reach[i] > piece.offset;)
+                if (real[i]->end() > piece.offset && (!first || real[i] < first)) first = real[i];
+            if (first)
+                return first->owner + " would change " + *entry.file + ", which shares its sectors and did not change";
+        }
     }
     return std::nullopt;
 }
@@ -298,6 +306,48 @@ Expected<RebuildPlan> Planner::run() {
 }
 
 }  // namespace
+
+PatchedImage::PatchedImage(std::span<const std::uint8_t> source, const std::vector<ImageWrite>& writes)
+    : source(source) {
+    std::vector<const ImageWrite*> order;
+    for (const ImageWrite& w : writes)
+        if (!w.bytes.empty() && w.offset < source.size()) order.push_back(&w);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ImageWrite* a, const ImageWrite* b) { return a->offset < b->offset; });
+    const auto add = [&](std::uint64_t at, std::span<const std::uint8_t> bytes) {
+        if (bytes.empty()) return;
+        starts.push_back(at);
+        parts.push_back(bytes);
+    };
+    std::uint64_t done = 0;  // the image is told up to here
+    for (const ImageWrite* w : order) {
+        const std::uint64_t end = std::min<std::uint64_t>(w->offset + w->bytes.size(), source.size());
+        if (end <= done) continue;  // inside the writes before
+        if (w->offset > done) add(done, source.subspan(done, w->offset - done));
+        const std::uint64_t from = std::max(done, w->offset);
+        add(from, std::span(w->bytes).subspan(from - w->offset, end - from));
+        done = end;
+    }
+    add(done, source.subspan(done));
+}
+
+Stretches PatchedImage::at(const std::vector<Piece>& pieces) const {
+    Stretches out;
+    for (const Piece& piece : pieces) {
+        if (piece.offset >= source.size()) break;
+        std::uint64_t at = piece.offset;
+        const std::uint64_t end = std::min<std::uint64_t>(piece.offset + piece.length, source.size());
+        // The part that holds `at`: the last that starts at or before it.
+        std::size_t k = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
+        for (; at < end; ++k) {
+            const std::uint64_t inside = at - starts[k];
+            const std::uint64_t take = std::min<std::uint64_t>(parts[k].size() - inside, end - at);
+            out.push_back(parts[k].subspan(inside, take));
+            at += take;
+        }
+    }
+    return out;
+}
 
 std::uint64_t largestRebuiltFile(Layout layout) {
     if (layout == Layout::Program) return programdisk::kMaxBlocks * programdisk::kBlockSize;

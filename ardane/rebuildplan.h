@@ -26,12 +26,14 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "expected.h"
 #include "listing.h"
 #include "sectorlocator.h"
+#include "stretches.h"
 
 namespace ardane {
 
@@ -65,6 +67,25 @@ struct RebuildPlan {
 
 struct RebuildOptions {
     bool relocate = false;
+};
+
+// The new image: the source's bytes with the plan's writes over them,
+// never copied whole. Writes that meet hold the same bytes where they meet
+// (the planner refuses others), so their order does not count.
+class PatchedImage {
+public:
+    PatchedImage(std::span<const std::uint8_t> source, const std::vector<ImageWrite>& writes);
+
+    std::uint64_t size() const { return source.size(); }
+    // All of it, in order: stretches of the source and of the writes.
+    const Stretches& whole() const { return parts; }
+    // The bytes of `pieces`, one after another, cut where the image ends.
+    Stretches at(const std::vector<Piece>& pieces) const;
+
+private:
+    std::span<const std::uint8_t> source;
+    Stretches parts;
+    std::vector<std::uint64_t> starts;  // where each of `parts` starts in the image
 };
 
 // The largest file rebuild can ever write for a layout: all the sectors a

@@ -6,8 +6,9 @@
 #   bench/ardane_disk.sh [BUILD_DIR [FILES_PER_DISK]]
 # BUILD_DIR defaults to build/default (build it first); each disk holds one
 # file before its directory and FILES_PER_DISK (default 10) after it.
-# Prints the best of five wall times of each and their ratios (targets:
-# list within 2x of sha1sum, rebuild within 3x of cp).
+# Prints the best of five wall times of each, all in one run with the same
+# warm page cache, and their ratios (targets: list within 2x of sha1sum,
+# rebuild within 3x of cp).
 set -eu
 build=$(cd "${1:-build/default}" && pwd)
 files=${2:-10}
@@ -29,9 +30,18 @@ for disk in "$work"/out/disk*; do
 done
 
 now() { date +%s%N; }
-best() {  # best of five runs of "$@", in nanoseconds
+# best OUTPUT COMMAND...: the best of five runs of COMMAND, in nanoseconds.
+# Each run starts alike: OUTPUT (- for none) is removed first, outside the
+# time, so that cp and rebuild both make a new file every time (replacing
+# one costs ext4 a flush of the new file's blocks and the old file's pages
+# besides), and every input is in the page cache.
+best() {
+  out=$1
+  shift
   b=
   for _ in 1 2 3 4 5; do
+    [ "$out" = - ] || rm -f "$out"
+    cat "$work/bench.d88" "$work"/out/disk*/* >/dev/null
     t0=$(now); "$@"; t1=$(now)
     t=$((t1 - t0))
     if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
@@ -43,11 +53,10 @@ run_sha1sum() { sha1sum "$work/bench.d88" >/dev/null; }
 run_rebuild() { "$ardane" rebuild "$work/out" -o "$work/new.d88" >/dev/null; }
 run_cp() { cp "$work/bench.d88" "$work/copy.d88"; }
 
-cat "$work/bench.d88" >/dev/null  # into the page cache
-t_sha=$(best run_sha1sum)
-t_list=$(best run_list)
-t_cp=$(best run_cp)
-t_rebuild=$(best run_rebuild)
+t_sha=$(best - run_sha1sum)
+t_list=$(best - run_list)
+t_cp=$(best "$work/copy.d88" run_cp)
+t_rebuild=$(best "$work/new.d88" run_rebuild)
 entries=$(grep -c '^ ' "$work/list.txt")
 differ=$(cmp -l "$work/bench.d88" "$work/new.d88" | wc -l | tr -d ' ')
 echo "image: $bytes bytes, 64 disks, $entries entries; rebuild wrote $changed changed files ($differ bytes differ)"

@@ -1,10 +1,12 @@
-// What the host's platform-neutral files.cpp asks of the platform's own
-// file: not for use outside host/.
+// What the host's platform-neutral files.cpp and threads.cpp ask of the
+// platform's own files: not for use outside host/.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 
 namespace host::internal {
 
@@ -30,5 +32,10 @@ bool isNameTaken(int code);
 // name afterwards; false for a folder or a read-only file of that name (with
 // its error code) and when the removal fails.
 bool removeUnlessFolder(const char* path);
+
+// Runs jobs[0] on the calling thread and every other job on a thread of
+// its own, or on the calling thread after the first when none can be
+// started, and returns when all have ended. The jobs throw nothing.
+void runOnThreads(std::span<const std::function<void()>> jobs);
 
 }  // namespace host::internal

@@ -306,8 +306,8 @@ void expectRoundTrip(const std::string& imageName, const Bytes& image, std::size
     const RunResult extracted = ardane(dir, {"extract", imageName, "out"});
     EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
     EXPECT_EQ(extracted.err, "");
-    EXPECT_EQ(extracted.out, format("out: %zu files from %zu disks of %s, and manifest.json\n", files, disks,
-                                    imageName.c_str()));
+    EXPECT_EQ(extracted.out, format("out: %zu file%s from %zu disk%s of %s, and manifest.json\n", files,
+                                    files == 1 ? "" : "s", disks, disks == 1 ? "" : "s", imageName.c_str()));
     const std::string newName = "new" + fs::path(imageName).extension().string();
     const RunResult rebuilt = ardane(dir, {"rebuild", "out", "-o", newName});
     EXPECT_EQ(rebuilt.exitCode, 0) << rebuilt.err;
@@ -359,21 +359,6 @@ TEST(ArdaneRoundTrip, TheFat12DumpKeptOutsideTheRepository) {
     expectRoundTrip("fat12.img", readFile(image), 0, 64);
 }
 
-// A file counts as changed by its size and SHA-1 alone: a manifest whose
-// CRC32 and MD5 were edited still rebuilds the source.
-TEST(ArdaneRoundTrip, AFileIsTheSameByItsSizeAndSha1) {
-    Extracted e;
-    ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", buildD88(severalDisks())));
-    editManifest(e.dir.path(), [](Json& m) {
-        m["disks"][0]["entries"][0]["crc32"] = "00000000";
-        m["disks"][1]["entries"][1]["md5"] = std::string(32, '0');
-    });
-    const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "new.d88: 0 of 14 files written back\n");
-    EXPECT_EQ(sha1Of(readFile(e.dir / "new.d88")), sha1Of(e.bytes));
-}
-
 // --- Rebuilds with changed files ---------------------------------------------
 
 // The stretches [from, to) where two images of one size differ.
@@ -412,6 +397,47 @@ struct ExpectedImage {
         EXPECT_TRUE(rebuilt == bytes) << "the rebuilt image is not the source with the edited sectors";
     }
 };
+
+// A file counts as changed by its bytes alone, held against those the
+// image holds for its entry: the manifest's hashes of the entries tell
+// nothing. Hashes edited, every file as extract wrote it: the source again.
+// A file changed and the manifest's SHA-1 and CRC32 made the new bytes':
+// the file is written back all the same.
+TEST(ArdaneRoundTrip, AFileIsTheSameByItsBytes) {
+    {
+        Extracted e;
+        ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", buildD88(severalDisks())));
+        editManifest(e.dir.path(), [](Json& m) {
+            m["disks"][0]["entries"][0]["crc32"] = "00000000";
+            m["disks"][0]["entries"][1]["sha1"] = std::string(40, '0');
+            m["disks"][1]["entries"][1]["md5"] = std::string(32, '0');
+        });
+        const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "new.d88: 0 of 14 files written back\n");
+        EXPECT_EQ(sha1Of(readFile(e.dir / "new.d88")), sha1Of(e.bytes));
+    }
+    {
+        Extracted e;
+        ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", buildD88(severalDisks())));
+        const Bytes other = randomBytes(2048, 9);  // ALFA's 4 sectors, 10 to 13
+        writeFile(e.dir / "out" / "disk00" / "ALFA", other);
+        editManifest(e.dir.path(), [&](Json& m) {
+            m["disks"][0]["entries"][0]["sha1"] = sha1Of(other);
+            m["disks"][0]["entries"][0]["crc32"] = digestsOf(other).crc32;
+        });
+        const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "new.d88: 1 of 14 files written back\n  disk00/ALFA: 2048 bytes\n");
+        const Bytes rebuilt = readFile(e.dir / "new.d88");
+        ASSERT_EQ(rebuilt.size(), e.bytes.size());
+        EXPECT_EQ(sectorsOf(rebuilt, 0, 10, 4), other);
+        ExpectedImage expected{e.bytes, {}};
+        for (int k = 0; k < 4; ++k)
+            expected.put(dataSectorAt(e.bytes, 0, 10 + k), Bytes(other.begin() + 512 * k, other.begin() + 512 * (k + 1)));
+        expected.check(e.bytes, rebuilt);
+    }
+}
 
 struct DataEdit {
     int disk;
@@ -745,6 +771,50 @@ TEST(ArdaneRebuildRefuses, FilesThatDoNotFitTheirSectors) {
     });
 }
 
+// DIR's files may hold no more bytes in all than extract writes for the
+// image at most (four whole disks for each disk header, or four times the
+// image's size where that is more): past that bound rebuild reads none of
+// them. Three disks of 14 entries, files of the largest size rebuild takes
+// (755,712 bytes): eleven stay below the bound and are refused as too long
+// for their sectors, twelve pass it.
+TEST(ArdaneRebuildRefuses, FilesHoldingMoreThanExtractWrites) {
+    constexpr std::size_t kLargest = 755712;
+    for (const std::size_t grown : {11u, 12u}) {
+        SCOPED_TRACE(std::to_string(grown) + " files grown");
+        Extracted e;
+        ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", buildD88(severalDisks())));
+        const std::uint64_t limit = std::max<std::uint64_t>(4 * 737280 * 3, 4 * e.bytes.size());
+        std::uint64_t total = 0;
+        std::size_t count = 0;
+        std::string first;
+        for (const Json& disk : e.manifest["disks"]) {
+            for (const Json& entry : disk["entries"]) {
+                const std::string name = entry["file"];
+                const fs::path path = e.dir / "out" / utf8Path(name);
+                if (count < grown) {
+                    writeFile(path, Bytes(kLargest, static_cast<std::uint8_t>(count)));
+                    if (first.empty()) first = name;
+                }
+                total += fs::file_size(path);
+                ++count;
+            }
+        }
+        ASSERT_EQ(count, 14u);
+        ASSERT_EQ(total > limit, grown == 12) << total << " against " << limit;
+        const auto before = snapshot(e.dir.path());
+        const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        if (grown == 12)
+            EXPECT_EQ(r.err, format("ardane: error: the files of out hold %llu bytes, more than extract writes for "
+                                    "its image (%llu); nothing was written\n",
+                                    static_cast<unsigned long long>(total), static_cast<unsigned long long>(limit)));
+        else
+            EXPECT_EQ(r.err, "ardane: error: " + first + " needs 1476 sectors, and its entry holds 4\n");
+        EXPECT_EQ(snapshot(e.dir.path()), before);
+    }
+}
+
 TEST(ArdaneRebuildRefuses, ANewImageNamingTheSource) {
     const auto isSource = [](const std::string& given) {
         return [given](const RefusalContext& c) {
@@ -958,15 +1028,6 @@ TEST(ArdaneRebuildRefuses, AManifestThatDoesNotTellTheDirectory) {
              fs::remove(dir / "out" / "disk00" / "ALFA");
          },
          kRebuild, says(mismatch)},
-        // The file counts as unchanged, and is not written; the new image
-        // does not hold it, and is dropped after it was made.
-        {"a file's hash told as the folder holds it, not the image", false,
-         [](const fs::path& dir) {
-             const Bytes other = randomBytes(2048, 9);
-             writeFile(dir / "out" / "disk00" / "ALFA", other);
-             editManifest(dir, [&](Json& m) { firstEntry(m)["sha1"] = sha1Of(other); });
-         },
-         kRebuild, says("disk00/ALFA does not read back from the new image as it should; nothing was written")},
         {"an entry added", false,
          [](const fs::path& dir) {
              editManifest(dir, [](Json& m) {
@@ -1329,7 +1390,7 @@ TEST(ArdaneList, EveryEntryWithItsPlaceSizeAndHashes) {
     std::vector<int> readable;  // per entry, to hold against the layout's damage
     for (std::size_t d = 0; d < listed.size(); ++d) {
         Json entries = Json::array();
-        text += format("disk %zu: %zu entries\n", d, listed[d].size());
+        text += format("disk %zu: %zu entr%s\n", d, listed[d].size(), listed[d].size() == 1 ? "y" : "ies");
         for (const ListedData& l : listed[d]) {
             const DataDiskFile& f = layouts[d][l.index];
             const int size = (f.endSector - f.startSector + 1) * 512;

@@ -1,14 +1,18 @@
-// CRC32, MD5 and SHA-1 against published vectors, in one piece and streamed
-// in pieces of every size.
+// CRC32, MD5 and SHA-1 against published vectors, in one piece, streamed
+// in pieces of every size, by hashers of some of the three, and many
+// streams at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "hashes.h"
 
+using ardane::Algorithms;
 using ardane::Digests;
 using ardane::Hasher;
+using ardane::Stretches;
 
 namespace {
 
@@ -76,6 +80,64 @@ TEST(Hashes, AMovedHasherGoesOn) {
     Hasher moved = std::move(hasher.value());
     moved.update(bytesOf("6789"));
     EXPECT_EQ(moved.finish(), vectors()[2].digests);
+}
+
+// A hasher of MD5 alone, or of CRC32 and SHA-1, gives those and leaves
+// the others empty.
+TEST(Hashes, SomeOfTheThree) {
+    for (const Vector& v : vectors()) {
+        auto md5 = Hasher::create(Algorithms::Md5);
+        auto others = Hasher::create(Algorithms::Crc32AndSha1);
+        ASSERT_TRUE(md5.ok() && others.ok());
+        md5->update(bytesOf(v.input));
+        others->update(bytesOf(v.input));
+        EXPECT_EQ(md5->finish(), (Digests{"", v.digests.md5, ""})) << "input of " << v.input.size() << " bytes";
+        EXPECT_EQ(others->finish(), (Digests{v.digests.crc32, "", v.digests.sha1}))
+            << "input of " << v.input.size() << " bytes";
+    }
+}
+
+// Each stream its own digests, whatever its stretches and wherever the
+// streams are cut into the two groups hashed apart: every vector as one
+// stream, in stretches of 1, 7 and 1000 bytes, and one stream of two
+// buffers, in two orders.
+TEST(Hashes, EachOfManyStreams) {
+    std::vector<std::vector<std::uint8_t>> inputs;
+    for (const Vector& v : vectors()) inputs.push_back(bytesOf(v.input));
+    const auto cut = [](const std::vector<std::uint8_t>& bytes, std::size_t size) {
+        Stretches stretches;
+        for (std::size_t at = 0; at < bytes.size(); at += size)
+            stretches.push_back(std::span(bytes).subspan(at, std::min(size, bytes.size() - at)));
+        return stretches;
+    };
+    std::vector<Stretches> streams;
+    std::vector<Digests> expected;
+    for (const std::size_t size : {1000000u, 1u, 7u, 1000u}) {
+        for (std::size_t k = 0; k < inputs.size(); ++k) {
+            streams.push_back(cut(inputs[k], size));
+            expected.push_back(vectors()[k].digests);
+        }
+    }
+    // "12345" and "6789": the stretches of "123456789".
+    const std::vector<std::uint8_t> head = bytesOf("12345"), tail = bytesOf("6789");
+    streams.push_back({std::span(head), std::span(tail)});
+    expected.push_back(vectors()[2].digests);
+
+    for (const bool largeFirst : {true, false}) {
+        std::vector<Stretches> order = streams;
+        std::vector<Digests> want = expected;
+        if (!largeFirst) {  // the streams of one whole stretch each last
+            std::rotate(order.begin(), order.begin() + 5, order.end());
+            std::rotate(want.begin(), want.begin() + 5, want.end());
+        }
+        const auto digests = ardane::digestsOfEach(order);
+        ASSERT_TRUE(digests.ok()) << digests.error();
+        ASSERT_EQ(digests.value().size(), want.size());
+        for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(digests.value()[k], want[k]) << "stream " << k;
+    }
+    const auto none = ardane::digestsOfEach({});
+    ASSERT_TRUE(none.ok());
+    EXPECT_TRUE(none.value().empty());
 }
 
 }  // namespace

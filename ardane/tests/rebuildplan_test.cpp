@@ -443,3 +443,55 @@ TEST(RebuildPlan, TheLargestFileEverRebuilt) {
 }
 
 }  // namespace
+
+namespace {
+
+Bytes joined(const Stretches& stretches) {
+    Bytes out;
+    for (const auto& stretch : stretches) out.insert(out.end(), stretch.begin(), stretch.end());
+    return out;
+}
+
+// The new image without a copy: the same bytes as the writes applied to a
+// copy of the source, whole and at any stretches, cut where it ends.
+TEST(PatchedImage, TheSourceWithTheWritesOverIt) {
+    Bytes source(100);
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i);
+    const auto run = [](std::uint64_t offset, std::size_t length, std::uint8_t value) {
+        return ImageWrite{offset, Bytes(length, value)};
+    };
+    const struct {
+        const char* label;
+        std::vector<ImageWrite> writes;
+    } cases[] = {
+        {"none", {}},
+        {"one inside", {run(10, 5, 0xA1)}},
+        {"at the start and at the end", {run(0, 3, 0xB1), run(97, 3, 0xB2)}},
+        {"side by side", {run(20, 4, 0xC1), run(24, 4, 0xC2)}},
+        {"out of order", {run(60, 2, 0xD1), run(30, 2, 0xD2)}},
+        {"meeting, alike where they meet", {run(40, 6, 0xE1), run(43, 6, 0xE1)}},
+        {"one within another", {run(50, 10, 0xF1), run(52, 3, 0xF1)}},
+        {"the whole image", {run(0, 100, 0x77)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RebuildPlan plan;
+        plan.writes = c.writes;
+        const Bytes expected = applied(source, plan);
+        const PatchedImage image(source, c.writes);
+        EXPECT_EQ(image.size(), source.size());
+        EXPECT_EQ(joined(image.whole()), expected);
+        for (const auto& stretch : image.whole()) EXPECT_FALSE(stretch.empty());
+        const std::vector<std::vector<Piece>> asked = {
+            {{0, 100}}, {{5, 10}, {41, 6}, {99, 1}}, {{23, 2}, {59, 3}}, {{95, 10}}, {{100, 4}}, {}};
+        for (const std::vector<Piece>& pieces : asked) {
+            Bytes want;
+            for (const Piece& p : pieces)
+                for (std::uint64_t i = p.offset; i < p.offset + p.length && i < expected.size(); ++i)
+                    want.push_back(expected[i]);
+            EXPECT_EQ(joined(image.at(pieces)), want) << pieces.size() << " pieces";
+        }
+    }
+}
+
+}  // namespace

@@ -170,10 +170,16 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         startup.hStdError = err.get();
         PROCESS_INFORMATION info{};
         const std::string folder = workDir.string();
-        if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                            folder.c_str(), &startup, &info)) {
-            throw std::runtime_error("CreateProcessA failed for " + exe + " (error " +
-                                     std::to_string(GetLastError()) + ")");
+        // Wine, loaded with many tests at once, now and then fails to start a
+        // process with ERROR_INTERNAL_ERROR and starts it on the next try.
+        for (int attempt = 1;; ++attempt) {
+            if (CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                               folder.c_str(), &startup, &info))
+                break;
+            const DWORD error = GetLastError();
+            if (error != ERROR_INTERNAL_ERROR || attempt == 5)
+                throw std::runtime_error("CreateProcessA failed for " + exe + " (error " + std::to_string(error) + ")");
+            Sleep(200);
         }
         Handle process(info.hProcess);
         Handle thread(info.hThread);

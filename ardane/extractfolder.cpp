@@ -1,0 +1,21 @@
+#include "extractfolder.h"
+
+#include <optional>
+
+#include "failure.h"
+#include "fileio.h"
+#include "host/textconv.h"
+
+namespace ardane {
+
+std::string nativeOrFail(const std::string& text) {
+    const std::optional<std::string> native = host::nativeFromUtf8(text);
+    if (!native) throw CommandFailure(text + " cannot be named on this system");
+    return *native;
+}
+
+std::string pathInFolder(const std::string& folder, const std::string& file) {
+    return joinPath(folder, nativeOrFail(file));
+}
+
+}  // namespace ardane

@@ -1,0 +1,32 @@
+// One run of bytes given as stretches of memory, one after another: an
+// entry's sectors where they lie in an image, hashed or compared in place
+// rather than gathered first.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace ardane {
+
+using Stretches = std::vector<std::span<const std::uint8_t>>;
+
+inline std::uint64_t totalSize(const Stretches& stretches) {
+    std::uint64_t total = 0;
+    for (const auto& stretch : stretches) total += stretch.size();
+    return total;
+}
+
+// Whether `bytes` are the stretches' bytes, all of them and no more.
+inline bool sameBytes(std::span<const std::uint8_t> bytes, const Stretches& stretches) {
+    std::size_t at = 0;
+    for (const auto& stretch : stretches) {
+        if (stretch.size() > bytes.size() - at || !std::equal(stretch.begin(), stretch.end(), bytes.begin() + at))
+            return false;
+        at += stretch.size();
+    }
+    return at == bytes.size();
+}
+
+}  // namespace ardane
