@@ -80,6 +80,8 @@ bool writeStretches(host::File& file, const Stretches& bytes);
 // read back and compared, then renamed over it in one step. CommandFailure, with
 // `target` as it was and the new file removed, when any step fails.
 void writeOutput(const std::string& target, std::span<const std::uint8_t> bytes);
+// The same for bytes given as stretches, one after another.
+void writeOutput(const std::string& target, const Stretches& bytes);
 
 // `name` in `folder` ("." or empty: the name as it is), with the host's
 // separator between them where the folder does not end in one.

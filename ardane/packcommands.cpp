@@ -17,6 +17,7 @@
 #include "lzsspacker.h"
 #include "packedfilecheck.h"
 #include "progress.h"
+#include "stretches.h"
 
 namespace ardane {
 
@@ -73,15 +74,12 @@ Bytes packStream(std::span<const std::uint8_t> data, bool fast, Progress& progre
     if (stream.size() > kLargestFormatSize - kSizeFieldSize)
         throw CommandFailure("the packed stream would be larger than the format's 32-bit sizes reach");
     const auto size = static_cast<std::uint32_t>(data.size());
+    // Held against the data as it is decoded: no second copy of it.
     LzssDecoder decoder;
-    Bytes back;
-    const LzssDecoder::Result toEnd = decoder.decodeToEnd(stream, size, back);
-    const bool lzfileAgrees = toEnd.produced == size && toEnd.consumed == stream.size() &&
-                              std::equal(back.begin(), back.end(), data.begin(), data.end());
-    back.clear();
-    const LzssDecoder::Result piece = decoder.decodePiece(stream, size, back);
-    const bool lzmusicAgrees = piece.produced == size && piece.consumed == stream.size() &&
-                               std::equal(back.begin(), back.end(), data.begin(), data.end());
+    const LzssDecoder::Comparison toEnd = decoder.compareToEnd(stream, size, data);
+    const bool lzfileAgrees = toEnd.same && toEnd.result.produced == size && toEnd.result.consumed == stream.size();
+    const LzssDecoder::Comparison piece = decoder.comparePiece(stream, size, data);
+    const bool lzmusicAgrees = piece.same && piece.result.produced == size && piece.result.consumed == stream.size();
     if (!lzfileAgrees || !lzmusicAgrees)
         throw CommandFailure("the packed stream does not decode to its data; nothing was written");
     return stream;
@@ -104,14 +102,13 @@ void pack(const PackOptions& options) {
     Progress progress("packing " + options.file, data.size());
     const Bytes stream = packStream(data, options.fast, progress, 0);
     progress.finish();
-    Bytes packed;
-    packed.reserve(kSizeFieldSize + stream.size());
-    appendSizeField(packed, static_cast<std::uint32_t>(data.size()));
-    packed.insert(packed.end(), stream.begin(), stream.end());
+    Bytes sizeField;
+    appendSizeField(sizeField, static_cast<std::uint32_t>(data.size()));
     const std::string& target = options.output.empty() ? options.file : options.output;
-    writeOutput(target, packed);
-    std::printf("%s: %zu bytes packed into %zu%s\n", target.c_str(), data.size(), packed.size(),
-                ratioText(packed.size(), data.size()).c_str());
+    writeOutput(target, Stretches{sizeField, stream});
+    const std::size_t packed = sizeField.size() + stream.size();
+    std::printf("%s: %zu bytes packed into %zu%s\n", target.c_str(), data.size(), packed,
+                ratioText(packed, data.size()).c_str());
 }
 
 struct UnpackOptions {

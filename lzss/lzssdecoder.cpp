@@ -116,6 +116,26 @@ private:
     std::vector<std::uint8_t>& out;
 };
 
+// What is produced, held against what it should be.
+class ComparingOutput {
+public:
+    explicit ComparingOutput(std::span<const std::uint8_t> expected) : expected(expected) {}
+    void write(const std::uint8_t* bytes, std::size_t count) {
+        if (differs) return;
+        if (count > expected.size() - at || !std::equal(bytes, bytes + count, expected.data() + at)) {
+            differs = true;
+            return;
+        }
+        at += count;
+    }
+    bool matched() const { return !differs && at == expected.size(); }
+
+private:
+    std::span<const std::uint8_t> expected;
+    std::size_t at = 0;  // bytes matched so far
+    bool differs = false;
+};
+
 // The stop rules of the two operations. `limit` is the compressed size for
 // decodeToEnd and the available count for decodePiece.
 enum class StopRule { AtEndOfData, AtOriginalSize };
@@ -284,6 +304,20 @@ LzssDecoder::Result LzssDecoder::decodeToEnd(std::span<const std::uint8_t> strea
 LzssDecoder::Result LzssDecoder::decodePiece(std::span<const std::uint8_t> stream, std::uint32_t originalSize,
                                              std::vector<std::uint8_t>& out) {
     return decodeSpan<StopRule::AtOriginalSize>(stream, originalSize, out);
+}
+
+LzssDecoder::Comparison LzssDecoder::compareToEnd(std::span<const std::uint8_t> stream, std::uint32_t originalSize,
+                                                  std::span<const std::uint8_t> expected) {
+    ComparingOutput output(expected);
+    const Result result = decodeSpan<StopRule::AtEndOfData>(stream, originalSize, output);
+    return {result, output.matched()};
+}
+
+LzssDecoder::Comparison LzssDecoder::comparePiece(std::span<const std::uint8_t> stream, std::uint32_t originalSize,
+                                                  std::span<const std::uint8_t> expected) {
+    ComparingOutput output(expected);
+    const Result result = decodeSpan<StopRule::AtOriginalSize>(stream, originalSize, output);
+    return {result, output.matched()};
 }
 
 LzssDecoder::Result LzssDecoder::countToEnd(std::span<const std::uint8_t> stream, std::uint32_t originalSize) {

@@ -46,6 +46,19 @@ public:
                        std::vector<std::uint8_t>& out);
     // decodeToEnd for its counts alone: the bytes it produces go nowhere.
     Result countToEnd(std::span<const std::uint8_t> stream, std::uint32_t originalSize);
+
+    // The two operations over memory with what they produce held against
+    // `expected` as it comes, none of it kept: `same` when it was exactly
+    // `expected`, byte for byte and in number. For a caller that checks a
+    // stream it made without room for a second copy of the data.
+    struct Comparison {
+        Result result;
+        bool same = false;
+    };
+    Comparison compareToEnd(std::span<const std::uint8_t> stream, std::uint32_t originalSize,
+                            std::span<const std::uint8_t> expected);
+    Comparison comparePiece(std::span<const std::uint8_t> stream, std::uint32_t originalSize,
+                            std::span<const std::uint8_t> expected);
 };
 // Neither call has an error result. A failed write leaves the output
 // stream's error indicator set (std::ferror), a failed read the input's;

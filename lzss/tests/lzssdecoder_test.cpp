@@ -374,6 +374,27 @@ TEST(Decoder, SpanOperationsGiveWhatTheStreamOperationsGiveOnTheSameBytes) {
                 ASSERT_EQ(Bytes(out.begin() + 1, out.end()), file.output);
                 ASSERT_EQ(got.produced, file.produced);
                 ASSERT_EQ(got.consumed, plain.consumed);
+                // Held against what it produces, and against bytes that
+                // differ from that in the last byte or in number.
+                Bytes other = file.output;
+                if (!other.empty()) other.back() ^= 0x01;
+                Bytes shorter = file.output;
+                if (!shorter.empty()) shorter.pop_back();
+                Bytes longer = file.output;
+                longer.push_back(0);
+                const auto compare = [&](const Bytes& expected) {
+                    return op == Op::ToEnd ? decoder.compareToEnd(stream, originalSize, expected)
+                                           : decoder.comparePiece(stream, originalSize, expected);
+                };
+                const LzssDecoder::Comparison same = compare(file.output);
+                ASSERT_TRUE(same.same);
+                ASSERT_EQ(same.result.produced, got.produced);
+                ASSERT_EQ(same.result.consumed, got.consumed);
+                ASSERT_FALSE(compare(longer).same);
+                if (!file.output.empty()) {
+                    ASSERT_FALSE(compare(other).same);
+                    ASSERT_FALSE(compare(shorter).same);
+                }
                 if (op == Op::Piece) {
                     ASSERT_EQ(got.consumed, file.consumed);
                 } else {
