@@ -167,10 +167,9 @@ bool unpacksToPieces(std::span<const std::uint8_t> archive, const std::vector<By
         if (archive.size() - at < kSizeFieldSize) return false;
         const std::uint32_t size = kit::le32(archive.data() + at);
         at += kSizeFieldSize;
-        Bytes back;
-        const LzssDecoder::Result result = decoder.decodePiece(archive.subspan(at), size, back);
-        if (!std::ranges::equal(back, piece) || result.consumed > archive.size() - at) return false;
-        at += result.consumed;
+        const LzssDecoder::Comparison back = decoder.comparePiece(archive.subspan(at), size, piece);
+        if (!back.same || back.result.consumed > archive.size() - at) return false;
+        at += back.result.consumed;
     }
     return at == archive.size();
 }
