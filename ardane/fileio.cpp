@@ -24,40 +24,48 @@ host::File openOrFail(const std::string& path) {
     return std::move(*file);
 }
 
-// The pieces of a large file read side by side, each through a handle of
-// its own: most of the time of reading one is the system clearing fresh
-// pages for it, and each piece's pages are cleared by its own thread.
+// A large file is read in pieces side by side from its one handle: most
+// of the time of reading one is the system clearing fresh pages for it,
+// and each piece's pages are cleared by its own thread.
 constexpr std::size_t kReadTogether = std::size_t{16} << 20;  // files from this size on
 constexpr std::size_t kMostReaders = 8;
 constexpr std::size_t kReadAlign = std::size_t{2} << 20;  // a huge page
 
-// Reads [from, from + length) of the file that `first` holds open into
-// `to` through a new handle on `path`, which must reach that same file.
-bool readPiece(const std::string& path, const std::optional<host::FileId>& first, std::uint64_t from,
-               std::uint8_t* to, std::size_t length) {
-    std::optional<host::File> file = host::openInput(path.c_str());
-    if (!file || !first || file->id() != first || !file->seek(from)) return false;
-    const std::optional<std::size_t> got = file->read(to, length);
-    return got && *got == length;
-}
-
-std::optional<std::size_t> readWhole(host::File& file, const std::string& path, ByteBuffer& bytes) {
+// All of `bytes` from the file's start: fewer where the file was found
+// shorter; nothing, with the first failed piece's system error, when a
+// read fails.
+std::optional<std::size_t> readWhole(host::File& file, ByteBuffer& bytes) {
     if (bytes.size() < kReadTogether) return file.read(bytes.data(), bytes.size());
-    const std::size_t readers = std::min(kMostReaders, bytes.size() / (kReadTogether / 4));
-    const std::size_t share = (bytes.size() + readers - 1) / readers;  // every byte in one of the pieces
-    const std::size_t piece = (share + kReadAlign - 1) / kReadAlign * kReadAlign;
-    const std::optional<host::FileId> first = file.id();
-    std::vector<char> whole(readers, 0);
+    const std::size_t share = (bytes.size() + kMostReaders - 1) / kMostReaders;
+    const std::size_t piece = std::max(kReadTogether / 4, (share + kReadAlign - 1) / kReadAlign * kReadAlign);
+    const std::size_t readers = (bytes.size() + piece - 1) / piece;  // every one with bytes to read
+    struct Read {
+        std::size_t got = 0;
+        int error = 0;  // the system's, when the read failed
+        bool failed = false;
+    };
+    std::vector<Read> reads(readers);
     std::vector<std::function<void()>> jobs;
     for (std::size_t k = 0; k < readers; ++k) {
-        const std::size_t from = std::min(bytes.size(), k * piece);
-        const std::size_t length = std::min(piece, bytes.size() - from);
-        jobs.push_back([&, k, from, length] { whole[k] = readPiece(path, first, from, bytes.data() + from, length); });
+        jobs.push_back([&, k] {
+            const std::size_t from = k * piece;
+            const std::size_t length = std::min(piece, bytes.size() - from);
+            const std::optional<std::size_t> got = file.readAt(from, bytes.data() + from, length);
+            reads[k] = got ? Read{*got, 0, false} : Read{0, host::lastSystemError(), true};
+        });
     }
     host::runTogether(jobs);
-    if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return std::nullopt;
+    std::size_t total = 0;
+    for (const Read& read : reads) {
+        if (read.failed) {
+            host::setLastSystemError(read.error);
+            return std::nullopt;
+        }
+        total += read.got;
+    }
+    if (total != bytes.size()) return total;  // the file was found shorter
     if (!file.seek(bytes.size())) return std::nullopt;
-    return bytes.size();
+    return total;
 }
 
 ByteBuffer readAll(host::File& file, const std::string& path, std::uint64_t limit) {
@@ -65,7 +73,7 @@ ByteBuffer readAll(host::File& file, const std::string& path, std::uint64_t limi
     if (!size) throw CommandFailure(systemFailure(path));
     if (*size > limit) throw CommandFailure(path + " is larger than " + std::to_string(limit) + " bytes");
     ByteBuffer bytes(static_cast<std::size_t>(*size));
-    const std::optional<std::size_t> got = readWhole(file, path, bytes);
+    const std::optional<std::size_t> got = readWhole(file, bytes);
     if (!got) throw CommandFailure(systemFailure(path));
     // A file that changes while it is read is no input to rely on.
     std::uint8_t extra = 0;

@@ -45,17 +45,35 @@ File::~File() { close(); }
 
 bool File::isOpen() const { return handle != kNoHandle; }
 
-std::optional<std::size_t> File::read(void* buffer, std::size_t n) {
+namespace {
+
+// Reads of `readOnce` (given where the piece starts in the buffer and its
+// length) until n bytes or the end.
+template <class ReadOnce>
+std::optional<std::size_t> readRepeated(void* buffer, std::size_t n, ReadOnce readOnce) {
     auto* p = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < n) {
-        const std::optional<std::size_t> got =
-            internal::readOnce(handle, p + done, n - done < kMaxTransfer ? n - done : kMaxTransfer);
+        const std::optional<std::size_t> got = readOnce(done, p + done, n - done < kMaxTransfer ? n - done : kMaxTransfer);
         if (!got) return std::nullopt;
         if (*got == 0) break;
         done += *got;
     }
     return done;
+}
+
+}  // namespace
+
+std::optional<std::size_t> File::read(void* buffer, std::size_t n) {
+    return readRepeated(buffer, n, [this](std::size_t, void* to, std::size_t count) {
+        return internal::readOnce(handle, to, count);
+    });
+}
+
+std::optional<std::size_t> File::readAt(std::uint64_t position, void* buffer, std::size_t n) {
+    return readRepeated(buffer, n, [this, position](std::size_t done, void* to, std::size_t count) {
+        return internal::readOnceAt(handle, position + done, to, count);
+    });
 }
 
 bool File::writeAll(const void* data, std::size_t n) {

@@ -52,6 +52,11 @@ public:
     // only where the file ends. Nothing when a read fails.
     std::optional<std::size_t> read(void* buffer, std::size_t n);
 
+    // Up to n bytes from `position` on, in the same way, whatever the
+    // position: for threads that read pieces of one open file side by
+    // side. Where the position is afterwards is not said.
+    std::optional<std::size_t> readAt(std::uint64_t position, void* buffer, std::size_t n);
+
     // All n bytes at the position, partial writes repeated; false when a
     // write fails or makes no progress (a full disk, a size limit). The
     // bytes written before stay.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 
 #include "host/files.h"
 #include "host/internal.h"
@@ -173,6 +174,15 @@ namespace internal {
 std::optional<std::size_t> readOnce(std::intptr_t handle, void* buffer, std::size_t n) {
     for (;;) {
         const ssize_t got = ::read(fd(handle), buffer, n);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return std::nullopt;
+    }
+}
+
+std::optional<std::size_t> readOnceAt(std::intptr_t handle, std::uint64_t position, void* buffer, std::size_t n) {
+    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 0;  // past any file's end
+    for (;;) {
+        const ssize_t got = ::pread(fd(handle), buffer, n, static_cast<off_t>(position));
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) return std::nullopt;
     }

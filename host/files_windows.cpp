@@ -212,6 +212,18 @@ std::optional<std::size_t> readOnce(std::intptr_t handle, void* buffer, std::siz
     return got;
 }
 
+// A read at an offset of its own; past the end of the file the system
+// reports ERROR_HANDLE_EOF, which is the end here as well.
+std::optional<std::size_t> readOnceAt(std::intptr_t handle, std::uint64_t position, void* buffer, std::size_t n) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD got = 0;
+    if (!ReadFile(native(handle), buffer, static_cast<DWORD>(n), &got, &at))
+        return GetLastError() == ERROR_HANDLE_EOF ? std::optional<std::size_t>(0) : std::nullopt;
+    return got;
+}
+
 std::optional<std::size_t> writeOnce(std::intptr_t handle, const void* data, std::size_t n) {
     DWORD put = 0;
     if (!WriteFile(native(handle), data, static_cast<DWORD>(n), &put, nullptr)) return std::nullopt;

@@ -13,6 +13,8 @@ namespace host::internal {
 // One read of up to n bytes (n at most a gigabyte) from the native handle:
 // the count, 0 at the end of the file, nothing when the read fails.
 std::optional<std::size_t> readOnce(std::intptr_t handle, void* buffer, std::size_t n);
+// The same from `position` on.
+std::optional<std::size_t> readOnceAt(std::intptr_t handle, std::uint64_t position, void* buffer, std::size_t n);
 
 // One write of up to n bytes (n at most a gigabyte): the count, 0 when the
 // write made no progress, nothing when it failed.

@@ -48,6 +48,13 @@ TEST(File, ReadsWritesSeeksAndKnowsItsSize) {
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 50), Bytes(data.end() - 50, data.end()));
     ASSERT_TRUE(in->seek(6000));
     EXPECT_EQ(in->read(buffer.data(), 100), 0u);
+    // Reads at a position of their own, wherever the file's position is.
+    EXPECT_EQ(in->readAt(100, buffer.data(), 100), 100u);
+    EXPECT_EQ(buffer, Bytes(data.begin() + 100, data.begin() + 200));
+    EXPECT_EQ(in->readAt(4990, buffer.data(), 100), 10u);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 10), Bytes(data.end() - 10, data.end()));
+    EXPECT_EQ(in->readAt(5000, buffer.data(), 100), 0u);
+    EXPECT_EQ(in->readAt(std::uint64_t{1} << 62, buffer.data(), 100), 0u);
     ASSERT_TRUE(in->seek(0));
     Bytes whole(6000);
     EXPECT_EQ(in->read(whole.data(), whole.size()), 5000u);
