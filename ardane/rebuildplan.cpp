@@ -244,6 +244,14 @@ std::optional<std::string> Planner::checkWritesAgree() {
     std::vector<const OwnedWrite*> open;
     for (const OwnedWrite* w : order) {
         std::erase_if(open, [&](const OwnedWrite* o) { return o->end() <= w->write.offset; });
+        // A write the same as an open one at its place meets nothing that
+        // one does not: left out, so that files edited alike over shared
+        // sectors (every disk's entries on one disk's sectors) cost no
+        // more than one.
+        const auto same = [&](const OwnedWrite* o) {
+            return o->write.offset == w->write.offset && o->real == w->real && o->write.bytes == w->write.bytes;
+        };
+        if (std::any_of(open.begin(), open.end(), same)) continue;
         for (const OwnedWrite* o : open) {
             if (!o->real && !w->real) continue;
             const std::uint64_t from = w->write.offset;

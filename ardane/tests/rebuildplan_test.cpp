@@ -278,6 +278,26 @@ TEST(RebuildPlan, SharedSectorsChangeTogetherOrNotAtAll) {
               "disk00/A and disk00/ALSO share sectors, and their new bytes there differ");
 }
 
+// Files edited alike over one set of sectors are written once there; one
+// of them unlike the others is still found, named beside the first.
+TEST(RebuildPlan, ManyFilesEditedAlikeOverTheSameSectors) {
+    const std::vector<DataDiskFile> files = {
+        {"A", 10, 13, patternFile(10, 4)},
+        {"B", 10, 13, patternFile(10, 4)},
+        {"C", 10, 13, patternFile(10, 4)},
+        {"D", 10, 13, patternFile(10, 4)},
+    };
+    DataDisks d = dataDisks({files});
+    const Bytes alike = text(4 * 512, 9);
+    rebuiltAndChecked(d, {{"disk00/A", alike}, {"disk00/B", alike}, {"disk00/C", alike}, {"disk00/D", alike}});
+    Bytes unlike = alike;
+    unlike[2 * 512 + 1] ^= 1;
+    EXPECT_EQ(planRebuild(d.manifest, {{"disk00/A", alike}, {"disk00/B", alike}, {"disk00/C", alike}, {"disk00/D", unlike}},
+                          d.directories, d.image.locator)
+                  .error(),
+              "disk00/A and disk00/D share sectors, and their new bytes there differ");
+}
+
 TEST(RebuildPlan, AFileHoldingTheDirectoryMustAgreeWithIt) {
     const std::vector<DataDiskFile> files = {
         {"SYS", 0, 11, {}},
