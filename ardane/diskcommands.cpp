@@ -17,6 +17,7 @@
 #include "failure.h"
 #include "fileio.h"
 #include "host/files.h"
+#include "host/paths.h"
 #include "host/textconv.h"
 #include "imageinfo.h"
 #include "imagelisting.h"
@@ -169,12 +170,16 @@ public:
             throw CommandFailure(at + ": what was read back differs from what was written");
     }
 
-    // Gives the folder its target's name: an empty folder there is replaced.
+    // Gives the folder its target's name: an empty folder there is replaced,
+    // in one step where the system replaces folders (POSIX), else removed
+    // first.
     void commit() {
-        if (nameExists(target) && !host::removeFolder(target.c_str()))
-            throw CommandFailure(systemFailure(target + " exists and is not an empty folder"));
-        if (host::renameReplacing(path.c_str(), target.c_str()) != host::RenameResult::Renamed)
-            throw CommandFailure(systemFailure("cannot rename " + path + " to " + target));
+        if (host::renameReplacing(path.c_str(), target.c_str()) != host::RenameResult::Renamed) {
+            if (nameExists(target) && !host::removeFolder(target.c_str()))
+                throw CommandFailure(systemFailure(target + " exists and is not an empty folder"));
+            if (host::renameReplacing(path.c_str(), target.c_str()) != host::RenameResult::Renamed)
+                throw CommandFailure(systemFailure("cannot rename " + path + " to " + target));
+        }
         path.clear();
     }
 
@@ -189,7 +194,20 @@ struct ExtractOptions {
     std::string folder;
 };
 
-void extract(const ExtractOptions& options) {
+// DIR as the name of a folder to make: separators at its end dropped
+// ("out/" is "out"). "." and ".." name no folder that extract could make.
+std::string folderToMake(std::string folder) {
+    const host::PathConventions& conv = host::hostConventions();
+    while (folder.size() > 1 && host::fileNamePart(conv, folder.c_str()) == folder.c_str() + folder.size())
+        folder.pop_back();
+    const std::string_view last = host::fileNamePart(conv, folder.c_str());
+    if (last == "." || last == "..")
+        throw CommandFailure(folder + " names no folder that extract can make; give the new folder's name");
+    return folder;
+}
+
+void extract(ExtractOptions options) {
+    options.folder = folderToMake(options.folder);
     if (nameExists(options.folder)) {
         const auto entries = host::listFolder(options.folder.c_str());
         if (!entries) throw CommandFailure(options.folder + " exists and is not a folder");

@@ -1539,6 +1539,23 @@ TEST(ArdaneExtract, IntoAnEmptyFolderThatExists) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "out: 14 files from 3 disks of disk.d88, and manifest.json\n");
     EXPECT_EQ(listTree(dir / "out").size(), 3u + 14u + 1u);
+
+    // A separator at the end, as a shell's completion leaves it, names the
+    // same folder, whether it is there or not.
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there);
+        ScratchDir slash("ardane");
+        writeFile(slash / "disk.d88", buildD88(severalDisks()));
+        if (there) fs::create_directory(slash / "new");
+        const RunResult s = ardane(slash, {"extract", "disk.d88", "new/"});
+        EXPECT_EQ(s.exitCode, 0) << s.err;
+        EXPECT_EQ(s.out, "new: 14 files from 3 disks of disk.d88, and manifest.json\n");
+        EXPECT_EQ(listTree(slash / "new"), listTree(dir / "out"));
+        std::vector<std::string> beside;  // nothing beside it: no pending folder left
+        for (const auto& entry : fs::directory_iterator(slash.path())) beside.push_back(entry.path().filename().string());
+        std::sort(beside.begin(), beside.end());
+        EXPECT_EQ(beside, (std::vector<std::string>{"disk.d88", "new"}));
+    }
 }
 
 TEST(ArdaneExtract, Refusals) {
@@ -1557,6 +1574,10 @@ TEST(ArdaneExtract, Refusals) {
          {"extract", "disk.d88", "out"}, [] { return std::string("out exists and is not empty"); }},
         {"a file in the folder's place", [](const fs::path& dir) { writeFile(dir / "out", toBytes("k")); },
          {"extract", "disk.d88", "out"}, [] { return std::string("out exists and is not a folder"); }},
+        {"the current folder", none, {"extract", "disk.d88", "."},
+         [] { return std::string(". names no folder that extract can make; give the new folder's name"); }},
+        {"the folder above", none, {"extract", "disk.d88", "../"},
+         [] { return std::string(".. names no folder that extract can make; give the new folder's name"); }},
         {"an image that is not there", none, {"extract", "none.d88", "out"},
          [] { return "none.d88: " + missingFileText("none.d88"); }},
         {"a folder whose parent is not there", none, {"extract", "disk.d88", "no/out"},
