@@ -29,10 +29,12 @@ namespace ardane {
 
 namespace {
 
-// The image's path as UTF-8 text, for what the commands print and keep.
+// The image's path as UTF-8 text, for what the commands print and keep;
+// the host's bytes as they are where they tell no text, which the JSON
+// writers then refuse as not UTF-8.
 std::string textOfPath(const std::string& path) {
     const std::optional<std::string> text = host::utf8FromNative(path);
-    return text && kit::utf8::isValid(*text) ? *text : std::string();
+    return text ? *text : path;
 }
 
 std::optional<Layout> layoutOption(const std::string& text) {
@@ -217,7 +219,7 @@ void extract(ExtractOptions options) {
     std::unique_ptr<ImageReader> reader = ImageReader::open(options.image);
     const std::optional<std::string> whole = host::absolutePath(options.image.c_str());
     const std::string kept = whole ? textOfPath(*whole) : std::string();
-    if (kept.empty()) throw CommandFailure(options.image + ": its full path cannot be kept in the manifest as UTF-8");
+    if (kept.empty() || !kit::utf8::isValid(kept)) throw CommandFailure(options.image + ": its full path cannot be kept in the manifest as UTF-8");
     // The bound first, before any entry is hashed: an image whose entries
     // all name a whole disk would take minutes to hash only to be refused.
     std::uint64_t content = 0;

@@ -1353,6 +1353,34 @@ struct ListedData {
 
 // What list tells of damagedTracks(): the entries of severalDisks() as the
 // damage leaves them readable.
+// An image whose name tells no UTF-8 text: shown as it is in text, and
+// refused, naming why, where JSON must hold it.
+TEST(ArdaneDiskCommands, AnImageNameThatIsNotUtf8) {
+    if (!kNamesMayBeAnyBytes) GTEST_SKIP() << "this host's file names are always text";
+    ScratchDir dir("ardane");
+    const std::string name = "\xff.d88";
+    writeFile(dir / name, buildD88(severalDisks()));
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"info", "--json", name}, "the image's path is not UTF-8"},
+        {{"list", "--json", name}, "image.path is not UTF-8"},
+        {{"extract", name, "out"}, name + ": its full path cannot be kept in the manifest as UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const RunResult r = ardane(dir, c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "ardane: error: " + c.error + "\n");
+    }
+    EXPECT_FALSE(fs::exists(dir / "out"));
+    const RunResult text = ardane(dir, {"list", name});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out.rfind("image " + name + ": ", 0), 0u);
+}
+
 TEST(ArdaneList, EveryEntryWithItsPlaceSizeAndHashes) {
     ScratchDir dir("ardane");
     const Bytes image = damagedTracks();

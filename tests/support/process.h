@@ -67,6 +67,8 @@ inline constexpr bool kNamesIgnoreCase = true;
 inline constexpr bool kHasSharingModes = true;
 // A program's return value reaches its caller whole (-1 stays -1).
 inline constexpr bool kWholeExitCodes = true;
+// File names are code page 932 text: no name is bytes that tell no text.
+inline constexpr bool kNamesMayBeAnyBytes = false;
 #else
 inline constexpr bool kFileSizeLimitSupported = true;
 inline constexpr bool kUnprivilegedSupported = true;
@@ -78,6 +80,8 @@ inline constexpr bool kHasSharingModes = false;
 // Only the low byte of a program's return value reaches its caller (-1 is
 // 255).
 inline constexpr bool kWholeExitCodes = false;
+// A file name is any bytes but / and NUL, UTF-8 or not.
+inline constexpr bool kNamesMayBeAnyBytes = true;
 #endif
 
 // A named pipe at `path` that no one holds open: opening it for reading in
