@@ -32,6 +32,8 @@ bool D88Image::open(const char* path) {
     if (!file) return false;
     std::setvbuf(file, nullptr, _IONBF, 0);
     window.resize(kWindowSize);
+    windowLength = 0;  // nothing of an image opened before
+    walks.clear();
 
     std::uint32_t running = 0;  // sizes add up modulo 2^32 and are held signed
     diskCount = 0;
@@ -56,7 +58,8 @@ bool D88Image::open(const char* path) {
 void D88Image::clearSelection() {
     diskOffset = -1;
     diskSize = 0;
-    walks.clear();
+    // The walks stay: each follows from where it starts in the file alone,
+    // and disks that point at the same headers walk them once.
     trackWalks.fill(std::nullopt);
 }
 

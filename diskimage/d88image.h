@@ -3,10 +3,9 @@
 // whole ID (c, h, r, n) and reads runs of consecutive sectors that carry on
 // from one track onto the next. It only reads and never prints.
 //
-// A track's headers are walked once for the selected disk (d88walks.h):
-// every lookup on the track is then answered from that walk, so that the
-// time to read an image grows with its size alone, however its tracks
-// share their headers.
+// A track's headers are walked once (d88walks.h), whichever disks' tracks
+// start there: every lookup on the track is then answered from that walk,
+// and headers that several walks reach are read and held once.
 #pragma once
 
 #include <array>

@@ -13,7 +13,7 @@
 // examine it, one 16-byte node and one 8-byte lookup entry (up to twice
 // that while the vectors grow); a position set of one bit per byte of each
 // 256-KiB stretch of the file where a header was read (32 KiB per
-// stretch); per walk (at most one per track) its slices, 12 bytes for each
+// stretch); per walk (at most one per track of each disk of the file) its slices, 12 bytes for each
 // chain it passes, and a memo of 16 lookups, 256 bytes. No two headers held
 // share a position and each lies whole in the file, so there are never more
 // than the file has bytes: at most about 50 bytes per byte of the file.
