@@ -32,16 +32,15 @@ void splitMdt(long archiveSize, std::span<const std::uint8_t> data, SizeTable ta
         if (p >= data.size()) break;
         const auto wanted = static_cast<std::size_t>(table[n]);
         const std::size_t length = std::min(wanted, data.size() - p);
-        char name[16];
-        std::snprintf(name, sizeof name, "mdt.%03d", static_cast<int>(n));
-        if (!writeSegmentFile(name, data.data() + p, length)) {
+        const std::string name = pieceName(SizeTableArchive::Mdt, n);
+        if (!writeSegmentFile(name.c_str(), data.data() + p, length)) {
             std::printf("error\n");
             break;
         }
-        std::printf("%s size=%4d\n", name, static_cast<int>(length));
+        std::printf("%s size=%4d\n", name.c_str(), static_cast<int>(length));
         if (length < wanted) {
             // The archive ends inside this segment: keep what is there, say so.
-            std::printf("%s cut short: %d of %d bytes\n", name, static_cast<int>(length),
+            std::printf("%s cut short: %d of %d bytes\n", name.c_str(), static_cast<int>(length),
                         static_cast<int>(wanted));
             break;
         }
@@ -53,10 +52,10 @@ int run() {
     host::prepareConsole();
     SizeTable table = mdtSizes;
     // A folder, a named pipe or a device of that name counts as missing.
-    std::optional<host::File> in = host::openInput("MDT");
+    std::optional<host::File> in = host::openInput(kMdtName);
     if (!in) {
         table = mdtDatSizes;
-        in = host::openInput("MDT.DAT");
+        in = host::openInput(kMdtDatName);
     }
     if (!in) return -1;
     const long size = archiveSize(*in);

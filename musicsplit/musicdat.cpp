@@ -14,7 +14,6 @@ using namespace musicsplit;
 
 namespace {
 
-constexpr char kArchiveName[] = "MUSIC.DAT";
 constexpr int kMaxFiles = 99;  // MUSIC00.MLD to MUSIC98.MLD
 
 static_assert(tableTotal(musicSizes24272) == 24272);
@@ -37,10 +36,9 @@ bool splitMusicDat(std::span<const std::uint8_t> archive) {
     // Each table covers its archive exactly, so every segment lies inside.
     std::size_t p = 0;
     for (int n = 0; n < kMaxFiles && table[n] != 0; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "MUSIC%02d.MLD", n);
+        const std::string name = pieceName(SizeTableArchive::MusicDat, static_cast<std::size_t>(n));
         const auto length = static_cast<std::size_t>(table[n]);
-        if (!writeSegmentFile(name, archive.data() + p, length)) {
+        if (!writeSegmentFile(name.c_str(), archive.data() + p, length)) {
             std::printf("error\n");
             break;
         }
@@ -52,7 +50,7 @@ bool splitMusicDat(std::span<const std::uint8_t> archive) {
 int run() {
     host::prepareConsole();
     // A folder, a named pipe or a device of that name is no archive.
-    std::optional<host::File> in = host::openInput(kArchiveName);
+    std::optional<host::File> in = host::openInput(kMusicDatName);
     if (!in) return -1;
     const long size = archiveSize(*in);
     if (size < 0 || musicTableFor(size).empty()) return -1;

@@ -20,10 +20,10 @@ struct TableChoice {
 };
 
 const TableChoice kTables[] = {
-    {SizeTableArchive::MusicDat, musicSizes24272, "MUSIC.DAT"},
-    {SizeTableArchive::MusicDat, musicSizes37114, "MUSIC.DAT"},
-    {SizeTableArchive::Mdt, mdtSizes, "MDT"},
-    {SizeTableArchive::Mdt, mdtDatSizes, "MDT.DAT"},
+    {SizeTableArchive::MusicDat, musicSizes24272, kMusicDatName},
+    {SizeTableArchive::MusicDat, musicSizes37114, kMusicDatName},
+    {SizeTableArchive::Mdt, mdtSizes, kMdtName},
+    {SizeTableArchive::Mdt, mdtDatSizes, kMdtDatName},
 };
 
 }  // namespace
@@ -54,15 +54,6 @@ std::optional<std::vector<std::uint8_t>> joinOffsetTable(std::span<const ByteSpa
         at += segments[k].size();
     }
     return archive;
-}
-
-std::string pieceName(SizeTableArchive archive, std::size_t number) {
-    char name[32];
-    if (archive == SizeTableArchive::MusicDat)
-        std::snprintf(name, sizeof name, "MUSIC%02zu.MLD", number);
-    else
-        std::snprintf(name, sizeof name, "mdt.%03zu", number);
-    return name;
 }
 
 SizeTable tableForPieceCount(SizeTableArchive archive, std::size_t count) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "archivefile.h"
 #include "sizetables.h"
 
 namespace musicsplit {
@@ -29,12 +30,6 @@ std::optional<std::uint32_t> offsetTableArchiveSize(std::span<const std::uint64_
 // The offset-table archive of `segments`; nothing where
 // offsetTableArchiveSize gives nothing.
 std::optional<std::vector<std::uint8_t>> joinOffsetTable(std::span<const ByteSpan> segments);
-
-// The two size-table archives and the pieces they are cut into.
-enum class SizeTableArchive { MusicDat, Mdt };
-
-// "MUSIC%02d.MLD" or "mdt.%03d" with the piece's number.
-std::string pieceName(SizeTableArchive archive, std::size_t number);
 
 // The table that `count` pieces select (44 or 62 pieces of MUSIC.DAT; 21
 // pieces of MDT, 30 of MDT.DAT); empty when no table has that count.

@@ -11,6 +11,13 @@ namespace musicsplit {
 
 using SizeTable = std::span<const std::int32_t>;
 
+// The two size-table archives, by their fixed names, and the pieces they
+// are cut into (pieceName, archivefile.h).
+enum class SizeTableArchive { MusicDat, Mdt };
+inline constexpr char kMusicDatName[] = "MUSIC.DAT";
+inline constexpr char kMdtName[] = "MDT";
+inline constexpr char kMdtDatName[] = "MDT.DAT";
+
 // MUSIC.DAT of 37114 bytes: 62 files, MUSIC00.MLD to MUSIC61.MLD.
 inline constexpr std::array<std::int32_t, 63> musicSizes37114 = {
     518, 459, 677, 633, 458, 978, 374, 978, 476, 365,    // 00-09
