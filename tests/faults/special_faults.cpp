@@ -45,23 +45,30 @@ void expectRefusedAsMissing(Special kind) {
         ScratchDir missing;
         const RunResult reference = runProgram(c.program, c.args, missing.path(), options);
 
+        // A copy of the program runs, so that what it makes beside itself
+        // (progdisk's file2zip) is made in a scratch folder too.
+        ScratchDir bin;
+        const std::string programName = std::filesystem::path(c.program).filename().string();
+        std::filesystem::copy_file(c.program, bin / programName);
         ScratchDir dir;
         if (kind == Special::namedPipe) {
             makeFifo(dir / c.input);
         } else {
             std::filesystem::create_symlink("/dev/null", dir / c.input);
         }
-        const RunResult r = runProgram(c.program, c.args, dir.path(), options);
+        const RunResult r = runProgram((bin / programName).string(), c.args, dir.path(), options);
         faults::expectEnded(r);
         EXPECT_EQ(r.exitCode, exitCodeOf(c.exitCode));
         EXPECT_EQ(r.exitCode, reference.exitCode);
         EXPECT_EQ(r.out, reference.out);
         EXPECT_EQ(r.err, reference.err);
-        // Nothing was written: the folder holds the input alone.
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            names.push_back(entry.path().filename().string());
-        EXPECT_EQ(names, std::vector<std::string>{c.input});
+        // Nothing was written: the folder holds the input alone, and beside
+        // the program stands at most progdisk's empty file2zip, which it
+        // makes before it opens the image.
+        EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{c.input});
+        std::vector<std::string> beside = {programName};
+        if (programName.rfind("progdisk", 0) == 0) beside = {"file2zip/", programName};
+        EXPECT_EQ(listTree(bin.path()), beside);
     }
 }
 
@@ -80,8 +87,8 @@ TEST(SpecialInputFaults, ADeviceIsAnInputThatCannotBeOpened) {
 // offsplit reads a device as an archive without bytes, as it reads a named
 // pipe (Offsplit.PipeWithoutAWriter).
 TEST(SpecialInputFaults, OffsplitReadsADeviceAsAnEmptyArchive) {
-    if (!kCanMakeSymlinks || !std::filesystem::exists("/dev/null"))
-        GTEST_SKIP() << "needs a link to the device /dev/null, which the tests cannot make on this host";
+    if (!kCanMakeSymlinks || !std::filesystem::exists("/dev/zero"))
+        GTEST_SKIP() << "needs a link to the device /dev/zero, which the tests cannot make on this host";
     ScratchDir dir;
     std::filesystem::create_symlink("/dev/zero", dir / "zero.bin");
     const RunResult r = runProgram(OFFSPLIT_PATH, {"zero.bin"}, dir.path());
