@@ -10,7 +10,9 @@ cd "$(dirname "$0")/../.."
 root=$(pwd)
 
 . .ci/install.sh
-kit_install man-db groff-base dpkg-dev
+# dpkg-dev brings dpkg-shlibdeps, and the .deb generator that then
+# reckons the libraries the programs need runs `file` over them.
+kit_install man-db groff-base dpkg-dev file
 
 build=build/default
 cmake --preset default >/dev/null
