@@ -180,7 +180,7 @@ public:
 private:
     void lookOverFolder();
     void readFilesAndPlan();
-    void checkGroup(const DiskGroup& group, const PatchedImage& rebuilt) const;
+    void checkGroup(std::size_t g, const PatchedImage& rebuilt) const;
 
     const RebuildCommandOptions& options;
     const Listing& manifest;
@@ -304,11 +304,13 @@ void Rebuild::readFilesAndPlan() {
     plan = std::move(planned.value());
 }
 
-// NEW through the kit's readers, a group of disks at a time: every entry
-// found where its bytes are those DIR holds for it, the edited bytes
-// padded to the end of their last sector or block. `rebuilt` is what was
-// written, which makeNew holds against the file.
-void Rebuild::checkGroup(const DiskGroup& group, const PatchedImage& rebuilt) const {
+// NEW through the kit's readers, the disks of group `g`: every entry found
+// where its bytes are those DIR holds for it, the edited bytes padded to
+// the end of their last sector or block, an unchanged file's bytes those
+// it was found equal to in the source. `rebuilt` is what was written,
+// which makeNew holds against the file.
+void Rebuild::checkGroup(std::size_t g, const PatchedImage& rebuilt) const {
+    const DiskGroup& group = groups[g];
     const std::size_t unit = manifest.layout == Layout::Data ? 512 : 256;
     // The reader is closed again before the file is renamed: Windows
     // renames no file that is open.
@@ -317,15 +319,21 @@ void Rebuild::checkGroup(const DiskGroup& group, const PatchedImage& rebuilt) co
         return listGroup(*check, manifest, group);
     }();
     const auto places = placesOf(again);
+    const auto sourcePlaces = placesOf(listed[g]);
     for (const std::size_t d : group.disks) {
         for (const ListedEntry& entry : manifest.disks[d].entries) {
-            const auto at = places.find({manifest.disks[d].index, entry.index});
+            const std::pair<int, int> key{manifest.disks[d].index, entry.index};
+            const auto at = places.find(key);
             const auto edited = changed.find(entry.file);
             bool same = at != places.end();
             if (same) {
                 const Stretches found = rebuilt.at(*at->second);
-                same = edited != changed.end() ? sameBytes(padded(edited->second, unit), found)
-                                               : fileHolds(pathInFolder(options.folder, entry.file), found);
+                if (edited != changed.end()) {
+                    same = sameBytes(padded(edited->second, unit), found);
+                } else {
+                    const auto was = sourcePlaces.find(key);
+                    same = was != sourcePlaces.end() && sameStretches(stretchesOf(image, *was->second), found);
+                }
             }
             if (!same)
                 throw CommandFailure(entry.file + " does not read back from the new image as it should; nothing "
@@ -351,7 +359,7 @@ void Rebuild::makeNew() {
         if (!fileHolds(pending->path(), rebuilt.whole()))
             throw CommandFailure(pending->path() + ": what was read back differs from what was written");
     }};
-    for (const DiskGroup& group : groups) checks.push_back([&] { checkGroup(group, rebuilt); });
+    for (std::size_t g = 0; g < groups.size(); ++g) checks.push_back([&, g] { checkGroup(g, rebuilt); });
     host::runTogether(checks);
 }
 

@@ -29,4 +29,21 @@ inline bool sameBytes(std::span<const std::uint8_t> bytes, const Stretches& stre
     return at == bytes.size();
 }
 
+// Whether two runs of stretches hold the same bytes, however they are cut.
+inline bool sameStretches(const Stretches& a, const Stretches& b) {
+    if (totalSize(a) != totalSize(b)) return false;
+    auto x = a.begin();
+    auto y = b.begin();
+    std::size_t inX = 0, inY = 0;  // bytes of *x and *y compared
+    while (x != a.end() && y != b.end()) {
+        const std::size_t n = std::min(x->size() - inX, y->size() - inY);
+        if (!std::equal(x->begin() + inX, x->begin() + inX + n, y->begin() + inY)) return false;
+        inX += n;
+        inY += n;
+        if (inX == x->size()) ++x, inX = 0;
+        if (inY == y->size()) ++y, inY = 0;
+    }
+    return true;
+}
+
 }  // namespace ardane

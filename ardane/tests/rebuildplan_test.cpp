@@ -515,3 +515,23 @@ TEST(PatchedImage, TheSourceWithTheWritesOverIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two runs of stretches are the same bytes however each is cut.
+TEST(Stretches, TheSameBytesHoweverTheyAreCut) {
+    const Bytes bytes = text(40, 3);
+    const std::span<const std::uint8_t> all(bytes);
+    const Stretches whole = {all};
+    const Stretches cut = {all.subspan(0, 7), all.subspan(7, 0), all.subspan(7, 20), all.subspan(27)};
+    EXPECT_TRUE(sameStretches(whole, cut));
+    EXPECT_TRUE(sameStretches(cut, whole));
+    EXPECT_TRUE(sameStretches({}, {all.subspan(5, 0)}));
+    Bytes other = bytes;
+    other[30] ^= 1;
+    EXPECT_FALSE(sameStretches(cut, {std::span<const std::uint8_t>(other)}));
+    EXPECT_FALSE(sameStretches(cut, {all.subspan(0, 39)}));
+    EXPECT_FALSE(sameStretches({all.subspan(0, 20)}, {all.subspan(20, 20)}));
+}
+
+}  // namespace
