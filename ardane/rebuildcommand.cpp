@@ -286,15 +286,16 @@ void Rebuild::readFilesAndPlan() {
         for (const ListedEntry& entry : disk.entries)
             if (std::optional<Bytes>& bytes = edited[slot++]) changed.emplace(entry.file, std::move(*bytes));
 
+    // Each disk's sectors found by its group's reader, and its directory as
+    // that reader gave it to the listing.
     ReaderByDisk locator(*readers[0]);
     std::map<int, Bytes> directories;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         for (const std::size_t d : groups[g].disks) {
             const int index = manifest.disks[d].index;
             locator.add(index, *readers[g]);
-            std::optional<Bytes> directory = readers[g]->directory(index);
-            if (!directory) throw CommandFailure("the directory of disk " + std::to_string(index) + " cannot be read");
-            directories[index] = std::move(*directory);
+            const auto directory = listed[g].directories.find(index);
+            if (directory != listed[g].directories.end()) directories[index] = directory->second;
         }
     }
     ardane::RebuildOptions planOptions;
