@@ -159,17 +159,15 @@ public:
         made.push_back(inside(name));
     }
 
-    // A new file, its bytes read back and compared.
-    void writeFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+    // A new file of `bytes` (the stretches one after another), read back
+    // and compared.
+    void writeFile(const std::string& name, const Stretches& bytes) {
         const std::string at = inside(name);
         std::optional<host::File> file = host::createNew(at.c_str());
         if (!file) throw CommandFailure(systemFailure("cannot create " + at));
         made.push_back(at);
-        if (!file->writeAll(bytes.data(), bytes.size()) || !file->close())
-            throw CommandFailure(systemFailure("cannot write " + at));
-        const ByteBuffer back = readInput(at, bytes.size());
-        if (!std::equal(back.begin(), back.end(), bytes.begin(), bytes.end()))
-            throw CommandFailure(at + ": what was read back differs from what was written");
+        if (!writeStretches(*file, bytes) || !file->close()) throw CommandFailure(systemFailure("cannot write " + at));
+        if (!fileHolds(at, bytes)) throw CommandFailure(at + ": what was read back differs from what was written");
     }
 
     // Gives the folder its target's name: an empty folder there is replaced,
@@ -222,15 +220,16 @@ void extract(ExtractOptions options) {
     if (kept.empty() || !kit::utf8::isValid(kept)) throw CommandFailure(options.image + ": its full path cannot be kept in the manifest as UTF-8");
     // The bound first, before any entry is hashed: an image whose entries
     // all name a whole disk would take minutes to hash only to be refused.
+    ImageListing listed = listImage(*reader, image, kept, Hashes::None);
     std::uint64_t content = 0;
-    for (const ListedDisk& disk : listImage(*reader, image, kept, Hashes::None).listing.disks)
+    for (const ListedDisk& disk : listed.listing.disks)
         for (const ListedEntry& entry : disk.entries) content += entry.readable;
     const std::uint64_t limit = extractLimit(reader->diskCount(), image.size());
     if (content > limit)
         throw CommandFailure("the entries of " + options.image + " name " + std::to_string(content) +
                              " bytes, more than its disks can hold (" + std::to_string(limit) +
                              "); nothing was extracted");
-    const ImageListing listed = listImage(*reader, image, kept);
+    addDigests(image, listed);
 
     Expected<std::string> manifest = writeListing(listed.listing);
     if (!manifest) throw CommandFailure(manifest.error());
@@ -240,12 +239,12 @@ void extract(ExtractOptions options) {
         const ListedDisk& disk = listed.listing.disks[d];
         pending.makeFolder(nativeOrFail(diskFolderName(disk.index)));
         for (std::size_t k = 0; k < disk.entries.size(); ++k) {
-            pending.writeFile(nativeOrFail(disk.entries[k].file), gather(image, listed.pieces[d][k]));
+            pending.writeFile(nativeOrFail(disk.entries[k].file), stretchesOf(image, listed.pieces[d][k]));
             ++files;
         }
     }
     const std::string& text = manifest.value();
-    pending.writeFile(kManifestName, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    pending.writeFile(kManifestName, {std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});
     pending.commit();
     std::printf("%s: %s from %s of %s, and %s\n", options.folder.c_str(), counted(files, "file").c_str(),
                 counted(listed.listing.disks.size(), "disk").c_str(), options.image.c_str(), kManifestName);

@@ -153,7 +153,7 @@ bool writeStretches(host::File& file, const Stretches& bytes) {
                 continue;
             }
             const std::size_t take = std::min(left, kWritePiece - gathered.size());
-            gathered.reserve(kWritePiece);
+            gathered.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(kWritePiece, totalSize(bytes))));
             gathered.insert(gathered.end(), stretch.begin() + at, stretch.begin() + at + take);
             at += take;
             if (gathered.size() == kWritePiece) {

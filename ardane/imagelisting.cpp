@@ -22,21 +22,6 @@ struct PiecesLess {
     }
 };
 
-// The digests of the image and of every entry, all hashed side by side;
-// entries often name the same sectors, and their bytes are hashed once.
-void addDigests(std::span<const std::uint8_t> image, ImageListing& out) {
-    std::map<std::vector<Piece>, std::size_t, PiecesLess> slots;  // each stream's place in `streams`
-    std::vector<Stretches> streams = {{image}};
-    for (const auto& disk : out.pieces)
-        for (const std::vector<Piece>& pieces : disk)
-            if (slots.emplace(pieces, streams.size()).second) streams.push_back(stretchesOf(image, pieces));
-    Expected<std::vector<Digests>> digests = digestsOfEach(streams);
-    if (!digests) throw CommandFailure(digests.error());
-    out.listing.image.digests = digests.value()[0];
-    for (std::size_t d = 0; d < out.pieces.size(); ++d)
-        for (std::size_t k = 0; k < out.pieces[d].size(); ++k)
-            out.listing.disks[d].entries[k].digests = digests.value()[slots.at(out.pieces[d][k])];
-}
 
 void listDataDisk(ImageReader& reader, int disk, ImageListing& out) {
     const std::vector<std::uint8_t> directory = reader.directory(disk).value_or(std::vector<std::uint8_t>{});
@@ -103,6 +88,22 @@ std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std:
     for (const std::span<const std::uint8_t> stretch : stretchesOf(image, pieces))
         bytes.insert(bytes.end(), stretch.begin(), stretch.end());
     return bytes;
+}
+
+// The digests of the image and of every entry, all hashed side by side;
+// entries often name the same sectors, and their bytes are hashed once.
+void addDigests(std::span<const std::uint8_t> image, ImageListing& out) {
+    std::map<std::vector<Piece>, std::size_t, PiecesLess> slots;  // each stream's place in `streams`
+    std::vector<Stretches> streams = {{image}};
+    for (const auto& disk : out.pieces)
+        for (const std::vector<Piece>& pieces : disk)
+            if (slots.emplace(pieces, streams.size()).second) streams.push_back(stretchesOf(image, pieces));
+    Expected<std::vector<Digests>> digests = digestsOfEach(streams);
+    if (!digests) throw CommandFailure(digests.error());
+    out.listing.image.digests = digests.value()[0];
+    for (std::size_t d = 0; d < out.pieces.size(); ++d)
+        for (std::size_t k = 0; k < out.pieces[d].size(); ++k)
+            out.listing.disks[d].entries[k].digests = digests.value()[slots.at(out.pieces[d][k])];
 }
 
 ImageListing listDisks(ImageReader& reader, std::span<const int> disks) {

@@ -35,6 +35,10 @@ enum class Hashes { All, None };
 ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
                        Hashes hashes = Hashes::All);
 
+// The digests of the image and of every entry of `out`, which a listing
+// made with Hashes::None left empty.
+void addDigests(std::span<const std::uint8_t> image, ImageListing& out);
+
 // Where the entries of the data disks of `disks` alone lie, in that order,
 // the image's summary and the digests left empty: for a caller that reads
 // an image's disks side by side, a reader for each group. A disk the
