@@ -167,15 +167,23 @@ bool writeStretches(host::File& file, const Stretches& bytes) {
 
 void writeOutput(const std::string& target, std::span<const std::uint8_t> bytes) { writeOutput(target, Stretches{bytes}); }
 
-void writeOutput(const std::string& target, const Stretches& bytes) {
+host::PendingOutput writeBeside(const std::string& target, const Stretches& bytes) {
     std::optional<host::PendingOutput> pending = host::PendingOutput::create(target.c_str());
     if (!pending) throw CommandFailure(systemFailure("cannot create a new file beside " + target));
     if (!writeStretches(pending->file(), bytes) || !pending->file().close())
         throw CommandFailure(systemFailure("cannot write " + pending->path()));
-    // What reached the file is what was meant to.
-    if (!fileHolds(pending->path(), bytes))
-        throw CommandFailure(pending->path() + ": what was read back differs from what was written");
-    if (!pending->commit()) throw CommandFailure(systemFailure("cannot replace " + target));
+    return std::move(*pending);
+}
+
+void checkWritten(const host::PendingOutput& pending, const Stretches& bytes) {
+    if (!fileHolds(pending.path(), bytes))
+        throw CommandFailure(pending.path() + ": what was read back differs from what was written");
+}
+
+void writeOutput(const std::string& target, const Stretches& bytes) {
+    host::PendingOutput pending = writeBeside(target, bytes);
+    checkWritten(pending, bytes);
+    if (!pending.commit()) throw CommandFailure(systemFailure("cannot replace " + target));
 }
 
 }  // namespace ardane

@@ -83,6 +83,13 @@ void writeOutput(const std::string& target, std::span<const std::uint8_t> bytes)
 // The same for bytes given as stretches, one after another.
 void writeOutput(const std::string& target, const Stretches& bytes);
 
+// The steps of writeOutput apart, for a caller that checks more before the
+// commit: `bytes` written and closed in a new file beside `target`, which
+// is removed when the result is dropped uncommitted ...
+host::PendingOutput writeBeside(const std::string& target, const Stretches& bytes);
+// ... and read back and held against them.
+void checkWritten(const host::PendingOutput& pending, const Stretches& bytes);
+
 // `name` in `folder` ("." or empty: the name as it is), with the host's
 // separator between them where the folder does not end in one.
 std::string joinPath(const std::string& folder, const std::string& name);

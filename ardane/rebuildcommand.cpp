@@ -203,6 +203,8 @@ void Rebuild::readInputs() {
     listed.resize(groups.size());
     std::vector<std::function<void()>> jobs = {
         [&] {
+            // Its size first: an image of another size is not read at all.
+            if (inputSize(imagePath) != manifest.image.size) throw CommandFailure(notTheImage);
             image = readInput(imagePath);
             if (image.size() != manifest.image.size) throw CommandFailure(notTheImage);
             imageRead = true;
@@ -352,14 +354,8 @@ void Rebuild::makeNew() {
 
     // Written beside its target, then read back and held against what was
     // meant while the readers read it again, group by group.
-    pending = host::PendingOutput::create(options.output.c_str());
-    if (!pending) throw CommandFailure(systemFailure("cannot create a new file beside " + options.output));
-    if (!writeStretches(pending->file(), rebuilt.whole()) || !pending->file().close())
-        throw CommandFailure(systemFailure("cannot write " + pending->path()));
-    std::vector<std::function<void()>> checks = {[&] {
-        if (!fileHolds(pending->path(), rebuilt.whole()))
-            throw CommandFailure(pending->path() + ": what was read back differs from what was written");
-    }};
+    pending = writeBeside(options.output, rebuilt.whole());
+    std::vector<std::function<void()>> checks = {[&] { checkWritten(*pending, rebuilt.whole()); }};
     for (std::size_t g = 0; g < groups.size(); ++g) checks.push_back([&, g] { checkGroup(g, rebuilt); });
     host::runTogether(checks);
 }
