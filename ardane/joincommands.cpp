@@ -23,22 +23,25 @@ struct JoinOffsetsOptions {
 };
 
 void joinOffsets(const JoinOffsetsOptions& options) {
-    std::vector<ByteBuffer> segments;
+    // Every size held against the table's reach before any segment is read;
+    // each then read no larger than it was found.
     std::vector<std::uint64_t> sizes;
-    for (const std::string& path : options.segments) {
-        sizes.push_back(inputSize(path));
-        if (!musicsplit::offsetTableArchiveSize(sizes))
-            throw CommandFailure(options.archive + " would be larger than the offset table's 32-bit offsets reach");
-        segments.push_back(readInput(path));
+    for (const std::string& path : options.segments) sizes.push_back(inputSize(path));
+    const std::optional<Bytes> table = musicsplit::offsetTable(sizes);
+    if (!table) throw CommandFailure(options.archive + " would be larger than the offset table's 32-bit offsets reach");
+    std::vector<ByteBuffer> segments;
+    segments.reserve(sizes.size());
+    Stretches archive = {*table};
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        segments.push_back(readInput(options.segments[k], sizes[k]));
+        if (segments.back().size() != sizes[k]) throw CommandFailure(options.segments[k] + ": changed while it was read");
+        archive.push_back(segments.back());
     }
-    std::vector<musicsplit::ByteSpan> spans(segments.begin(), segments.end());
-    const auto archive = musicsplit::joinOffsetTable(spans);
-    if (!archive) throw CommandFailure(options.archive + " would be larger than the offset table's 32-bit offsets reach");
-    writeOutput(options.archive, *archive);
+    writeOutput(options.archive, archive);
     std::size_t empty = 0;
     for (const ByteBuffer& segment : segments) empty += segment.empty() ? 1 : 0;
-    std::printf("%s: %zu segments (%zu empty), %zu bytes\n", options.archive.c_str(), segments.size(), empty,
-                archive->size());
+    std::printf("%s: %zu segments (%zu empty), %llu bytes\n", options.archive.c_str(), segments.size(), empty,
+                static_cast<unsigned long long>(totalSize(archive)));
 }
 
 struct JoinTableOptions {

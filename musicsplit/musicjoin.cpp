@@ -41,19 +41,15 @@ std::optional<std::uint32_t> offsetTableArchiveSize(std::span<const std::uint64_
     return static_cast<std::uint32_t>(end);
 }
 
-std::optional<std::vector<std::uint8_t>> joinOffsetTable(std::span<const ByteSpan> segments) {
-    std::vector<std::uint64_t> sizes;
-    for (const ByteSpan& segment : segments) sizes.push_back(segment.size());
-    const std::optional<std::uint32_t> end = offsetTableArchiveSize(sizes);
-    if (!end) return std::nullopt;
-    std::vector<std::uint8_t> archive(*end);
-    std::size_t at = kEntrySize * segments.size();
-    for (std::size_t k = 0; k < segments.size(); ++k) {
-        kit::putLe32(archive.data() + kEntrySize * k, static_cast<std::uint32_t>(at));
-        if (!segments[k].empty()) std::copy(segments[k].begin(), segments[k].end(), archive.begin() + at);
-        at += segments[k].size();
+std::optional<std::vector<std::uint8_t>> offsetTable(std::span<const std::uint64_t> segmentSizes) {
+    if (!offsetTableArchiveSize(segmentSizes)) return std::nullopt;
+    std::vector<std::uint8_t> table(kEntrySize * segmentSizes.size());
+    std::uint64_t at = table.size();
+    for (std::size_t k = 0; k < segmentSizes.size(); ++k) {
+        kit::putLe32(table.data() + kEntrySize * k, static_cast<std::uint32_t>(at));
+        at += segmentSizes[k];
     }
-    return archive;
+    return table;
 }
 
 SizeTable tableForPieceCount(SizeTableArchive archive, std::size_t count) {

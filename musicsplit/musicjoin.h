@@ -27,9 +27,10 @@ using ByteSpan = std::span<const std::uint8_t>;
 // not fit in 32 bits.
 std::optional<std::uint32_t> offsetTableArchiveSize(std::span<const std::uint64_t> segmentSizes);
 
-// The offset-table archive of `segments`; nothing where
-// offsetTableArchiveSize gives nothing.
-std::optional<std::vector<std::uint8_t>> joinOffsetTable(std::span<const ByteSpan> segments);
+// The offset table of segments of these sizes, which follow it back to
+// back to make the archive; nothing where offsetTableArchiveSize gives
+// nothing.
+std::optional<std::vector<std::uint8_t>> offsetTable(std::span<const std::uint64_t> segmentSizes);
 
 // The table that `count` pieces select (44 or 62 pieces of MUSIC.DAT; 21
 // pieces of MDT, 30 of MDT.DAT); empty when no table has that count.

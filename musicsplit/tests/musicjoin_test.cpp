@@ -15,6 +15,16 @@ using fixtures::Bytes;
 
 namespace {
 
+// The archive of `segments`: their offset table, then the segments.
+std::optional<Bytes> joinOffsetTable(const std::vector<ByteSpan>& segments) {
+    std::vector<std::uint64_t> sizes;
+    for (const ByteSpan& segment : segments) sizes.push_back(segment.size());
+    std::optional<Bytes> archive = offsetTable(sizes);
+    if (archive)
+        for (const ByteSpan& segment : segments) archive->insert(archive->end(), segment.begin(), segment.end());
+    return archive;
+}
+
 TEST(JoinOffsetTable, EntriesAreSegmentStartsAndEmptySegmentsAreEmptySlots) {
     const Bytes a = fixtures::toBytes("abc");
     const Bytes b = fixtures::toBytes("hello");
