@@ -10,9 +10,9 @@
 
 namespace ardane {
 
-namespace {
-
 void printError(const std::string& message) { std::fprintf(stderr, "ardane: error: %s\n", message.c_str()); }
+
+namespace {
 
 // A command line without a subcommand, or whose first word is neither an
 // option nor a subcommand, is told so in words that point to the list.

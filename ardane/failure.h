@@ -26,4 +26,7 @@ public:
     const char* what() const noexcept override { return "failures reported"; }
 };
 
+// Prints `message` as that one line.
+void printError(const std::string& message);
+
 }  // namespace ardane

@@ -145,7 +145,7 @@ int checkFiles(const std::vector<std::string>& files) {
             allExact = allExact && check.exact();
         } catch (const CommandFailure& failure) {
             std::fflush(stdout);
-            std::fprintf(stderr, "ardane: error: %s\n", failure.what());
+            printError(failure.what());
             allExact = false;
         }
     }

@@ -16,7 +16,7 @@ void prepareConsole();
 bool isTerminal(std::FILE* stream);
 
 // The next byte of the stream, or EOF, without taking the stream's lock:
-// every program of the kit runs on one thread. Inline, for the decoder's
+// a stream is read by one thread only (the decoder's, which owns it). Inline, for the decoder's
 // loop over every byte; the one place where the platforms part in a header.
 #ifdef _WIN32
 inline int readByteUnlocked(std::FILE* in) { return _fgetc_nolock(in); }

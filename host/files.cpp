@@ -2,6 +2,7 @@
 // files_posix.cpp and files_windows.cpp.
 #include "host/files.h"
 
+#include <atomic>
 #include <memory>
 #include <random>
 #include <utility>
@@ -162,7 +163,7 @@ PendingOutput::~PendingOutput() { drop(); }
 // outputs and a random number: no earlier run, and no other run now, can
 // have taken it but by a chance drawn again on every attempt.
 std::optional<PendingOutput> PendingOutput::create(const char* target) {
-    static unsigned long counter = 0;
+    static std::atomic<unsigned long> counter = 0;  // pending outputs may be made side by side
     std::random_device seed;
     std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
     const std::string folder = folderOf(target);

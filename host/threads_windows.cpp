@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "host/internal.h"
@@ -36,7 +37,9 @@ void runOnThreads(std::span<const std::function<void()>> jobs) {
     // One wait takes at most MAXIMUM_WAIT_OBJECTS handles.
     for (std::size_t at = 0; at < threads.size(); at += MAXIMUM_WAIT_OBJECTS) {
         const DWORD count = static_cast<DWORD>(std::min<std::size_t>(MAXIMUM_WAIT_OBJECTS, threads.size() - at));
-        WaitForMultipleObjects(count, threads.data() + at, TRUE, INFINITE);
+        // The jobs use the caller's objects: nothing may return before they
+        // have ended, so a wait that fails is the end of the process.
+        if (WaitForMultipleObjects(count, threads.data() + at, TRUE, INFINITE) == WAIT_FAILED) std::abort();
     }
     for (const HANDLE thread : threads) CloseHandle(thread);
 }
