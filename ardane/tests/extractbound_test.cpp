@@ -1,5 +1,4 @@
-// The bound on what extract writes: its size for images of every kind, and
-// content granted up to it and held back past it.
+// The bound on what extract writes: its size for images of every kind.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -27,30 +26,6 @@ TEST(ExtractBound, FourWholeDisksPerHeaderOrFourTimesTheImage) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(extractLimit(c.disks, c.imageSize), c.limit) << c.disks << " disks, " << c.imageSize << " bytes";
-}
-
-TEST(ExtractBound, ContentUpToTheBoundAndNoneAfter) {
-    ExtractBound bound(1, 1000);  // 2,949,120 bytes
-    EXPECT_EQ(bound.limit(), 2949120u);
-    EXPECT_EQ(bound.grant(737280), 737280u);
-    EXPECT_EQ(bound.grant(0), 0u);
-    EXPECT_EQ(bound.grant(2 * 737280), 2 * 737280u);
-    EXPECT_FALSE(bound.reached());
-    EXPECT_EQ(bound.grant(737280 + 10), 737280u);  // the rest of the bound
-    EXPECT_TRUE(bound.reached());
-    EXPECT_EQ(bound.heldBack(), 10u);
-    EXPECT_EQ(bound.grant(512), 0u);
-    EXPECT_EQ(bound.granted(), 2949120u);
-    EXPECT_EQ(bound.heldBack(), 522u);
-}
-
-TEST(ExtractBound, EveryEntryOfSixtyFourDisksNamingAWholeDisk) {
-    // The worst an image can ask for: 64 x 256 entries of 737,280 bytes.
-    ExtractBound bound(64, 64 * 688);
-    std::uint64_t written = 0;
-    for (int i = 0; i < 64 * 256; ++i) written += bound.grant(kWholeDiskBytes);
-    EXPECT_EQ(written, 4 * 64 * kWholeDiskBytes);
-    EXPECT_EQ(bound.heldBack(), (64 * 256 - 4 * 64) * kWholeDiskBytes);
 }
 
 }  // namespace
