@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/console.h"
+#include "lzssformat.h"
 
 // The decoded output serves as the window. Bytes are produced into a ring
 // of 128 KiB whose index runs in step with the 12-bit write position (the
@@ -19,12 +20,12 @@
 
 namespace {
 
-constexpr std::uint32_t kWindowSize = 4096;
+using lzss::format::kItemsPerGroup;
+using lzss::format::kMaxLength;
+using lzss::format::kMinLength;
+using lzss::format::kStartPosition;
+using lzss::format::kWindowSize;
 constexpr std::uint32_t kWindowMask = kWindowSize - 1;
-constexpr std::uint32_t kStartPosition = kWindowSize - 18;
-constexpr std::uint32_t kMinLength = 3;
-constexpr std::uint32_t kMaxLength = 18;
-constexpr std::uint32_t kItemsPerGroup = 8;
 // The most a group can take (its flag byte and eight pairs) and produce.
 constexpr std::uint32_t kLargestGroupInput = 1 + 2 * kItemsPerGroup;
 constexpr std::uint32_t kLargestGroupOutput = kMaxLength * kItemsPerGroup;

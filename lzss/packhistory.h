@@ -17,12 +17,14 @@
 #include <memory>
 #include <span>
 
+#include "lzssformat.h"
+
 namespace lzss::packing {
 
-constexpr std::uint32_t kWindowSize = 4096;
-constexpr std::uint32_t kStartPosition = kWindowSize - 18;
-constexpr std::uint32_t kMinLength = 3;
-constexpr std::uint32_t kMaxLength = 18;
+using format::kMaxLength;
+using format::kMinLength;
+using format::kStartPosition;
+using format::kWindowSize;
 // What an item costs, its flag bit included: a stream of b bits takes
 // ceil(b / 8) bytes, so the fewest bits make the fewest bytes.
 constexpr std::uint64_t kLiteralBits = 9;
