@@ -142,10 +142,22 @@ std::optional<FileId> identityOf(const char* path) {
     return id;
 }
 
+// A link's own entry tells no size of what it reaches: that file is opened
+// (without any access, as identityOf does) and asked; a link that reaches
+// nothing has no size, as stat gives none on POSIX.
 std::optional<std::uint64_t> sizeOfName(const char* path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return std::nullopt;
-    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    const HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    LARGE_INTEGER size{};
+    const bool known = GetFileSizeEx(h, &size) != 0;
+    CloseHandle(h);
+    if (!known) return std::nullopt;
+    return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 // On one volume MoveFileExA replaces the target in one step. Across volumes
