@@ -115,30 +115,43 @@ struct TrackWalks::Walk {
 };
 
 // Which file positions hold a node: one bit per position, in pages made
-// where the first node of their stretch is read.
+// where the first node of their stretch is read, and for each page the
+// chains with a node there. A chain's positions grow, so it comes to a
+// page once.
 class TrackWalks::PositionSet {
 public:
     bool contains(std::int64_t position) const {
         if (position < 0) return false;
         const auto page = static_cast<std::size_t>(position >> kPageShift);
-        if (page >= pages.size() || !pages[page]) return false;
+        if (page >= pages.size() || !pages[page].bits) return false;
         const auto bit = static_cast<std::size_t>(position) & kPageMask;
-        return (pages[page][bit >> 6] >> (bit & 63)) & 1;
+        return (pages[page].bits[bit >> 6] >> (bit & 63)) & 1;
     }
 
-    void insert(std::int64_t position) {
+    void insert(std::int64_t position, std::uint32_t chain) {
         const auto page = static_cast<std::size_t>(position >> kPageShift);
         if (page >= pages.size()) pages.resize(page + 1);
-        if (!pages[page]) pages[page] = std::make_unique<std::uint64_t[]>(kPageWords);
+        Page& p = pages[page];
+        if (!p.bits) p.bits = std::make_unique<std::uint64_t[]>(kPageWords);
         const auto bit = static_cast<std::size_t>(position) & kPageMask;
-        pages[page][bit >> 6] |= std::uint64_t{1} << (bit & 63);
+        p.bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+        if (p.chains.empty() || p.chains.back() != chain) p.chains.push_back(chain);
+    }
+
+    // The chains with a node in the page of `position`, which the set holds.
+    const std::vector<std::uint32_t>& chainsNear(std::int64_t position) const {
+        return pages[static_cast<std::size_t>(position >> kPageShift)].chains;
     }
 
 private:
     static constexpr int kPageShift = 18;  // 256 Ki positions: 32 KiB of bits
     static constexpr std::size_t kPageMask = (std::size_t{1} << kPageShift) - 1;
     static constexpr std::size_t kPageWords = (std::size_t{1} << kPageShift) / 64;
-    std::vector<std::unique_ptr<std::uint64_t[]>> pages;
+    struct Page {
+        std::unique_ptr<std::uint64_t[]> bits;
+        std::vector<std::uint32_t> chains;
+    };
+    std::vector<Page> pages;
 };
 
 TrackWalks::TrackWalks(Reader read) : read(std::move(read)), positions(std::make_unique<PositionSet>()) {}
@@ -153,9 +166,9 @@ void TrackWalks::clear() {
 }
 
 // The node at `position`, which the position set holds: a binary search in
-// each chain, whose positions grow.
+// each chain with a node near it, whose positions grow.
 TrackWalks::Cursor TrackWalks::owner(std::int64_t position) const {
-    for (std::uint32_t c = 0; c < chains.size(); ++c) {
+    for (const std::uint32_t c : positions->chainsNear(position)) {
         const auto& nodes = chains[c].nodes;
         const auto it = std::lower_bound(nodes.begin(), nodes.end(), position,
                                          [](const WalkHeader& node, std::int64_t p) { return node.position < p; });
@@ -187,7 +200,7 @@ bool TrackWalks::readNext(std::uint32_t c, WalkEnd& end) {
     const std::uint32_t id = packId(header.c, header.h, header.r, header.n);
     chain.nodes.push_back({position, id, header.sectorCount, header.dataSize});
     chain.nextPosition = position + static_cast<std::int64_t>(kSectorHeaderSize) + header.dataSize;
-    positions->insert(position);
+    positions->insert(position, c);
     return true;
 }
 

@@ -15,7 +15,7 @@
 // twice that while the vectors grow, and a merge's buffer of up to 8 bytes
 // for each entry merged); a position set of one bit per byte of each
 // 256-KiB stretch of the file where a header was read (32 KiB per
-// stretch); per walk (at most one per track of each disk of the file) its
+// stretch) and 4 bytes for each chain with a header in the stretch; per walk (at most one per track of each disk of the file) its
 // slices, 12 bytes for each chain it passes, and a memo of 16 lookups, 256
 // bytes. No two headers held share a position and each lies whole in the
 // file, so there are never more than the file has bytes: at most about 75
@@ -29,7 +29,9 @@
 // other walks read it takes one search of the chain's index of ends, so a
 // walk costs the headers it reads plus its slices times log^2 n (at most
 // 32 sorted runs of n entries), never a step for each header it passes.
-// Each index entry is sorted in once and merged O(log n) times. A lookup
+// Each index entry is sorted in once and merged O(log n) times. A walk
+// that starts at, or reads its way to, a header another read searches the
+// chains with a header in that stretch for it. A lookup
 // is one search of the index of IDs per slice, or none when the memo holds
 // it.
 #pragma once
