@@ -10,19 +10,30 @@
 // in chains, and a walk is a list of slices of chains.
 //
 // Memory: for every header that some walk examines, however many walks
-// examine it, one 16-byte node and one 8-byte lookup entry (up to twice
-// that while the vectors grow); a position set of one bit per byte of each
-// 256-KiB stretch of the file where a header was read (32 KiB per
-// stretch); per walk (at most one per track of each disk of the file) its slices, 12 bytes for each
-// chain it passes, and a memo of 16 lookups, 256 bytes. No two headers held
-// share a position and each lies whole in the file, so there are never more
-// than the file has bytes: at most about 50 bytes per byte of the file.
-// Where the headers do not overlap, as in every real image, there is at
-// most one per 16 bytes, 3 bytes per byte of the file (a pool of 16-byte
-// dummy headers, the densest); a real track of 9 sectors of 512 bytes
-// takes 216 bytes. Time: each header is read from the file once, a walk of
-// k headers takes k steps over the chains, and a lookup one binary search
-// per slice, or none when the memo holds it.
+// examine it, one 16-byte node and, once its chain is searched, an 8-byte
+// entry in the chain's index of IDs and another in its index of ends (up to
+// twice that while the vectors grow, and a merge's buffer of up to 8 bytes
+// for each entry merged); a position set of one bit per byte of each
+// 256-KiB stretch of the file where a header was read (32 KiB per stretch)
+// and 4 bytes for each chain with a header in the stretch; per walk (at
+// most one per track of each disk of the file) its slices, 12 bytes for
+// each chain it passes, and a memo of 16 lookups, 256 bytes. No two headers
+// held share a position and each lies whole in the file, so there are never
+// more than the file has bytes: at most about 80 bytes per byte of the
+// file. Where the headers do not overlap, as in every real image, there is
+// at most one per 16 bytes, 4.5 bytes per byte of the file (a pool of
+// 16-byte dummy headers, the densest); a real track of 9 sectors of 512
+// bytes takes 216 bytes, 288 where its chain's ends are indexed too (only
+// where a walk comes to headers that another read).
+// Time: each header is read from the file once, and a walk takes one step
+// for each header it is the first to read; over the nodes of a chain that
+// other walks read it takes one search of the chain's index of ends, so a
+// walk costs the headers it reads plus its slices times log^2 n (at most
+// 32 sorted runs of n entries), never a step for each header it passes.
+// Each index entry is sorted in once and merged O(log n) times. A walk
+// that starts at, or reads its way to, a header another read finds its
+// chain among the chains with a header in that stretch. A lookup is one
+// search of the index of IDs per slice, or none when the memo holds it.
 #pragma once
 
 #include <array>
@@ -89,7 +100,6 @@ private:
     };
     class PositionSet;
 
-    bool reach(Cursor& at, WalkEnd& end);
     bool readNext(std::uint32_t chain, WalkEnd& end);
     Cursor owner(std::int64_t position) const;
 
