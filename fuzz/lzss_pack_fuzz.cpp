@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         LzssPacker other(fast ? LzssPacker::Mode::Smallest : LzssPacker::Mode::Fast);
         const Bytes otherStream = other.pack(data);
         expectDecodesBack(data, otherStream, fast ? "Smallest" : "Fast");
+        if (other.lastStats().forcedCommits != 0) fuzzing::finding("a forced commit");
         const std::size_t smallest = fast ? otherStream.size() : stream.size();
         const std::size_t fastSize = fast ? stream.size() : otherStream.size();
         if (smallest > fastSize) fuzzing::finding("Smallest is larger than Fast");
