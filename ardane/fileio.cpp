@@ -144,6 +144,7 @@ bool nameExists(const std::string& path) { return host::sizeOfName(path.c_str())
 
 bool writeStretches(host::File& file, const Stretches& bytes) {
     std::vector<std::uint8_t> gathered;  // a piece being gathered from short stretches
+    const auto most = static_cast<std::size_t>(std::min<std::uint64_t>(kWritePiece, totalSize(bytes)));
     for (const std::span<const std::uint8_t> stretch : bytes) {
         for (std::size_t at = 0; at < stretch.size();) {
             const std::size_t left = stretch.size() - at;
@@ -153,7 +154,7 @@ bool writeStretches(host::File& file, const Stretches& bytes) {
                 continue;
             }
             const std::size_t take = std::min(left, kWritePiece - gathered.size());
-            gathered.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(kWritePiece, totalSize(bytes))));
+            gathered.reserve(most);
             gathered.insert(gathered.end(), stretch.begin() + at, stretch.begin() + at + take);
             at += take;
             if (gathered.size() == kWritePiece) {
