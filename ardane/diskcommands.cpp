@@ -115,7 +115,8 @@ void printListing(const Listing& listing, const std::string& shownPath) {
 void list(const ListOptions& options) {
     const ByteBuffer image = readInput(options.image);
     std::unique_ptr<ImageReader> reader = ImageReader::open(options.image, layoutOption(options.layout));
-    const ImageListing listed = listImage(*reader, image, textOfPath(options.image));
+    const ImageListing listed = listImage(*reader, image, textOfPath(options.image), Hashes::All,
+                                          [&] { return ImageReader::open(options.image, layoutOption(options.layout)); });
     if (!options.json) {
         printListing(listed.listing, options.image);
         return;

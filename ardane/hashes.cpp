@@ -82,21 +82,25 @@ Digests Hasher::finish() {
 Expected<std::vector<Digests>> digestsOfEach(std::span<const Stretches> streams) {
     std::uint64_t total = 0;
     for (const Stretches& stream : streams) total += totalSize(stream);
-    // The first group: the streams up to the one that reaches half the bytes.
-    std::size_t cut = 0;
-    for (std::uint64_t sum = 0; cut < streams.size() && 2 * sum < total; ++cut) sum += totalSize(streams[cut]);
-    const std::span<const Stretches> groups[] = {streams.first(cut), streams.subspan(cut)};
-    const std::size_t firsts[] = {0, cut};
-
+    // Up to kGroups runs of streams of about equal bytes: a group ends with
+    // the stream that reaches its share of the whole.
+    constexpr std::uint64_t kGroups = 4;
     struct Task {
         Algorithms algorithms;
         std::span<const Stretches> streams;
         std::size_t first;  // the index of its first stream
     };
     std::vector<Task> tasks;
-    for (const Algorithms algorithms : {Algorithms::Md5, Algorithms::Crc32AndSha1})
-        for (std::size_t g = 0; g < 2; ++g)
-            if (!groups[g].empty()) tasks.push_back({algorithms, groups[g], firsts[g]});
+    std::size_t first = 0;
+    std::uint64_t sum = 0;
+    for (std::uint64_t g = 1; g <= kGroups && first < streams.size(); ++g) {
+        std::size_t end = first;
+        while (end < streams.size() && (g == kGroups || kGroups * sum < g * total)) sum += totalSize(streams[end++]);
+        if (end == first) continue;
+        for (const Algorithms algorithms : {Algorithms::Md5, Algorithms::Crc32AndSha1})
+            tasks.push_back({algorithms, streams.subspan(first, end - first), first});
+        first = end;
+    }
     std::vector<Hasher> hashers;  // made here, where a failure can be told
     for (const Task& task : tasks) {
         Expected<Hasher> hasher = Hasher::create(task.algorithms);

@@ -55,11 +55,10 @@ private:
 std::string lowerHex(std::span<const std::uint8_t> bytes);
 
 // All three of each stream (its stretches hashed one after another),
-// computed side by side (host::runTogether): MD5
-// apart from CRC32 and SHA-1, and each of the two over the streams up to
-// half of all the bytes (an image listed first and its entries after it:
-// the image) apart from those after them. Four threads at most; the same
-// digests on one.
+// computed side by side (host::runTogether): MD5 apart from CRC32 and
+// SHA-1, and each of the two over up to four runs of streams of about
+// equal bytes (a run ends with the stream that reaches its share). Eight
+// threads at most; the same digests on one.
 Expected<std::vector<Digests>> digestsOfEach(std::span<const Stretches> streams);
 
 // All three of one buffer, as digestsOfEach computes them.

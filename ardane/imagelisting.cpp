@@ -1,13 +1,16 @@
 #include "imagelisting.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "datadirectory.h"
 #include "extractnames.h"
 #include "failure.h"
 #include "hashes.h"
+#include "host/threads.h"
 #include "programdirectory.h"
 
 namespace ardane {
@@ -68,6 +71,26 @@ void listProgramDisk(ImageReader& reader, ImageListing& out) {
     out.pieces.push_back(std::move(pieces));
 }
 
+// The digests of every entry, hashed side by side; entries often name the
+// same sectors, and their bytes are hashed once. With `image`'s own first
+// where `withImage`.
+void addDigestsOf(std::span<const std::uint8_t> image, ImageListing& out, bool withImage) {
+    std::map<std::vector<Piece>, std::size_t, PiecesLess> slots;  // each stream's place in `streams`
+    std::vector<Stretches> streams;
+    if (withImage) streams.push_back({image});
+    for (const auto& disk : out.pieces)
+        for (const std::vector<Piece>& pieces : disk)
+            if (slots.emplace(pieces, streams.size()).second) streams.push_back(stretchesOf(image, pieces));
+    Expected<std::vector<Digests>> digests = digestsOfEach(streams);
+    if (!digests) throw CommandFailure(digests.error());
+    if (withImage) out.listing.image.digests = digests.value()[0];
+    for (std::size_t d = 0; d < out.pieces.size(); ++d)
+        for (std::size_t k = 0; k < out.pieces[d].size(); ++k)
+            out.listing.disks[d].entries[k].digests = digests.value()[slots.at(out.pieces[d][k])];
+}
+
+void addEntryDigests(std::span<const std::uint8_t> image, ImageListing& out) { addDigestsOf(image, out, false); }
+
 }  // namespace
 
 Stretches stretchesOf(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces) {
@@ -90,21 +113,8 @@ std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std:
     return bytes;
 }
 
-// The digests of the image and of every entry, all hashed side by side;
-// entries often name the same sectors, and their bytes are hashed once.
-void addDigests(std::span<const std::uint8_t> image, ImageListing& out) {
-    std::map<std::vector<Piece>, std::size_t, PiecesLess> slots;  // each stream's place in `streams`
-    std::vector<Stretches> streams = {{image}};
-    for (const auto& disk : out.pieces)
-        for (const std::vector<Piece>& pieces : disk)
-            if (slots.emplace(pieces, streams.size()).second) streams.push_back(stretchesOf(image, pieces));
-    Expected<std::vector<Digests>> digests = digestsOfEach(streams);
-    if (!digests) throw CommandFailure(digests.error());
-    out.listing.image.digests = digests.value()[0];
-    for (std::size_t d = 0; d < out.pieces.size(); ++d)
-        for (std::size_t k = 0; k < out.pieces[d].size(); ++k)
-            out.listing.disks[d].entries[k].digests = digests.value()[slots.at(out.pieces[d][k])];
-}
+
+void addDigests(std::span<const std::uint8_t> image, ImageListing& out) { addDigestsOf(image, out, true); }
 
 ImageListing listDisks(ImageReader& reader, std::span<const int> disks) {
     ImageListing out;
@@ -117,14 +127,65 @@ ImageListing listDisks(ImageReader& reader, std::span<const int> disks) {
     return out;
 }
 
+namespace {
+
+constexpr std::size_t kMostReaders = 8;
+
+// The data disks `disks` listed in runs side by side, the first run by
+// `reader` and each other by a reader `another` opens; the runs' listings
+// joined in order.
+ImageListing listTogether(ImageReader& reader, const std::vector<int>& disks,
+                          const std::function<std::unique_ptr<ImageReader>()>& another) {
+    const std::size_t runs = another ? std::min(kMostReaders, disks.size()) : 1;
+    if (runs <= 1) return listDisks(reader, disks);
+    std::vector<ImageListing> parts(runs);
+    std::vector<std::unique_ptr<ImageReader>> readers(runs);
+    std::vector<std::function<void()>> jobs;
+    for (std::size_t r = 0; r < runs; ++r) {
+        jobs.push_back([&, r] {
+            const std::size_t from = disks.size() * r / runs;
+            const std::size_t to = disks.size() * (r + 1) / runs;
+            const std::vector<int> run(disks.begin() + static_cast<std::ptrdiff_t>(from),
+                                       disks.begin() + static_cast<std::ptrdiff_t>(to));
+            if (r > 0) readers[r] = another();
+            parts[r] = listDisks(r == 0 ? reader : *readers[r], run);
+        });
+    }
+    host::runTogether(jobs);
+    ImageListing out = std::move(parts[0]);
+    for (std::size_t r = 1; r < runs; ++r) {
+        for (ListedDisk& disk : parts[r].listing.disks) out.listing.disks.push_back(std::move(disk));
+        for (auto& pieces : parts[r].pieces) out.pieces.push_back(std::move(pieces));
+        out.directories.merge(parts[r].directories);
+    }
+    return out;
+}
+
+}  // namespace
+
 ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
-                       Hashes hashes) {
+                       Hashes hashes, const std::function<std::unique_ptr<ImageReader>()>& another) {
     std::vector<int> disks;
     if (reader.layout() == Layout::Data)
         for (int disk = 0; disk < reader.diskCount(); ++disk) disks.push_back(disk);
-    ImageListing out = listDisks(reader, disks);
-    out.listing.image = {shownPath, image.size(), {}};
-    if (hashes == Hashes::All) addDigests(image, out);
+    if (hashes == Hashes::None) {
+        ImageListing out = listTogether(reader, disks, another);
+        out.listing.image = {shownPath, image.size(), {}};
+        return out;
+    }
+    // The image hashed while its disks are listed and their entries hashed.
+    ImageListing out;
+    std::optional<Expected<Digests>> whole;
+    const std::function<void()> jobs[] = {
+        [&] {
+            out = listTogether(reader, disks, another);
+            addEntryDigests(image, out);
+        },
+        [&] { whole = digestsOf(image); },
+    };
+    host::runTogether(jobs);
+    if (!whole->ok()) throw CommandFailure(whole->error());
+    out.listing.image = {shownPath, image.size(), whole->value()};
     return out;
 }
 

@@ -4,7 +4,9 @@
 // extract writes it and its files, rebuild reads a new image back with it.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,8 +34,12 @@ enum class Hashes { All, None };
 // `image` is the whole file the reader reads; `shownPath` the image's path as
 // UTF-8 text, for the listing. CommandFailure when the program disk's
 // directory cannot be read in full.
+// `another`, where given, opens one more reader of the same image: the
+// data disks are then listed in up to eight runs side by side, each by a
+// reader of its own, with the same result.
 ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
-                       Hashes hashes = Hashes::All);
+                       Hashes hashes = Hashes::All,
+                       const std::function<std::unique_ptr<ImageReader>()>& another = {});
 
 // The digests of the image and of every entry of `out`, which a listing
 // made with Hashes::None left empty.
