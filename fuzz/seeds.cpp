@@ -10,7 +10,7 @@ namespace fuzzseeds {
 
 std::vector<TargetSeeds> allSeeds() {
     std::vector<TargetSeeds> all;
-    for (auto&& group : {diskSeeds(), lzssSeeds(), musicSeeds(), ardaneSeeds()})
+    for (auto&& group : {diskSeeds(), lzssSeeds(), musicSeeds(), ardaneSeeds(), patchSeeds()})
         for (auto& target : group) all.push_back(target);
     return all;
 }

@@ -23,6 +23,7 @@ std::vector<TargetSeeds> diskSeeds();
 std::vector<TargetSeeds> musicSeeds();
 std::vector<TargetSeeds> lzssSeeds();
 std::vector<TargetSeeds> ardaneSeeds();
+std::vector<TargetSeeds> patchSeeds();
 
 std::vector<TargetSeeds> allSeeds();
 

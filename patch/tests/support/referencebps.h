@@ -27,8 +27,12 @@ namespace patchtest {
 using Bytes = std::vector<std::uint8_t>;
 
 // The target, or nothing when the patch is not one this source takes
-// (any CRC, size or bound wrong).
-inline std::optional<Bytes> referenceApply(const Bytes& patch, const Bytes& source) {
+// (any CRC, size or bound wrong; a target of more than `maxTarget` bytes).
+// Without `checkTargetCrc` the target's CRC32 is not held against the
+// patch's.
+inline std::optional<Bytes> referenceApply(const Bytes& patch, const Bytes& source,
+                                           std::uint64_t maxTarget = std::uint64_t{1} << 30,
+                                           bool checkTargetCrc = true) {
     if (patch.size() < 4 + 3 + 12) return std::nullopt;
     if (patch[0] != 'B' || patch[1] != 'P' || patch[2] != 'S' || patch[3] != '1') return std::nullopt;
     const std::size_t actionsEnd = patch.size() - 12;
@@ -56,7 +60,7 @@ inline std::optional<Bytes> referenceApply(const Bytes& patch, const Bytes& sour
     const std::uint64_t sourceSize = readNumber();
     const std::uint64_t targetSize = readNumber();
     const std::uint64_t metadataSize = readNumber();
-    if (bad || sourceSize != source.size() || targetSize > (std::uint64_t{1} << 30)) return std::nullopt;
+    if (bad || sourceSize != source.size() || targetSize > maxTarget) return std::nullopt;
     if (metadataSize > actionsEnd - at) return std::nullopt;
     at += metadataSize;
     if (crc32(std::span(patch).first(patch.size() - 4)) != le32At(patch.size() - 4)) return std::nullopt;
@@ -97,7 +101,7 @@ inline std::optional<Bytes> referenceApply(const Bytes& patch, const Bytes& sour
         }
     }
     if (target.size() != targetSize) return std::nullopt;
-    if (crc32(target) != le32At(patch.size() - 8)) return std::nullopt;
+    if (checkTargetCrc && crc32(target) != le32At(patch.size() - 8)) return std::nullopt;
     return target;
 }
 
