@@ -5,9 +5,11 @@
 namespace patch {
 
 MatchChains::MatchChains(std::span<const std::uint8_t> data) : data(data) {
-    // About one head per position, within 2^12 to 2^22.
+    // About one head per position, within 2^12 to 2^18: with 2^22 heads a
+    // 2 MB image took 54 ms to encode and 53 MB, with 2^18 29 ms and 30 MB,
+    // the patch the same (bench/patch.sh).
     bits = 12;
-    while (bits < 22 && (std::size_t{1} << bits) < data.size()) ++bits;
+    while (bits < 18 && (std::size_t{1} << bits) < data.size()) ++bits;
     heads.assign(std::size_t{1} << bits, 0);
     links.assign(data.size(), 0);
 }
