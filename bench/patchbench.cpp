@@ -68,7 +68,9 @@ Image cut(Bytes bytes) {
 // end again, so that later files move as the BPS sees them.
 Image translate(const Image& original) {
     const Bytes text = patchtest::randomBytes(4000, 77);
-    const auto piece = [&](std::size_t from, std::size_t n) { return Bytes(text.begin() + from, text.begin() + from + n); };
+    const auto piece = [&](std::size_t from, std::size_t n) {
+        return Bytes(text.begin() + from, text.begin() + from + n);
+    };
     std::vector<Bytes> files = original.files;
     files[3] = patchtest::applyEdits(files[3], {{1000, 200, piece(0, 200)}, {9000, 120, piece(200, 180)}});
     files[10] = patchtest::applyEdits(files[10], {{500, 300, piece(400, 450)}, {20000, 64, piece(900, 30)}});

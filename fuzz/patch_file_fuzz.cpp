@@ -35,7 +35,8 @@ void checkRead(const patch::FilePatch& model, std::span<const std::uint8_t> body
         for (std::size_t k = 0; k < original.size(); ++k) original[k] = static_cast<std::uint8_t>(k * 7 + f.entry);
         const auto edited = patch::applyFileDelta(f.delta, original, kLimit);
         if (edited.ok() && edited.value->size() != f.editedSize) fuzzing::finding("a delta makes another size");
-        if (!edited.ok() && f.editedSize <= kLimit && edited.error.empty()) fuzzing::finding("a refusal without a reason");
+        if (!edited.ok() && f.editedSize <= kLimit && edited.error.empty())
+            fuzzing::finding("a refusal without a reason");
     }
 }
 
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!read.ok() || !(*read.value == model)) fuzzing::finding("a written patch does not read back as itself");
         for (int k = 0; k < 2; ++k) {
             const auto made = patch::applyFileDelta(model.files[k].delta, k == 0 ? original : edited, kLimit);
-            if (!made.ok() || *made.value != (k == 0 ? edited : original)) fuzzing::finding("a delta does not make its file");
+            if (!made.ok() || *made.value != (k == 0 ? edited : original))
+                fuzzing::finding("a delta does not make its file");
         }
         return 0;
     }

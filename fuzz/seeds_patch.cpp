@@ -69,7 +69,8 @@ std::vector<TargetSeeds> patchSeeds() {
         bps.seeds.push_back({c.name + ".apply", framed(0, c.original, p)});
         bps.seeds.push_back({c.name + ".actions", framed(1, c.original, p)});
         bps.seeds.push_back({c.name + ".make", framed(2, c.original, c.edited)});
-        bps.seeds.push_back({c.name + ".plain", framed(0, c.original, patchtest::referenceTargetReadOnly(c.original, c.edited))});
+        bps.seeds.push_back(
+            {c.name + ".plain", framed(0, c.original, patchtest::referenceTargetReadOnly(c.original, c.edited))});
         const Bytes whole = *patch::writePatch(modelOf(c), kCrc).value;
         Bytes plain = {0};
         plain.insert(plain.end(), whole.begin(), whole.end());

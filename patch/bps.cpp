@@ -24,8 +24,8 @@ std::string crcText(std::uint32_t crc) {
     return text;
 }
 
-Result<Bytes> encodeBps(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target,
-                        const Crc32& crc32, std::span<const std::uint8_t> metadata) {
+Result<Bytes> encodeBps(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target, const Crc32& crc32,
+                        std::span<const std::uint8_t> metadata) {
     if (source.size() > kMaxEncodedSize || target.size() > kMaxEncodedSize)
         return Result<Bytes>::failure("a file of more than 4 GiB cannot be encoded");
     Bytes out(std::begin(kBpsMagic), std::end(kBpsMagic));
@@ -82,8 +82,8 @@ Result<Bytes> applyBps(std::span<const std::uint8_t> patch, std::span<const std:
     if (sourceCrc != h.sourceCrc32)
         return R::failure("source CRC32 expected " + crcText(h.sourceCrc32) + ", found " + crcText(sourceCrc));
     if (h.targetSize > maxTargetSize)
-        return R::failure("target size " + sizeText(h.targetSize) + " exceeds the limit of " +
-                          sizeText(maxTargetSize) + " bytes");
+        return R::failure("target size " + sizeText(h.targetSize) + " exceeds the limit of " + sizeText(maxTargetSize) +
+                          " bytes");
     Bytes target(static_cast<std::size_t>(h.targetSize));
     const std::string failure = applyActions(h.actions, source, target);
     if (!failure.empty()) return R::failure(failure);

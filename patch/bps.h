@@ -29,8 +29,8 @@ inline constexpr std::uint8_t kBpsMagic[4] = {'B', 'P', 'S', '1'};
 // A patch that turns `source` into `target`; fails only for an input of
 // more than kMaxEncodedSize bytes. Deterministic: the same inputs give the
 // same bytes.
-Result<Bytes> encodeBps(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target,
-                        const Crc32& crc32, std::span<const std::uint8_t> metadata = {});
+Result<Bytes> encodeBps(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target, const Crc32& crc32,
+                        std::span<const std::uint8_t> metadata = {});
 
 // What a BPS patch says of itself, read without applying it: its spans lie
 // in the patch passed in.

@@ -34,7 +34,9 @@ class Writer {
 public:
     explicit Writer(Bytes& out) : out(out) {}
 
-    void action(Action kind, std::size_t length) { putNumber(out, (std::uint64_t{length} - 1) << 2 | static_cast<std::uint64_t>(kind)); }
+    void action(Action kind, std::size_t length) {
+        putNumber(out, (std::uint64_t{length} - 1) << 2 | static_cast<std::uint64_t>(kind));
+    }
     void literal(std::span<const std::uint8_t> bytes) {
         if (bytes.empty()) return;
         action(Action::TargetRead, bytes.size());
@@ -73,7 +75,8 @@ void encodeActions(std::span<const std::uint8_t> source, std::span<const std::ui
         };
         if (t < source.size()) {
             const std::size_t length = commonLength(source.data() + t, key, std::min(left, source.size() - t));
-            if (length >= kMinSourceRead) weigh(Action::SourceRead, t, length, numberLength(std::uint64_t{length - 1} << 2));
+            if (length >= kMinSourceRead)
+                weigh(Action::SourceRead, t, length, numberLength(std::uint64_t{length - 1} << 2));
         }
         const auto inSource = sourceChains.longest(key, left, source.size(), best.length);
         if (inSource.length != 0)

@@ -163,7 +163,8 @@ Result<Bytes> writeBody(const FilePatch& patch) {
         const FileRecord& f = patch.files[k];
         const std::string which = "file record " + std::to_string(k) + ": ";
         if (f.name.size() > 255) return R::failure(which + "a name of more than 255 bytes");
-        if (f.before.index() != f.after.index()) return R::failure(which + "the places before and after differ in layout");
+        if (f.before.index() != f.after.index())
+            return R::failure(which + "the places before and after differ in layout");
         if (f.delta.size() > kMax32) return R::failure(which + "a delta of 4 GiB or more");
         const Result<std::uint64_t> declared = fileDeltaSize(f.delta);
         if (!declared.ok() || *declared.value != f.editedSize)
@@ -206,7 +207,8 @@ Result<FilePatch> readBody(std::span<const std::uint8_t> body) {
         const auto name = in.bytes(in.le(1, "a file record"), "a file record");
         f.name.assign(name.begin(), name.end());
         const auto layout = static_cast<std::uint8_t>(in.le(1, "a file record"));
-        if (in.ok() && layout > 1) in.fail("file record " + std::to_string(k) + ": unknown layout " + std::to_string(layout));
+        if (in.ok() && layout > 1)
+            in.fail("file record " + std::to_string(k) + ": unknown layout " + std::to_string(layout));
         f.before = in.place(layout, "a file record");
         f.after = in.place(layout, "a file record");
         f.original = in.stamp("a file record");
@@ -241,8 +243,7 @@ Result<FilePatch> readPatch(std::span<const std::uint8_t> bytes, const Crc32& cr
     using R = Result<FilePatch>;
     const Result<PatchHeader> header = readHeader(bytes);
     if (!header.ok()) return R::failure(header.error);
-    if (header.value->storage != Storage::Plain)
-        return R::failure("patch body is a zlib stream: inflate it first");
+    if (header.value->storage != Storage::Plain) return R::failure("patch body is a zlib stream: inflate it first");
     const auto body = bytes.subspan(kHeaderSize);
     if (body.size() != header.value->bodySize)
         return R::failure(body.size() < header.value->bodySize ? "patch truncated" : "bytes after the patch body");

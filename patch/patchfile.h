@@ -57,15 +57,15 @@ struct ProgramPlace {
 using Place = std::variant<DataPlace, ProgramPlace>;
 
 struct FileRecord {
-    std::uint16_t disk = 0;   // the disk's index in the image, from 0
-    std::uint16_t entry = 0;  // the entry's index in its directory, from 0
+    std::uint16_t disk = 0;          // the disk's index in the image, from 0
+    std::uint16_t entry = 0;         // the entry's index in its directory, from 0
     std::vector<std::uint8_t> name;  // the entry's name bytes as stored (at most 255)
-    Place before;             // the entry as it is in the original
-    Place after;              // the entry as it must become; the same layout
-    Stamp original;           // of the bytes extract writes for the original file
+    Place before;                    // the entry as it is in the original
+    Place after;                     // the entry as it must become; the same layout
+    Stamp original;                  // of the bytes extract writes for the original file
     std::uint64_t editedSize = 0;
     std::uint32_t editedCrc32 = 0;
-    Bytes delta;              // filedelta.h; declares editedSize
+    Bytes delta;  // filedelta.h; declares editedSize
     bool operator==(const FileRecord&) const = default;
 };
 

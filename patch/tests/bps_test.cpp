@@ -86,9 +86,7 @@ TEST(Bps, AppliesPatchesFromOtherEncoders) {
     };
     const std::vector<Case> cases = {
         {"source_read", {'a', 'b', 'c', 'X'}, {{0, 3}, {1, 1, 0, {'X'}}}},
-        {"source_copy_back_and_forth",
-         {'h', 'i', 'j', 'a', 'b', 'e', 'f'},
-         {{2, 3, 7}, {2, 2, -10}, {2, 2, 2}}},
+        {"source_copy_back_and_forth", {'h', 'i', 'j', 'a', 'b', 'e', 'f'}, {{2, 3, 7}, {2, 2, -10}, {2, 2, 2}}},
         {"target_copy_run", {'Z', 'Z', 'Z', 'Z', 'Z', 'Z'}, {{1, 1, 0, {'Z'}}, {3, 5, 0}}},
         {"target_copy_back",
          {'q', 'r', 's', 'c', 'd', 'r', 's', 'q'},
@@ -107,8 +105,8 @@ TEST(Bps, AppliesPatchesFromOtherEncoders) {
     }
     for (const auto& c : patchtest::editCases()) {
         SCOPED_TRACE(c.name);
-        const auto applied = patch::applyBps(patchtest::referenceTargetReadOnly(c.original, c.edited), c.original,
-                                             kLimit, kCrc);
+        const auto applied =
+            patch::applyBps(patchtest::referenceTargetReadOnly(c.original, c.edited), c.original, kLimit, kCrc);
         ASSERT_TRUE(applied.ok()) << applied.error;
         EXPECT_EQ(*applied.value, c.edited);
     }
@@ -183,34 +181,44 @@ TEST(Bps, RefusesHostilePatches) {
     const std::vector<Case> cases = {
         {"empty", {}, source, "patch truncated"},
         {"magic_only", {'B', 'P', 'S', '1'}, source, "patch truncated"},
-        {"another_version", [&] { Bytes b = good; b[3] = '2'; return b; }(), source,
-         "not a BPS patch (no \"BPS1\" at its start)"},
+        {"another_version",
+         [&] {
+             Bytes b = good;
+             b[3] = '2';
+             return b;
+         }(),
+         source, "not a BPS patch (no \"BPS1\" at its start)"},
         {"bad_patch_crc", badPatchCrc, source,
-         "patch CRC32 expected " + patch::crcText(patchtest::crc32(std::span(good).first(good.size() - 4)) ^ 0x01000000u) +
-             ", found " + patch::crcText(patchtest::crc32(std::span(good).first(good.size() - 4)))},
-        {"other_source", good, Bytes(source.size(), 0), "source CRC32 expected " + patch::crcText(patchtest::crc32(source)) +
-                                                            ", found " + patch::crcText(wrongCrc)},
-        {"shorter_source", good, Bytes(source.begin(), source.end() - 1),
-         "source size expected 4000, found 3999"},
+         "patch CRC32 expected " +
+             patch::crcText(patchtest::crc32(std::span(good).first(good.size() - 4)) ^ 0x01000000u) + ", found " +
+             patch::crcText(patchtest::crc32(std::span(good).first(good.size() - 4)))},
+        {"other_source", good, Bytes(source.size(), 0),
+         "source CRC32 expected " + patch::crcText(patchtest::crc32(source)) + ", found " + patch::crcText(wrongCrc)},
+        {"shorter_source", good, Bytes(source.begin(), source.end() - 1), "source size expected 4000, found 3999"},
         {"target_crc", p, source, ""},
         {"claims_a_terabyte", hugeTarget, source, "target size 1099511627776 exceeds the limit of 4194304 bytes"},
         {"number_too_long", longNumber, source, "a size in the patch is too large"},
-        {"writes_past_target", hand(eight, {{1, 8, 0, eight}, {0, 1}}), source, "target would exceed its declared size"},
+        {"writes_past_target", hand(eight, {{1, 8, 0, eight}, {0, 1}}), source,
+         "target would exceed its declared size"},
         {"stops_short", hand(eight, {{1, 4, 0, Bytes(4, 'x')}}), source, "target falls short of its declared size"},
-        {"source_read_past_end", [&] {
+        {"source_read_past_end",
+         [&] {
              Bytes t(source.size() + 1, 0);
              return patchtest::referenceAssemble(source, t, {{0, source.size() + 1}});
-         }(), source, "SourceRead past the end of the source"},
+         }(),
+         source, "SourceRead past the end of the source"},
         {"source_copy_before_start", hand(eight, {{2, 8, -1}}), source, "SourceCopy outside the source"},
         {"source_copy_past_end", hand(eight, {{2, 8, 3995}}), source, "SourceCopy outside the source"},
         {"target_copy_unwritten", hand(eight, {{3, 8, 0}}), source, "TargetCopy outside the bytes written so far"},
         {"target_copy_ahead", hand(eight, {{1, 2, 0, {'x', 'x'}}, {3, 6, 2}}), source,
          "TargetCopy outside the bytes written so far"},
-        {"literal_past_actions", [&] {
+        {"literal_past_actions",
+         [&] {
              Bytes b = hand(eight, {{1, 8, 0, eight}});
              b.erase(b.end() - 13);  // one literal byte less
              return refooted(b, source, eight);
-         }(), source, "patch truncated"},
+         }(),
+         source, "patch truncated"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +235,8 @@ TEST(Bps, RefusesHostilePatches) {
 
 TEST(Bps, RefusesEveryTruncation) {
     const Bytes source = patchtest::imageLike(3000, 8);
-    const Bytes target = patchtest::applyEdits(source, {{100, 10, {7, 7, 7}}, {2000, 0, patchtest::randomBytes(50, 1)}});
+    const Bytes target =
+        patchtest::applyEdits(source, {{100, 10, {7, 7, 7}}, {2000, 0, patchtest::randomBytes(50, 1)}});
     const Bytes good = encode(source, target);
     for (std::size_t n = 0; n < good.size(); ++n) {
         SCOPED_TRACE("cut to " + std::to_string(n));

@@ -62,8 +62,7 @@ TEST(FileDelta, RefusesHostileDeltas) {
     };
     const std::vector<Case> cases = {
         {"empty", {}, 1u << 20, "file delta truncated"},
-        {"over_the_bound", good, edited.size() - 1,
-         "edited file's size 1999 exceeds the limit of 1998 bytes"},
+        {"over_the_bound", good, edited.size() - 1, "edited file's size 1999 exceeds the limit of 1998 bytes"},
         {"claims_gigabytes", numbers({std::uint64_t{3} << 32, 0}), 1u << 20,
          "edited file's size 12884901888 exceeds the limit of 1048576 bytes"},
         {"size_too_large", {0, 0, 0, 0, 0, 0, 0, 0, 0x80}, 1u << 20, "a file delta's size is too large"},

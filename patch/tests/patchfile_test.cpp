@@ -69,8 +69,8 @@ TEST(PatchFile, ReadsBackAsWritten) {
 
 TEST(PatchFile, HeaderSaysHowTheBodyIsStored) {
     const Bytes body = *patch::writeBody(sampleModel()).value;
-    const Bytes header = patch::writeHeader({patch::kPatchVersion, patch::Storage::Zlib,
-                                             static_cast<std::uint32_t>(body.size()), patchtest::crc32(body)});
+    const Bytes header = patch::writeHeader(
+        {patch::kPatchVersion, patch::Storage::Zlib, static_cast<std::uint32_t>(body.size()), patchtest::crc32(body)});
     ASSERT_EQ(header.size(), patch::kHeaderSize);
     EXPECT_EQ(Bytes(header.begin(), header.begin() + 6), (Bytes{'A', 'R', 'D', 'P', 1, 1}));
     EXPECT_EQ(header[6] | header[7] << 8 | header[8] << 16 | header[9] << 24, static_cast<int>(body.size()));
@@ -98,8 +98,8 @@ TEST(PatchFile, RefusesModelsItCannotWrite) {
 
 // A plain patch of `body`, its header's size and CRC32 true.
 Bytes framed(const Bytes& body, std::uint8_t version = patch::kPatchVersion) {
-    Bytes out = patch::writeHeader({version, patch::Storage::Plain, static_cast<std::uint32_t>(body.size()),
-                                    patchtest::crc32(body)});
+    Bytes out = patch::writeHeader(
+        {version, patch::Storage::Plain, static_cast<std::uint32_t>(body.size()), patchtest::crc32(body)});
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }
@@ -127,19 +127,37 @@ TEST(PatchFile, RefusesHostilePatches) {
         {"not_a_patch", {'B', 'P', 'S', '1', 1, 2, 3}, "not a file-level patch (no \"ARDP\" at its start)"},
         {"header_cut", Bytes(good.begin(), good.begin() + 9), "patch truncated in its header"},
         {"unknown_version", framed(body, 2), "patch version 2 is not known (this reads version 1)"},
-        {"unknown_storage", [&] { Bytes b = good; b[5] = 7; return b; }(), "patch body stored in an unknown way (7)"},
+        {"unknown_storage",
+         [&] {
+             Bytes b = good;
+             b[5] = 7;
+             return b;
+         }(),
+         "patch body stored in an unknown way (7)"},
         {"body_cut", Bytes(good.begin(), good.end() - 1), "patch truncated"},
-        {"body_longer", [&] { Bytes b = good; b.push_back(0); return b; }(), "bytes after the patch body"},
-        {"bad_crc", badCrc, "patch CRC32 expected " + patch::crcText(patchtest::crc32(body)) + ", found " +
-                                patch::crcText(patchtest::crc32(Bytes(badCrc.begin() + patch::kHeaderSize, badCrc.end())))},
+        {"body_longer",
+         [&] {
+             Bytes b = good;
+             b.push_back(0);
+             return b;
+         }(),
+         "bytes after the patch body"},
+        {"bad_crc", badCrc,
+         "patch CRC32 expected " + patch::crcText(patchtest::crc32(body)) + ", found " +
+             patch::crcText(patchtest::crc32(Bytes(badCrc.begin() + patch::kHeaderSize, badCrc.end())))},
         {"title_claims_gigabytes", changed(3, 0x7f), "patch truncated in the title"},
         {"count_claims_millions", changed(countAt + 2, 0x10),
-         "patch truncated: 1048579 file records claimed, room for " +
-             std::to_string((body.size() - firstRecord) / 61)},
+         "patch truncated: 1048579 file records claimed, room for " + std::to_string((body.size() - firstRecord) / 61)},
         {"unknown_layout", changed(layoutAt, 2), "file record 0: unknown layout 2"},
         {"delta_size_unlike_record", changed(layoutAt + 1 + 8 + 8 + 32, 0x55),
          "file record 0: its delta does not declare its edited size"},
-        {"trailing_bytes", [&] { Bytes b = body; b.push_back(0); return framed(b); }(), "bytes after the last file record"},
+        {"trailing_bytes",
+         [&] {
+             Bytes b = body;
+             b.push_back(0);
+             return framed(b);
+         }(),
+         "bytes after the last file record"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

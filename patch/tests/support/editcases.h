@@ -31,10 +31,18 @@ inline Bytes imageLike(std::size_t size, std::uint32_t seed) {
         const std::uint32_t kind = engine() % 4;
         for (int k = 0; k < 256 && out.size() < size; ++k) {
             switch (kind) {
-            case 0: out.push_back(static_cast<std::uint8_t>(engine() >> 24)); break;
-            case 1: out.push_back(0); break;
-            case 2: out.push_back(record[k % 32]); break;
-            default: out.push_back(static_cast<std::uint8_t>("the quick brown fox, "[k % 21] ^ (engine() % 97 == 0))); break;
+            case 0:
+                out.push_back(static_cast<std::uint8_t>(engine() >> 24));
+                break;
+            case 1:
+                out.push_back(0);
+                break;
+            case 2:
+                out.push_back(record[k % 32]);
+                break;
+            default:
+                out.push_back(static_cast<std::uint8_t>("the quick brown fox, "[k % 21] ^ (engine() % 97 == 0)));
+                break;
             }
         }
     }
