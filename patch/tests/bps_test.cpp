@@ -52,6 +52,21 @@ TEST(Bps, RoundTripsThroughProductAndReference) {
     }
 }
 
+TEST(Bps, LaysOutThePatchAsTheFormatSays) {
+    // "abcdefgh" grown by "XY": one SourceRead of 8 ((8 - 1) << 2 | 0 = 28)
+    // and one TargetRead of 2 ((2 - 1) << 2 | 1 = 5), each a one-byte number.
+    const Bytes source = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+    Bytes target = source;
+    target.push_back('X');
+    target.push_back('Y');
+    Bytes expected = {'B', 'P', 'S', '1', 0x88, 0x8a, 0x80, 0x9c, 0x85, 'X', 'Y'};
+    for (const std::uint32_t crc : {patchtest::crc32(source), patchtest::crc32(target)})
+        for (int k = 0; k < 4; ++k) expected.push_back(static_cast<std::uint8_t>(crc >> (8 * k)));
+    const std::uint32_t patchCrc = patchtest::crc32(expected);
+    for (int k = 0; k < 4; ++k) expected.push_back(static_cast<std::uint8_t>(patchCrc >> (8 * k)));
+    EXPECT_EQ(encode(source, target), expected);
+}
+
 TEST(Bps, SmallEditsMakeSmallPatches) {
     // Against 20,000 bytes, what was changed and a few dozen bytes.
     for (const auto& c : patchtest::editCases()) {

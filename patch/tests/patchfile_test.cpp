@@ -67,6 +67,42 @@ TEST(PatchFile, ReadsBackAsWritten) {
     EXPECT_EQ(written(patch::FilePatch{}).size(), patch::kHeaderSize + 4 + 4 + 2 * 32 + 4);
 }
 
+TEST(PatchFile, LaysOutTheBodyAsTheFieldTablesSay) {
+    patch::FilePatch m;
+    m.title = "T";
+    m.originalImage = {0x0102030405060708ull, 0xA1A2A3A4, digestOf(0x10)};
+    m.editedImage = {9, 0xB1B2B3B4, digestOf(0x20)};
+    patch::FileRecord f;
+    f.disk = 0x0201;
+    f.entry = 0x0403;
+    f.name = {'N', 'M'};
+    f.before = patch::ProgramPlace{0x0605, 0x07};
+    f.after = patch::ProgramPlace{0x0908, 0x0A};
+    f.original = {3, 0xC1C2C3C4, digestOf(0x30)};
+    f.editedSize = 3;
+    f.editedCrc32 = 0xD1D2D3D4;
+    f.delta = {0x83, 0x88};  // size 3; SourceRead of 3
+    m.files.push_back(f);
+    Bytes expected = {1, 0, 0, 0, 'T', 0, 0, 0, 0, 8, 7, 6, 5, 4, 3, 2, 1, 0xA4, 0xA3, 0xA2, 0xA1};
+    const auto digest = [&](std::uint8_t seed) {
+        const patch::Sha1 d = digestOf(seed);
+        expected.insert(expected.end(), d.begin(), d.end());
+    };
+    digest(0x10);
+    expected.insert(expected.end(), {9, 0, 0, 0, 0, 0, 0, 0, 0xB4, 0xB3, 0xB2, 0xB1});
+    digest(0x20);
+    expected.insert(expected.end(), {1, 0, 0, 0, 0x01, 0x02, 0x03, 0x04, 2, 'N', 'M', 1, 0x05, 0x06, 0x07, 0x08, 0x09,
+                                     0x0A, 3, 0, 0, 0, 0, 0, 0, 0, 0xC4, 0xC3, 0xC2, 0xC1});
+    digest(0x30);
+    expected.insert(expected.end(), {3, 0, 0, 0, 0, 0, 0, 0, 0xD4, 0xD3, 0xD2, 0xD1, 2, 0, 0, 0, 0x83, 0x88});
+    const auto body = patch::writeBody(m);
+    ASSERT_TRUE(body.ok()) << body.error;
+    EXPECT_EQ(*body.value, expected);
+    const auto read = patch::readBody(expected);
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(*read.value, m);
+}
+
 TEST(PatchFile, HeaderSaysHowTheBodyIsStored) {
     const Bytes body = *patch::writeBody(sampleModel()).value;
     const Bytes header = patch::writeHeader(
