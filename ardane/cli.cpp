@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "host/console.h"
+#include "host/process.h"
 #include "failure.h"
 
 namespace ardane {
@@ -29,6 +30,7 @@ void refuseUnknownSubcommand(CLI::App& app, int argc, char** argv) {
 
 int run(int argc, char** argv) {
     host::prepareConsole();
+    host::failWritesPastSizeLimit();
     CLI::App app{"ardane packs files, builds music archives from their pieces and writes edited files back "
                  "into disk images: the way back for what the kit's seven programs take apart.",
                  "ardane"};
