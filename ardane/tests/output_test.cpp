@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ardanerun.h"
@@ -33,10 +34,11 @@ Bytes smallImage() {
     return buildD88Disk(makeDataDisk(disk));
 }
 
+#ifndef _WIN32
 fs::perms permsOf(const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; }
 
 // The program run through the shell, for what runProgram does not set up:
-// `prelude` runs first ("ulimit -f 8", "trap '' PIPE"), then the program
+// `prelude` runs first ("ulimit -f 8"), then the program
 // takes the shell's place with `redirect` applied.
 RunResult throughShell(const ScratchDir& dir, const std::string& prelude, const std::vector<std::string>& args,
                        const std::string& redirect = "") {
@@ -44,6 +46,7 @@ RunResult throughShell(const ScratchDir& dir, const std::string& prelude, const 
     shellArgs.insert(shellArgs.end(), args.begin(), args.end());
     return runProgram("/bin/sh", shellArgs, dir.path());
 }
+#endif
 
 constexpr const char* kNoShell = "the shell's ulimit, trap and named pipes are POSIX";
 
@@ -160,7 +163,7 @@ TEST(ArdaneOutputs, WhatEndedRunsLeftIsRemovedAndNothingElse) {
     // Of a run that still runs, or names of other makings: all stay.
     const std::vector<std::string> kept = {"~kit" + live + "-1-0123456789abcdef.tmp",
                                            "~kit" + kEndedProcess + "-1-0123456789abcde.tmp",
-                                           "~kit" + kEndedProcess + "-1-0123456789ABCDEF.tmp",
+                                           "~kit" + kEndedProcess + "-1-0123456789ABCDEE.tmp",  // none of the names above where case does not count
                                            "~kit" + kEndedProcess + "-0123456789abcdef.tmp",
                                            "~kit" + kEndedProcess + "-1-0123456789abcdef.tmp.bak",
                                            "my~kit" + kEndedProcess + "-1-0123456789abcdef.tmp",
