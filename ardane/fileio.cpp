@@ -317,6 +317,10 @@ void OutputFile::commit() {
 
 OutputFile writeBeside(const std::string& target, const Stretches& bytes) {
     if (host::isReadOnlyFile(target.c_str())) throw CommandFailure(systemFailure("cannot replace " + target));
+    // A device or a pipe is where bytes go, not a file to put in its place
+    // (a new file over /dev/null would take it from every program).
+    if (host::isSpecialFile(target.c_str()))
+        throw CommandFailure(target + " is a device or a named pipe; ardane writes its outputs as files");
     // What the name reaches now, or the input read under it before.
     const std::optional<host::FileId> read = inputsRead().find(target);
     const std::optional<host::FileId> expected = read ? read : host::identityOf(target.c_str());

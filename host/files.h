@@ -154,6 +154,10 @@ bool giveProtection(const char* path, const Protection& protection);
 // replaces; the reason then in lastSystemError. A link is followed.
 bool isReadOnlyFile(const char* path);
 
+// Whether `path` names, following links, what is neither a regular file
+// nor a folder: a device, a named pipe, a socket.
+bool isSpecialFile(const char* path);
+
 enum class RenameResult {
     Renamed,
     OtherVolume,  // `from` and `to` lie on different volumes: nothing changed

@@ -142,6 +142,11 @@ bool giveProtection(const char* path, const Protection& protection) {
     return given;
 }
 
+bool isSpecialFile(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 bool isReadOnlyFile(const char* path) {
     struct stat info {};
     if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;

@@ -166,6 +166,16 @@ std::optional<Protection> protectionOf(const char*) { return std::nullopt; }
 
 bool giveProtection(const char*, const Protection&) { return true; }
 
+// NUL, CON and the other devices open as what is no file on a disk.
+bool isSpecialFile(const char* path) {
+    const HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool special = GetFileType(h) != FILE_TYPE_DISK;
+    CloseHandle(h);
+    return special;
+}
+
 bool isReadOnlyFile(const char* path) {
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||

@@ -113,6 +113,43 @@ TEST(ArdaneOutputs, AReadOnlyFileIsNeverReplaced) {
     fs::permissions(dir / "readonly", fs::perms::owner_write, fs::perm_options::add);
 }
 
+// Bytes sent to a device or a pipe would not be a file, and a file put in
+// its place would take it from every program: refused, and left as it is.
+TEST(ArdaneOutputs, ADeviceOrAPipeIsNeverReplaced) {
+    ScratchDir dir("outputs");
+    writeFile(dir / "text", toBytes("some text to pack"));
+    std::vector<std::string> targets;
+#ifdef _WIN32
+    targets.push_back("NUL");
+#else
+    targets.push_back("/dev/null");
+#endif
+    if (kHasNamedPipes) {
+        makeFifo(dir / "pipe");
+        targets.push_back("pipe");
+    }
+    if (kCanMakeSymlinks && fs::exists("/dev/null")) {
+        fs::create_symlink("/dev/null", dir / "null");
+        targets.push_back("null");
+    }
+    const std::vector<std::string> before = listTree(dir.path());
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        const RunResult r = ardane(dir, {"pack", "text", "-o", target});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "ardane: error: " + target + " is a device or a named pipe; ardane writes its outputs as files\n");
+        EXPECT_EQ(listTree(dir.path()), before);
+    }
+    if (kHasNamedPipes) {
+        EXPECT_EQ(fs::status(dir / "pipe").type(), fs::file_type::fifo);
+    }
+    if (kCanMakeSymlinks && fs::exists("/dev/null")) {
+        EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+        fs::remove(dir / "null");  // before the scratch folder's cleanup, which follows links
+    }
+}
+
 // Under ulimit -f each command that writes fails with one line, exit code
 // 1, and leaves nothing of its own behind; a killed one would have left a
 // ~kit...tmp file or a DIR.~kit.../ folder.
