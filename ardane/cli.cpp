@@ -1,11 +1,20 @@
 #include "cli.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <iostream>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "commands.h"
 #include "host/console.h"
+#include "host/process.h"
+#include "host/syserror.h"
 #include "failure.h"
 
 namespace ardane {
@@ -14,40 +23,163 @@ void printError(const std::string& message) { std::fprintf(stderr, "ardane: erro
 
 namespace {
 
-// A command line without a subcommand, or whose first word is neither an
-// option nor a subcommand, is told so in words that point to the list.
-void refuseUnknownSubcommand(CLI::App& app, int argc, char** argv) {
-    if (argc < 2 || argv[1] == nullptr) throw UsageError("A subcommand is required (ardane --help lists them)");
-    if (argv[1][0] == '-') return;
-    const std::string word = argv[1];
-    for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
-        if (sub->check_name(word)) return;
-    throw UsageError("Unknown subcommand '" + word + "' (ardane --help lists them)");
+constexpr const char* kProgramUsage = "ardane SUBCOMMAND [OPTIONS] [ARGUMENTS]";
+
+// Each subcommand's usage line, as README and the manual give it.
+struct Usage {
+    std::string_view command;
+    std::string_view line;
+};
+constexpr Usage kUsages[] = {
+    {"pack", "ardane pack FILE [-o OUT] [--fast]"},
+    {"unpack", "ardane unpack FILE [-o OUT] [--force]"},
+    {"check", "ardane check FILE..."},
+    {"pack-music", "ardane pack-music -o ARCHIVE PIECE..."},
+    {"join-offsets", "ardane join-offsets -o ARCHIVE SEGMENT..."},
+    {"join-music", "ardane join-music [DIR] [-o OUT]"},
+    {"join-mdt", "ardane join-mdt [DIR] [-o OUT]"},
+    {"info", "ardane info IMAGE [--json]"},
+    {"list", "ardane list IMAGE [--json] [--layout data|program]"},
+    {"extract", "ardane extract IMAGE DIR"},
+    {"rebuild", "ardane rebuild DIR -o NEW [--relocate]"},
+};
+
+std::string usageOf(const CLI::App* command) {
+    if (command == nullptr) return kProgramUsage;
+    for (const Usage& usage : kUsages)
+        if (usage.command == command->get_name()) return std::string(usage.line);
+    return "ardane " + command->get_name() + " [OPTIONS] [ARGUMENTS]";
 }
 
-}  // namespace
+// The subcommand that the command line's first word names, if any.
+CLI::App* subcommandNamed(CLI::App& app, int argc, char** argv) {
+    if (argc < 2 || argv[1] == nullptr) return nullptr;
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+        if (sub->check_name(argv[1])) return sub;
+    return nullptr;
+}
 
-int run(int argc, char** argv) {
-    host::prepareConsole();
-    CLI::App app{"ardane packs files, builds music archives from their pieces and writes edited files back "
-                 "into disk images: the way back for what the kit's seven programs take apart.",
-                 "ardane"};
-    app.set_version_flag("--version", "ardane " ARDANE_VERSION);
-    app.require_subcommand(1);
-    addPackCommands(app);
-    addJoinCommands(app);
-    addDiskCommands(app);
+// The number of single-letter edits (a letter put in, left out, changed,
+// or two neighbours swapped) that make `from` into `to`.
+std::size_t editDistance(std::string_view from, std::string_view to) {
+    std::vector<std::vector<std::size_t>> d(from.size() + 1, std::vector<std::size_t>(to.size() + 1));
+    for (std::size_t i = 0; i <= from.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= to.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= from.size(); ++i) {
+        for (std::size_t j = 1; j <= to.size(); ++j) {
+            const std::size_t change = from[i - 1] == to[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && from[i - 1] == to[j - 2] && from[i - 2] == to[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[from.size()][to.size()];
+}
+
+// A command line without a subcommand, or whose first word is neither an
+// option nor a subcommand, is told so in words that point to the list, or
+// to the subcommand the word was likely meant to be.
+void refuseUnknownSubcommand(CLI::App& app, int argc, char** argv) {
+    if (argc < 2 || argv[1] == nullptr) throw UsageError("a subcommand is required (ardane --help lists them)");
+    if (argv[1][0] == '-' || subcommandNamed(app, argc, argv)) return;
+    const std::string word = argv[1];
+    std::string nearest;
+    std::size_t best = 3;  // at most two edits away, and fewer than half the word
+    for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
+        const std::size_t distance = editDistance(word, sub->get_name());
+        if (distance < best && 2 * distance < word.size()) {
+            best = distance;
+            nearest = sub->get_name();
+        }
+    }
+    if (!nearest.empty()) throw UsageError("unknown subcommand '" + word + "'; did you mean '" + nearest + "'?");
+    throw UsageError("unknown subcommand '" + word + "' (ardane --help lists them)");
+}
+
+// An option the subcommand does not have is named before anything else is
+// looked at (a missing argument would otherwise be told first). Every
+// argument that is neither "-x" nor "--xx" is a path, "-" too; all after
+// "--" are.
+void refuseUnknownOptions(const CLI::App& command, int argc, char** argv) {
+    const auto unknown = [&command](const std::string& option) {
+        return UsageError("unknown option '" + option + "' (ardane " + command.get_name() + " --help lists them)");
+    };
+    for (int k = 2; k < argc; ++k) {
+        const std::string word = argv[k];
+        if (word == "--") return;
+        if (word.size() < 2 || word[0] != '-') continue;
+        if (word[1] == '-') {
+            const std::string name = word.substr(0, word.find('='));
+            const CLI::Option* option = command.get_option_no_throw(name);
+            if (option == nullptr) throw unknown(name);
+            if (option->get_type_size() > 0 && name.size() == word.size()) ++k;  // its value follows
+            continue;
+        }
+        // One or more letters: flags, the last of which may take a value,
+        // or one letter and its value ("-oOUT").
+        for (std::size_t at = 1; at < word.size(); ++at) {
+            const std::string name = std::string("-") + word[at];
+            const CLI::Option* option = command.get_option_no_throw(name);
+            if (option == nullptr) throw unknown(name);
+            if (option->get_type_size() > 0) {
+                if (at + 1 == word.size()) ++k;
+                break;
+            }
+        }
+    }
+}
+
+// CLI11's texts begin with a capital ("The following argument was not
+// expected"), ardane's own in lower case: one style for all. A word in
+// capitals (IMAGE) stays as it is.
+std::string inOurStyle(std::string message) {
+    if (message.size() > 1 && std::isupper(static_cast<unsigned char>(message[0])) &&
+        std::islower(static_cast<unsigned char>(message[1])))
+        message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+    return message;
+}
+
+// A mistake in the command line: the error, then the usage line of the
+// subcommand it was made in (or of ardane).
+int refuseCommandLine(const std::string& message, const CLI::App* command) {
+    printError(inOurStyle(message));
+    std::fprintf(stderr, "usage: %s\n", usageOf(command).c_str());
+    return 2;
+}
+
+// Standard output delivered whole, checked when the run ends: a failed
+// write is one error line and exit code 1; a pipe that its reader closed
+// (as head does) ends the run quietly, with exit code 1 as the work was
+// not all delivered. On POSIX such a pipe ends the program by SIGPIPE
+// before, as it ends the system's own tools.
+int checkOutput(int code) {
+    // A write that failed before, as the stream's buffer filled, left its
+    // reason in errno: printing is a command's last step.
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    std::cout.flush();  // writes through stdout, flushed already
+    if (flushed && !std::ferror(stdout) && std::cout.good()) return code;
+    if (error == EPIPE) return code == 0 ? 1 : code;
+    if (code == 0) {
+        printError(error == 0 ? std::string("cannot write standard output")
+                              : "cannot write standard output: " + host::systemErrorText(error));
+    }
+    return code == 0 ? 1 : code;
+}
+
+int runCommand(CLI::App& app, int argc, char** argv) {
+    const CLI::App* command = nullptr;
     try {
         refuseUnknownSubcommand(app, argc, argv);
+        command = subcommandNamed(app, argc, argv);
+        if (command) refuseUnknownOptions(*command, argc, argv);
         app.parse(argc, argv);
     } catch (const CLI::Success& done) {
         return app.exit(done);  // --help and --version, on standard output
     } catch (const CLI::ParseError& error) {
-        printError(error.what());
-        return 2;
+        return refuseCommandLine(error.what(), command);
     } catch (const UsageError& error) {
-        printError(error.what());
-        return 2;
+        return refuseCommandLine(error.what(), command);
     } catch (const CommandFailure& error) {
         printError(error.what());
         return 1;
@@ -58,6 +190,30 @@ int run(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    host::prepareConsole();
+    host::failWritesPastSizeLimit();
+    CLI::App app{"ardane packs files, builds music archives from their pieces and writes edited files back "
+                 "into disk images: the way back for what the kit's seven programs take apart.",
+                 "ardane"};
+    // Every word that is not "-x" or "--xx" is a path on every host: a
+    // leading "/" is no Windows option ("/folder/image.d88").
+    app.allow_windows_style_options(false);
+    app.set_version_flag("--version", "ardane " ARDANE_VERSION);
+    app.require_subcommand(1);
+    addPackCommands(app);
+    addJoinCommands(app);
+    addDiskCommands(app);
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) sub->allow_windows_style_options(false);
+    app.footer("The way back for a translation, from the image to a new one:\n"
+               "  ardane extract IMAGE DIR\n"
+               "  ardane check DIR/disk00/FILE   (or ardane pack DIR/disk00/FILE, once edited)\n"
+               "  ardane rebuild DIR -o NEW --relocate");
+    return checkOutput(runCommand(app, argc, argv));
 }
 
 }  // namespace ardane

@@ -135,10 +135,10 @@ public:
     explicit PendingFolder(const std::string& target) : target(target) {
         std::random_device seed;
         std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+        removeLeftovers(target);
         for (int attempt = 0; attempt < 16 && path.empty(); ++attempt) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".~kit%016llx", static_cast<unsigned long long>(random()));
-            if (host::createFolder((target + suffix).c_str())) path = target + suffix;
+            const std::string name = pendingFolderName(target, random());
+            if (host::createFolder(name.c_str())) path = name;
         }
         if (path.empty()) throw CommandFailure(systemFailure("cannot create a folder beside " + target));
     }
@@ -174,7 +174,11 @@ public:
     // Gives the folder its target's name: an empty folder there is replaced,
     // in one step where the system replaces folders (POSIX), else removed
     // first.
+    // It keeps the protection of the empty folder it replaces.
     void commit() {
+        if (const std::optional<host::Protection> kept = host::protectionOf(target.c_str()))
+            if (!host::giveProtection(path.c_str(), *kept))
+                throw CommandFailure(systemFailure("cannot give " + path + " the permissions of " + target));
         if (host::renameReplacing(path.c_str(), target.c_str()) != host::RenameResult::Renamed) {
             if (nameExists(target) && !host::removeFolder(target.c_str()))
                 throw CommandFailure(systemFailure(target + " exists and is not an empty folder"));

@@ -1,13 +1,19 @@
 #include "fileio.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string_view>
+#include <cstdio>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <utility>
 
 #include "failure.h"
 #include "host/files.h"
 #include "host/paths.h"
+#include "host/process.h"
 #include "host/syserror.h"
 #include "host/threads.h"
 
@@ -68,6 +74,36 @@ std::optional<std::size_t> readWhole(host::File& file, ByteBuffer& bytes) {
     return total;
 }
 
+// The inputs read in this run, by the path they were read under, and the
+// file each was: an output of that path replaces only that file.
+class InputsRead {
+public:
+    void add(const std::string& path, const host::FileId& id) {
+        const std::lock_guard<std::mutex> lock(guard);
+        for (auto& [read, known] : inputs)
+            if (read == path) {
+                known = id;  // read again: the file it is now
+                return;
+            }
+        inputs.emplace_back(path, id);
+    }
+    std::optional<host::FileId> find(const std::string& path) {
+        const std::lock_guard<std::mutex> lock(guard);
+        for (const auto& [read, id] : inputs)
+            if (read == path) return id;
+        return std::nullopt;
+    }
+
+private:
+    std::mutex guard;
+    std::vector<std::pair<std::string, host::FileId>> inputs;
+};
+
+InputsRead& inputsRead() {
+    static InputsRead inputs;
+    return inputs;
+}
+
 ByteBuffer readAll(host::File& file, const std::string& path, std::uint64_t limit) {
     const std::optional<std::uint64_t> size = file.size();
     if (!size) throw CommandFailure(systemFailure(path));
@@ -90,7 +126,9 @@ std::string systemFailure(const std::string& what) {
 
 ByteBuffer readInput(const std::string& path, std::uint64_t limit) {
     host::File file = openOrFail(path);
-    return readAll(file, path, limit);
+    ByteBuffer bytes = readAll(file, path, limit);
+    if (const std::optional<host::FileId> id = file.id()) inputsRead().add(path, *id);
+    return bytes;
 }
 
 bool fileHolds(const std::string& path, const Stretches& bytes) {
@@ -168,23 +206,142 @@ bool writeStretches(host::File& file, const Stretches& bytes) {
 
 void writeOutput(const std::string& target, std::span<const std::uint8_t> bytes) { writeOutput(target, Stretches{bytes}); }
 
-host::PendingOutput writeBeside(const std::string& target, const Stretches& bytes) {
+namespace {
+
+// The folder part of `path`, its separator included; empty for a name in
+// the current folder.
+std::string folderPartOf(const std::string& path) {
+    return path.substr(0, static_cast<std::size_t>(host::fileNamePart(host::hostConventions(), path.c_str()) - path.c_str()));
+}
+
+// The digits of `text` from `at` on, up to `stop`, as a number: nothing
+// when there are none or anything else stands between.
+std::optional<std::uint64_t> numberIn(const std::string& text, std::size_t& at, char stop, int base) {
+    std::uint64_t value = 0;
+    const std::size_t from = at;
+    for (; at < text.size() && text[at] != stop; ++at) {
+        const char c = text[at];
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (digit < 0 || value > (UINT64_MAX >> 4)) return std::nullopt;
+        value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+    }
+    if (at == from || (stop != '\0' && at == text.size())) return std::nullopt;
+    return value;
+}
+
+// The process whose pending output `entry` is, by its name: a file
+// "~kit<process>-<n>-<16 hex>.tmp" or a folder "<name>.~kit<process>-<16 hex>".
+std::optional<unsigned long> leftoverOf(const host::FolderEntry& entry) {
+    const std::string& name = entry.name;
+    std::size_t at = 0;
+    std::optional<std::uint64_t> process;
+    if (entry.kind == host::FolderEntry::Kind::File) {
+        constexpr std::string_view kFront = "~kit", kBack = ".tmp";
+        if (name.size() < kFront.size() + kBack.size() || name.compare(0, kFront.size(), kFront) != 0 ||
+            name.compare(name.size() - kBack.size(), kBack.size(), kBack) != 0)
+            return std::nullopt;
+        const std::string middle = name.substr(kFront.size(), name.size() - kFront.size() - kBack.size());
+        process = numberIn(middle, at, '-', 10);
+        if (!process || !numberIn(middle, ++at, '-', 10)) return std::nullopt;
+        const std::size_t from = ++at;
+        if (!numberIn(middle, at, '\0', 16) || at - from != 16) return std::nullopt;
+    } else if (entry.kind == host::FolderEntry::Kind::Folder) {
+        const std::size_t mark = name.rfind(".~kit");
+        if (mark == std::string::npos || mark == 0) return std::nullopt;
+        const std::string tail = name.substr(mark + 5);
+        process = numberIn(tail, at, '-', 10);
+        const std::size_t from = ++at;
+        if (!process || !numberIn(tail, at, '\0', 16) || at - from != 16) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (*process > ULONG_MAX) return std::nullopt;
+    return static_cast<unsigned long>(*process);
+}
+
+// A folder and all it holds, links themselves and never what they reach.
+bool removeTree(const std::string& path) {
+    const auto entries = host::listFolder(path.c_str());
+    if (!entries) return false;
+    for (const host::FolderEntry& entry : *entries) {
+        const std::string inside = joinPath(path, entry.name);
+        const bool removed = entry.kind == host::FolderEntry::Kind::Folder
+                                 ? removeTree(inside)
+                                 : host::removeFile(inside.c_str()) || host::removeFolder(inside.c_str());
+        if (!removed) return false;
+    }
+    return host::removeFolder(path.c_str());
+}
+
+}  // namespace
+
+std::string pendingFolderName(const std::string& target, std::uint64_t random) {
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".~kit%lu-%016llx", host::currentProcessId(),
+                  static_cast<unsigned long long>(random));
+    return target + suffix;
+}
+
+void removeLeftovers(const std::string& target) {
+    const std::string folder = folderPartOf(target);
+    const auto entries = host::listFolder(folder.empty() ? "." : folder.c_str());
+    if (!entries) return;
+    std::string removed;
+    for (const host::FolderEntry& entry : *entries) {
+        const std::optional<unsigned long> process = leftoverOf(entry);
+        if (!process || *process == host::currentProcessId() || !host::processHasEnded(*process)) continue;
+        const std::string path = folder + entry.name;
+        const bool gone = entry.kind == host::FolderEntry::Kind::Folder ? removeTree(path) : host::removeFile(path.c_str());
+        if (gone) removed += (removed.empty() ? "" : ", ") + path;
+    }
+    if (!removed.empty()) std::fprintf(stderr, "ardane: removed what runs that ended left behind: %s\n", removed.c_str());
+}
+
+OutputFile::OutputFile(host::PendingOutput pending, std::string target, std::optional<host::FileId> expected,
+                       std::optional<host::Protection> protection)
+    : pending(std::move(pending)), target(std::move(target)), expected(expected), protection(protection) {}
+
+void OutputFile::commit() {
+    const auto fail = [this](const std::string& message) {
+        const host::PendingOutput dropped = std::move(pending);  // removed as it goes
+        throw CommandFailure(message);
+    };
+    if (protection && !host::giveProtection(pending.path().c_str(), *protection))
+        fail(systemFailure("cannot give " + pending.path() + " the permissions of " + target));
+    if (host::identityOf(target.c_str()) != expected)
+        fail(target + ": another file has taken this name while ardane ran; it is left as it is");
+    if (!pending.commit()) throw CommandFailure(systemFailure("cannot replace " + target));
+}
+
+OutputFile writeBeside(const std::string& target, const Stretches& bytes) {
+    if (host::isReadOnlyFile(target.c_str())) throw CommandFailure(systemFailure("cannot replace " + target));
+    // A device or a pipe is where bytes go, not a file to put in its place
+    // (a new file over /dev/null would take it from every program).
+    if (host::isSpecialFile(target.c_str()))
+        throw CommandFailure(target + " is a device or a named pipe; ardane writes its outputs as files");
+    // What the name reaches now, or the input read under it before.
+    const std::optional<host::FileId> read = inputsRead().find(target);
+    const std::optional<host::FileId> expected = read ? read : host::identityOf(target.c_str());
+    const std::optional<host::Protection> protection = host::protectionOf(target.c_str());
+    removeLeftovers(target);
     std::optional<host::PendingOutput> pending = host::PendingOutput::create(target.c_str());
     if (!pending) throw CommandFailure(systemFailure("cannot create a new file beside " + target));
     if (!writeStretches(pending->file(), bytes) || !pending->file().close())
         throw CommandFailure(systemFailure("cannot write " + pending->path()));
-    return std::move(*pending);
+    return OutputFile(std::move(*pending), target, expected, protection);
 }
 
-void checkWritten(const host::PendingOutput& pending, const Stretches& bytes) {
-    if (!fileHolds(pending.path(), bytes))
-        throw CommandFailure(pending.path() + ": what was read back differs from what was written");
+void checkWritten(const OutputFile& output, const Stretches& bytes) {
+    if (!fileHolds(output.path(), bytes))
+        throw CommandFailure(output.path() + ": what was read back differs from what was written");
 }
 
 void writeOutput(const std::string& target, const Stretches& bytes) {
-    host::PendingOutput pending = writeBeside(target, bytes);
-    checkWritten(pending, bytes);
-    if (!pending.commit()) throw CommandFailure(systemFailure("cannot replace " + target));
+    OutputFile output = writeBeside(target, bytes);
+    checkWritten(output, bytes);
+    output.commit();
 }
 
 }  // namespace ardane

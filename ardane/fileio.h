@@ -2,11 +2,20 @@
 // written; every output is written to a new file beside its target, read
 // back and compared, and only then renamed over the target, so that on any
 // failure every existing file stays as it was.
+//
+// A target that is a read-only file is refused, as the seven programs
+// refuse one, and so is one that reaches a device or a named pipe. A replacement keeps the permission bits and the group of the
+// file it replaces, and replaces only the file that the target's name
+// reached when the output was begun, or the input read in this run under
+// that name (`pack FILE` replaces the FILE it packed, never a file saved
+// there while it ran). The new files and folders of a run that was killed
+// are removed by a later run that writes in the same folder.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -83,12 +92,45 @@ void writeOutput(const std::string& target, std::span<const std::uint8_t> bytes)
 // The same for bytes given as stretches, one after another.
 void writeOutput(const std::string& target, const Stretches& bytes);
 
+// A new file beside its target, written and closed, that takes the
+// target's place on commit() and is removed when dropped uncommitted.
+class OutputFile {
+public:
+    OutputFile(host::PendingOutput pending, std::string target, std::optional<host::FileId> expected,
+               std::optional<host::Protection> protection);
+
+    // The new file's path.
+    const std::string& path() const { return pending.path(); }
+
+    // The target's protection given to the new file, which is then renamed
+    // over the target in one step. CommandFailure, with the target as it
+    // was and the new file removed, when the target's name reaches another
+    // file than it did (another file has taken the name) or a step fails.
+    void commit();
+
+private:
+    host::PendingOutput pending;
+    std::string target;
+    std::optional<host::FileId> expected;  // what the target's name reaches; nothing: no file
+    std::optional<host::Protection> protection;
+};
+
 // The steps of writeOutput apart, for a caller that checks more before the
-// commit: `bytes` written and closed in a new file beside `target`, which
-// is removed when the result is dropped uncommitted ...
-host::PendingOutput writeBeside(const std::string& target, const Stretches& bytes);
+// commit: `bytes` written and closed in a new file beside `target` ...
+OutputFile writeBeside(const std::string& target, const Stretches& bytes);
 // ... and read back and held against them.
-void checkWritten(const host::PendingOutput& pending, const Stretches& bytes);
+void checkWritten(const OutputFile& output, const Stretches& bytes);
+
+// The name of a new folder beside `target` for a run to fill:
+// "<target>.~kit<process>-<16 hex digits of random>".
+std::string pendingFolderName(const std::string& target, std::uint64_t random);
+
+// Removes from the folder that holds `target` what runs that have ended
+// left there of the kit's own naming (new files "~kit<process>-<n>-<random>.tmp",
+// new folders "<name>.~kit<process>-<random>" with what they hold) and says
+// so in one line on standard error. Nothing else is ever removed, and
+// nothing of a process that still runs.
+void removeLeftovers(const std::string& target);
 
 // `name` in `folder` ("." or empty: the name as it is), with the host's
 // separator between them where the folder does not end in one.

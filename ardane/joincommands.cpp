@@ -40,8 +40,8 @@ void joinOffsets(const JoinOffsetsOptions& options) {
     writeOutput(options.archive, archive);
     std::size_t empty = 0;
     for (const ByteBuffer& segment : segments) empty += segment.empty() ? 1 : 0;
-    std::printf("%s: %zu segments (%zu empty), %llu bytes\n", options.archive.c_str(), segments.size(), empty,
-                static_cast<unsigned long long>(totalSize(archive)));
+    std::printf("%s: %zu segment%s (%zu empty), %llu bytes\n", options.archive.c_str(), segments.size(),
+                segments.size() == 1 ? "" : "s", empty, static_cast<unsigned long long>(totalSize(archive)));
 }
 
 struct JoinTableOptions {
@@ -59,6 +59,33 @@ std::string countsText(SizeTableArchive kind) {
     return text;
 }
 
+// The pieces numbered `from` to `to`: "MUSIC45.MLD to MUSIC61.MLD", or one name.
+std::string piecesText(SizeTableArchive kind, std::size_t from, std::size_t to) {
+    const std::string first = musicsplit::pieceName(kind, from);
+    return from == to ? first : first + " to " + musicsplit::pieceName(kind, to);
+}
+
+// Pieces after a gap are not left out of an archive without a word: the
+// first gap is named, and every piece after it (in runs), up to one more
+// than the largest table holds.
+void refuseGap(const JoinTableOptions& options, std::size_t gap, std::size_t largest) {
+    std::vector<std::size_t> after;
+    for (std::size_t n = gap + 1; n <= largest; ++n)
+        if (nameExists(joinPath(options.folder, musicsplit::pieceName(options.kind, n)))) after.push_back(n);
+    if (after.empty()) return;
+    std::string runs;
+    for (std::size_t k = 0; k < after.size();) {
+        std::size_t end = k;
+        while (end + 1 < after.size() && after[end + 1] == after[end] + 1) ++end;
+        runs += (runs.empty() ? "" : ", ") + piecesText(options.kind, after[k], after[end]);
+        k = end + 1;
+    }
+    const bool one = after.front() == gap + 1;
+    throw CommandFailure(options.folder + " has no " + piecesText(options.kind, gap, after.front() - 1) + ", but " +
+                         runs + " after " + (one ? "it" : "them") + "; the pieces are numbered from " +
+                         musicsplit::pieceName(options.kind, 0) + " on without a gap");
+}
+
 void joinTable(const JoinTableOptions& options) {
     const SizeTableArchive kind = options.kind;
     // The pieces are numbered from 0 without a gap; one more than the
@@ -67,12 +94,14 @@ void joinTable(const JoinTableOptions& options) {
     std::vector<std::string> paths;
     while (paths.size() <= largest && nameExists(joinPath(options.folder, musicsplit::pieceName(kind, paths.size()))))
         paths.push_back(joinPath(options.folder, musicsplit::pieceName(kind, paths.size())));
+    if (paths.size() < largest) refuseGap(options, paths.size(), largest);
     const musicsplit::SizeTable table = musicsplit::tableForPieceCount(kind, paths.size());
     const std::string first = musicsplit::pieceName(kind, 0);
     if (table.empty()) {
-        const std::string found = paths.empty() ? "no " + first
-                                                : std::to_string(paths.size()) + " pieces " + first + " to " +
-                                                      musicsplit::pieceName(kind, paths.size() - 1);
+        const std::string found = paths.empty()       ? "no " + first
+                                  : paths.size() == 1 ? "1 piece, " + first
+                                                      : std::to_string(paths.size()) + " pieces " +
+                                                            piecesText(kind, 0, paths.size() - 1);
         throw CommandFailure(options.folder + " holds " + found + "; the archive is built from " + countsText(kind) +
                       " pieces");
     }

@@ -196,7 +196,7 @@ private:
     std::vector<ImageListing> listed;                   // each group's disks, by its reader
     std::map<std::string, Bytes> changed;  // the new bytes of every file that changed, by its manifest file
     RebuildPlan plan;
-    std::optional<host::PendingOutput> pending;
+    std::optional<OutputFile> pending;
 };
 
 void Rebuild::readInputs() {
@@ -361,7 +361,7 @@ void Rebuild::makeNew() {
 }
 
 void Rebuild::commitAndReport() {
-    if (!pending->commit()) throw CommandFailure(systemFailure("cannot replace " + options.output));
+    pending->commit();
     std::size_t moved = 0;
     for (const PlannedFile& file : plan.files) moved += file.relocated ? 1 : 0;
     std::printf("%s: %zu of %zu files written back", options.output.c_str(), plan.files.size(), entryCount);

@@ -131,6 +131,33 @@ bool denotes(const char* path, const File& file);
 // one too), following links.
 std::optional<std::uint64_t> sizeOfName(const char* path);
 
+// What keeps a file or a folder from other users: on POSIX its permission
+// bits and its group. Windows gives a new file the access rules of its
+// folder, and keeps nothing of this kind.
+struct Protection {
+    unsigned mode = 0;
+    std::uint64_t group = 0;
+};
+
+// The protection of the regular file or the folder that `path` names, not
+// following a link; nothing when there is none there, or on Windows.
+std::optional<Protection> protectionOf(const char* path);
+
+// Gives `protection` to the regular file or the folder that `path` names,
+// not following a link: the permission bits (never set-user-id), and the
+// group where the system lets this user. False when the bits cannot be
+// set or `path` names neither.
+bool giveProtection(const char* path, const Protection& protection);
+
+// Whether `path` names a regular file that this user may not write (a
+// read-only file), which createReplacing keeps and no program of the kit
+// replaces; the reason then in lastSystemError. A link is followed.
+bool isReadOnlyFile(const char* path);
+
+// Whether `path` names, following links, what is neither a regular file
+// nor a folder: a device, a named pipe, a socket.
+bool isSpecialFile(const char* path);
+
 enum class RenameResult {
     Renamed,
     OtherVolume,  // `from` and `to` lie on different volumes: nothing changed

@@ -117,6 +117,42 @@ std::optional<std::uint64_t> sizeOfName(const char* path) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+std::optional<Protection> protectionOf(const char* path) {
+    struct stat info {};
+    if (::lstat(path, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) return std::nullopt;
+    return Protection{static_cast<unsigned>(info.st_mode & 07777), static_cast<std::uint64_t>(info.st_gid)};
+}
+
+// Opened without following a link, and changed through the descriptor: the
+// group first, since a change of group may clear the set-group-id bit.
+bool giveProtection(const char* path, const Protection& protection) {
+    const int f = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (f < 0) return false;
+    struct stat info {};
+    bool given = ::fstat(f, &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
+    if (!given) errno = errorCode(KnownError::notRegularFile);
+    if (given && info.st_gid != static_cast<gid_t>(protection.group) &&
+        ::fchown(f, static_cast<uid_t>(-1), static_cast<gid_t>(protection.group)) != 0) {
+        // Not a group of this user's: the file keeps the one it was made with.
+    }
+    if (given) given = ::fchmod(f, static_cast<mode_t>(protection.mode & 07777 & ~S_ISUID)) == 0;
+    const int code = errno;
+    ::close(f);
+    errno = code;
+    return given;
+}
+
+bool isSpecialFile(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+bool isReadOnlyFile(const char* path) {
+    struct stat info {};
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0;
+}
+
 // rename(2) replaces the target in one step.
 RenameResult renameReplacing(const char* from, const char* to) {
     if (::rename(from, to) == 0) return RenameResult::Renamed;

@@ -160,6 +160,31 @@ std::optional<std::uint64_t> sizeOfName(const char* path) {
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
+// A new file takes its folder's access rules; a read-only file, the one
+// protection of a file's own that Windows knows, is never replaced.
+std::optional<Protection> protectionOf(const char*) { return std::nullopt; }
+
+bool giveProtection(const char*, const Protection&) { return true; }
+
+// NUL, CON and the other devices open as what is no file on a disk.
+bool isSpecialFile(const char* path) {
+    const HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool special = GetFileType(h) != FILE_TYPE_DISK;
+    CloseHandle(h);
+    return special;
+}
+
+bool isReadOnlyFile(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+        return false;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return true;
+}
+
 // On one volume MoveFileExA replaces the target in one step. Across volumes
 // it would copy straight over the target (MOVEFILE_COPY_ALLOWED), which a
 // failure halfway would leave cut short: that is left to the caller.

@@ -1649,16 +1649,27 @@ TEST(ArdaneDiskCommands, UsageErrors) {
         std::string message;
     } cases[] = {
         {{"info"}, "IMAGE is required"},
-        {{"info", "a.d88", "b.d88"}, "The following argument was not expected: b.d88"},
-        {{"info", "--bogus", "a.d88"}, "The following argument was not expected: --bogus"},
+        {{"info", "a.d88", "b.d88"}, "the following argument was not expected: b.d88"},
+        {{"info", "--bogus", "a.d88"}, "unknown option '--bogus' (ardane info --help lists them)"},
         {{"list"}, "IMAGE is required"},
         {{"list", "a.d88", "--layout", "tape"}, "--layout: tape not in {data,program}"},
         {{"list", "a.d88", "--layout"}, "--layout: 1 required TEXT:{data,program} missing"},
+        {{"list", "--layout=data", "--jsn", "a.d88"}, "unknown option '--jsn' (ardane list --help lists them)"},
         {{"extract", "a.d88"}, "DIR is required"},
         {{"extract"}, "IMAGE is required"},
+        {{"extract", "--help-me"}, "unknown option '--help-me' (ardane extract --help lists them)"},
+        {{"extarct", "a.d88", "out"}, "unknown subcommand 'extarct'; did you mean 'extract'?"},
         {{"rebuild", "out"}, "--output is required"},
+        {{"rebuild", "out", "new.d88"}, "--output is required"},
         {{"rebuild", "-o", "new.d88"}, "DIR is required"},
         {{"rebuild", "out", "-o"}, "--output: 1 required TEXT missing"},
+    };
+    const std::map<std::string, std::string> usages = {
+        {"info", "ardane info IMAGE [--json]"},
+        {"list", "ardane list IMAGE [--json] [--layout data|program]"},
+        {"extract", "ardane extract IMAGE DIR"},
+        {"extarct", "ardane SUBCOMMAND [OPTIONS] [ARGUMENTS]"},
+        {"rebuild", "ardane rebuild DIR -o NEW [--relocate]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
@@ -1666,7 +1677,7 @@ TEST(ArdaneDiskCommands, UsageErrors) {
         const RunResult r = ardane(dir, c.args);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "ardane: error: " + c.message + "\n");
+        EXPECT_EQ(r.err, "ardane: error: " + c.message + "\nusage: " + usages.at(c.args[0]) + "\n");
         EXPECT_TRUE(listTree(dir.path()).empty());
     }
 }

@@ -1,9 +1,11 @@
 // Reading inputs whole: small files in one read, large ones in pieces side
 // by side, each piece through a handle of its own; the bytes the same
-// either way, at every size around where the pieces are cut.
+// either way, at every size around where the pieces are cut. Outputs that
+// replace only the file their name reached.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <string>
 
@@ -12,11 +14,15 @@
 #include "files.h"
 #include "scratch.h"
 
+#include <filesystem>
+#include <vector>
+
 namespace {
 
 using ardane::ByteBuffer;
 using ardane::CommandFailure;
 using ardane::readInput;
+using ardane::writeOutput;
 using fixtures::ScratchDir;
 
 fixtures::Bytes pattern(std::size_t size) {
@@ -60,6 +66,60 @@ TEST(ReadInput, RefusesAFileOverItsLimitAndWhatIsNoFile) {
     }
     EXPECT_THROW(readInput(dir.path().string()), CommandFailure);
     EXPECT_THROW(readInput((dir / "missing").string()), CommandFailure);
+}
+
+
+// A file saved at the name while the run worked (moved there whole, as
+// editors save) is never replaced: not after an input of that name was
+// read, nor after the new file was begun beside it.
+TEST(WriteOutput, ReplacesOnlyTheFileItsNameReached) {
+    ScratchDir dir("fileio");
+    const std::string path = (dir / "FILE").string();
+    const auto saveOver = [&](const std::string& text) {
+        fixtures::writeFile(dir / "saved", fixtures::Bytes(text.begin(), text.end()));
+        std::filesystem::rename(dir / "saved", path);
+    };
+    const auto expectRefused = [&](const std::function<void()>& write, const std::string& kept) {
+        try {
+            write();
+            ADD_FAILURE() << "the file saved at the name was replaced";
+        } catch (const CommandFailure& failure) {
+            EXPECT_EQ(std::string(failure.what()),
+                      path + ": another file has taken this name while ardane ran; it is left as it is");
+        }
+        EXPECT_EQ(fixtures::readFile(path), fixtures::Bytes(kept.begin(), kept.end()));
+        EXPECT_EQ(fixtures::listTree(dir.path()), std::vector<std::string>{"FILE"});
+    };
+    const fixtures::Bytes packed = pattern(300);
+
+    fixtures::writeFile(path, pattern(100));
+    const ByteBuffer read = readInput(path);
+    saveOver("saved while packing");
+    expectRefused([&] { writeOutput(path, packed); }, "saved while packing");
+
+    // Nothing at a name before, a file there at the commit.
+    const std::string fresh = (dir / "NEW").string();
+    ardane::OutputFile output = ardane::writeBeside(fresh, {packed});
+    fixtures::writeFile(fresh, pattern(5));
+    try {
+        output.commit();
+        ADD_FAILURE() << "a file made at the name was replaced";
+    } catch (const CommandFailure&) {
+    }
+    EXPECT_EQ(fixtures::readFile(fresh), pattern(5));
+    std::filesystem::remove(fresh);
+
+    // The same file still there, edited in place or not: replaced.
+    fixtures::writeFile(path, pattern(100));
+    (void)readInput(path);
+    ardane::OutputFile beside = ardane::writeBeside(path, {packed});
+    saveOver("saved after the new file was begun");
+    expectRefused([&] { beside.commit(); }, "saved after the new file was begun");
+
+    (void)readInput(path);
+    writeOutput(path, packed);
+    EXPECT_EQ(fixtures::readFile(path), packed);
+    EXPECT_EQ(fixtures::listTree(dir.path()), std::vector<std::string>{"FILE"});
 }
 
 }  // namespace

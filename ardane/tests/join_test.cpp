@@ -3,6 +3,7 @@
 // every refusal leaves the folder as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,6 +73,14 @@ TEST(JoinOffsets, OffsplitsArchiveComesBackByteForByte) {
     EXPECT_EQ(readFile(dir / "again.bin"), readFile(dir / "orig.bin"));
 }
 
+TEST(JoinOffsets, OneSegmentIsOne) {
+    ScratchDir dir;
+    writeFile(dir / "only", toBytes("one"));
+    const RunResult joined = ardane(dir, {"join-offsets", "-o", "one.bin", "only"});
+    ASSERT_EQ(joined.exitCode, 0) << joined.err;
+    EXPECT_EQ(joined.out, "one.bin: 1 segment (0 empty), 7 bytes\n");
+}
+
 struct TableCase {
     const char* command;
     const char* splitter;
@@ -125,6 +134,7 @@ TEST(JoinTables, APieceOfAnotherSizeIsRefusedAndNothingIsWritten) {
         std::size_t count;                  // pieces placed
         std::size_t damaged;                // the piece given one byte too many, or count for none
         std::string message;
+        std::vector<std::size_t> left = {};  // pieces below count not placed
     };
     const std::vector<Row> rows = {
         {"a piece one byte long", "join-music", "MUSIC%02d.MLD", musicsplit::musicSizes24272, 44, 7,
@@ -136,6 +146,20 @@ TEST(JoinTables, APieceOfAnotherSizeIsRefusedAndNothingIsWritten) {
          "pieces\n"},
         {"no piece at all", "join-mdt", "mdt.%03d", musicsplit::mdtSizes, 0, 0,
          "ardane: error: . holds no mdt.000; the archive is built from 21 or 30 pieces\n"},
+        {"one piece", "join-mdt", "mdt.%03d", musicsplit::mdtSizes, 1, 1,
+         "ardane: error: . holds 1 piece, mdt.000; the archive is built from 21 or 30 pieces\n"},
+        {"62 pieces without MUSIC44.MLD", "join-music", "MUSIC%02d.MLD", musicsplit::musicSizes37114, 62, 62,
+         "ardane: error: . has no MUSIC44.MLD, but MUSIC45.MLD to MUSIC61.MLD after it; the pieces are numbered "
+         "from MUSIC00.MLD on without a gap\n",
+         {44}},
+        {"30 pieces without the first", "join-mdt", "mdt.%03d", musicsplit::mdtDatSizes, 30, 30,
+         "ardane: error: . has no mdt.000, but mdt.001 to mdt.029 after it; the pieces are numbered from mdt.000 on "
+         "without a gap\n",
+         {0}},
+        {"gaps of several pieces", "join-music", "MUSIC%02d.MLD", musicsplit::musicSizes24272, 44, 44,
+         "ardane: error: . has no MUSIC20.MLD to MUSIC22.MLD, but MUSIC23.MLD to MUSIC29.MLD, MUSIC31.MLD, "
+         "MUSIC33.MLD to MUSIC43.MLD after them; the pieces are numbered from MUSIC00.MLD on without a gap\n",
+         {20, 21, 22, 30, 32}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.title);
@@ -143,7 +167,8 @@ TEST(JoinTables, APieceOfAnotherSizeIsRefusedAndNothingIsWritten) {
         std::vector<Bytes> pieces = sizeTableSegments(row.table, 9);
         for (std::size_t n = 0; n < row.count; ++n) {
             if (n == row.damaged) pieces[n].push_back(0);
-            writeFile(dir / pieceName(row.pattern, n), pieces[n]);
+            if (std::find(row.left.begin(), row.left.end(), n) == row.left.end())
+                writeFile(dir / pieceName(row.pattern, n), pieces[n]);
         }
         writeFile(dir / "MUSIC.DAT", toBytes("kept"));
         writeFile(dir / "MDT.DAT", toBytes("kept too"));
@@ -162,9 +187,14 @@ TEST(JoinCommands, UsageErrors) {
         std::string err;
     };
     const std::vector<Row> rows = {
-        {{"join-offsets", "-o", "x.bin"}, "ardane: error: SEGMENT is required\n"},
-        {{"join-offsets", "seg"}, "ardane: error: --output is required\n"},
-        {{"join-music", "a", "b"}, "ardane: error: The following argument was not expected: b\n"},
+        {{"join-offsets", "-o", "x.bin"},
+         "ardane: error: SEGMENT is required\nusage: ardane join-offsets -o ARCHIVE SEGMENT...\n"},
+        {{"join-offsets", "seg"}, "ardane: error: --output is required\nusage: ardane join-offsets -o ARCHIVE SEGMENT...\n"},
+        {{"join-music", "a", "b"},
+         "ardane: error: the following argument was not expected: b\nusage: ardane join-music [DIR] [-o OUT]\n"},
+        {{"join-mdt", "--dir", "a"},
+         "ardane: error: unknown option '--dir' (ardane join-mdt --help lists them)\n"
+         "usage: ardane join-mdt [DIR] [-o OUT]\n"},
     };
     for (const Row& row : rows) {
         ScratchDir dir;

@@ -205,16 +205,23 @@ TEST(PackCommands, UsageErrorsAndFailuresLeaveEverythingAsItWas) {
     struct Row {
         std::vector<std::string> args;
         int exitCode;
-        std::string err;  // the start of standard error
+        std::string err;  // standard error, or its start where the work failed
     };
+    const std::string program = "usage: ardane SUBCOMMAND [OPTIONS] [ARGUMENTS]\n";
+    const std::string pack = "usage: ardane pack FILE [-o OUT] [--fast]\n";
+    const std::string packMusic = "usage: ardane pack-music -o ARCHIVE PIECE...\n";
     const std::vector<Row> rows = {
-        {{}, 2, "ardane: error: A subcommand is required (ardane --help lists them)\n"},
-        {{"bogus"}, 2, "ardane: error: Unknown subcommand 'bogus' (ardane --help lists them)\n"},
-        {{"pack"}, 2, "ardane: error: FILE is required\n"},
-        {{"pack", "a", "b"}, 2, "ardane: error: The following argument was not expected: b\n"},
-        {{"pack-music", "-o", "x"}, 2, "ardane: error: PIECE is required\n"},
-        {{"pack-music", "p"}, 2, "ardane: error: --output is required\n"},
-        {{"check"}, 2, "ardane: error: FILE is required\n"},
+        {{}, 2, "ardane: error: a subcommand is required (ardane --help lists them)\n" + program},
+        {{"bogus"}, 2, "ardane: error: unknown subcommand 'bogus' (ardane --help lists them)\n" + program},
+        {{"pakc", "p"}, 2, "ardane: error: unknown subcommand 'pakc'; did you mean 'pack'?\n" + program},
+        {{"unpak", "p"}, 2, "ardane: error: unknown subcommand 'unpak'; did you mean 'unpack'?\n" + program},
+        {{"pack"}, 2, "ardane: error: FILE is required\n" + pack},
+        {{"pack", "a", "b"}, 2, "ardane: error: the following argument was not expected: b\n" + pack},
+        {{"pack", "--help-me"}, 2, "ardane: error: unknown option '--help-me' (ardane pack --help lists them)\n" + pack},
+        {{"pack", "p", "-o", "out", "-q"}, 2, "ardane: error: unknown option '-q' (ardane pack --help lists them)\n" + pack},
+        {{"pack-music", "-o", "x"}, 2, "ardane: error: PIECE is required\n" + packMusic},
+        {{"pack-music", "p"}, 2, "ardane: error: --output is required\n" + packMusic},
+        {{"check"}, 2, "ardane: error: FILE is required\nusage: ardane check FILE...\n"},
         {{"pack", "missing"}, 1, "ardane: error: missing: "},
         {{"pack", "folder"}, 1, "ardane: error: folder: "},
         {{"pack-music", "-o", "out", "p", "missing"}, 1, "ardane: error: missing: "},
@@ -230,8 +237,12 @@ TEST(PackCommands, UsageErrorsAndFailuresLeaveEverythingAsItWas) {
         const RunResult r = ardane(dir, row.args);
         EXPECT_EQ(r.exitCode, row.exitCode);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err.substr(0, row.err.size()), row.err) << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        if (row.exitCode == 2) {
+            EXPECT_EQ(r.err, row.err);
+        } else {
+            EXPECT_EQ(r.err.substr(0, row.err.size()), row.err) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        }
         EXPECT_EQ(snapshot(dir.path()), before);
         EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"folder/", "out", "p"}));
     }
