@@ -145,6 +145,21 @@ std::size_t dataEntryAt(const Bytes& image, int disk, int index) {
     return dataSectorAt(image, disk, 6 + index / 64) + index % 64 * 8;
 }
 
+constexpr std::size_t kRawDataDiskSize = 160 * 9 * 512;  // 737,280
+
+// A data disk of a D88 file dumped sector after sector, as a raw dump holds
+// it: track t's sectors 1 to 9 (found by their whole ID) for 160 tracks,
+// zeros where the D88 file has none.
+Bytes rawOfD88(const Bytes& image, int disk) {
+    Bytes raw(kRawDataDiskSize, 0);
+    for (int track = 0; track < 160; ++track)
+        for (int r = 1; r <= 9; ++r)
+            if (const auto at = d88SectorData(image, disk, track, r, 2))
+                std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(*at), 512,
+                            raw.begin() + (track * 9 + r - 1) * 512);
+    return raw;
+}
+
 // --- Fixtures ----------------------------------------------------------------
 
 DataDiskFile file(const std::string& name, int start, int end) {
@@ -291,6 +306,7 @@ const std::vector<RoundTripCase>& roundTripCases() {
          2, 1},
         {"program disk, D88", "prog.d88", [] { return programDisk().d88(); }, 7, 1},
         {"program disk, raw dump", "prog.img", [] { return programDisk().raw(); }, 7, 1},
+        {"data disk, raw dump", "data.img", [] { return rawOfD88(buildD88({severalDisks()[0]}), 0); }, 11, 1},
         {"program disk, D88 with tracks missing and sectors unlike their size codes", "gaps.d88",
          programD88WithGaps, 7, 1},
     };
@@ -354,9 +370,10 @@ TEST(ArdaneRoundTrip, TheFat12DumpKeptOutsideTheRepository) {
         GTEST_SKIP() << "fat12-720k-blank.img (from a GPL repository, with a Windows boot sector) is not kept in "
                         "the repository, and is not in "
                      << kSharedImages;
-    // Its boot sector read as a D88 header gives a disk size of 0: 64 disks,
-    // all at offset 0, as the reader indexes them.
-    expectRoundTrip("fat12.img", readFile(image), 0, 64);
+    // Its boot sector read as a D88 header gives a disk size of 0, which
+    // fits no file: of a data disk's size, it is a raw dump of one, whose
+    // directory sectors (the FAT's copy and the root folder) are empty.
+    expectRoundTrip("fat12.img", readFile(image), 0, 1);
 }
 
 // --- Rebuilds with changed files ---------------------------------------------
@@ -1148,11 +1165,19 @@ Bytes programImage(const std::function<void(D88Disk&)>& damage) {
     return buildD88Disk(disk);
 }
 
+// The same anomaly on another disk.
+Anomaly onDisk(Anomaly anomaly, int disk) {
+    anomaly.disk = disk;
+    anomaly.message = format("disk %d", disk) + anomaly.message.substr(std::string("disk 0").size());
+    return anomaly;
+}
+
 std::vector<InfoCase> infoCases() {
+    // A second disk that is a header alone, whose size is below it.
     std::vector<Anomaly> headerOnly;
-    for (int t = 0; t < 160; ++t) headerOnly.push_back(trackMissing(t));
-    headerOnly.push_back(sizeBelowHeader(600));
-    headerOnly.push_back(sizesUnlikeFile(600, 688));
+    for (int t = 0; t < 160; ++t) headerOnly.push_back(onDisk(trackMissing(t), 1));
+    headerOnly.push_back(onDisk(sizeBelowHeader(600), 1));
+    headerOnly.push_back(sizesUnlikeFile(kDataDiskSize + 600, kDataDiskSize + 688));
     return {
         {"a clean data disk", [] { return dataImage([](D88Disk&) {}); }, {}},
         {"a clean program disk", [] { return programImage([](D88Disk&) {}); }, {}},
@@ -1198,8 +1223,9 @@ std::vector<InfoCase> infoCases() {
          {sizesUnlikeFile(kDataDiskSize, kDataDiskSize + 100)}},
         {"a disk size below a header",
          [] {
-             Bytes image(688, 0);
-             kit::putLe32(&image[0x1C], 600);
+             Bytes image = dataImage([](D88Disk&) {});
+             image.resize(image.size() + 688, 0);
+             kit::putLe32(&image[image.size() - 688 + 0x1C], 600);
              return image;
          },
          headerOnly},
@@ -1318,6 +1344,127 @@ TEST(ArdaneInfo, ARawDump) {
     expected["disks"] = Json::array();
     expected["anomalies"] = Json::array();
     EXPECT_EQ(json.out, expected.dump(2) + "\n");
+}
+
+// A file of a raw dump's size is one, whatever its name, unless it reads as
+// a D88 file whose disks add up to it.
+TEST(ArdaneInfo, RawDumpsOfEveryGeometry) {
+    const std::string dataDiskLines = "format: raw, 160 tracks of 9 sectors of 512 bytes\nlayout: data\nanomalies: none\n";
+    const std::string unlikeData =
+        "layout: data\nanomalies: 1\n  the file: a raw dump of another geometry than a data disk's 160 tracks of 9 "
+        "sectors of 512 bytes\n";
+    // A disk header that fits the file, of a disk of 4,096 bytes followed by
+    // headers of size 0: the disks add up to 4,096.
+    const auto fittingHeader = [] {
+        Bytes bytes(kRawDataDiskSize, 0);
+        kit::putLe32(&bytes[0x1C], 4096);
+        kit::putLe32(&bytes[0x20], 688);
+        return bytes;
+    };
+    // One cylinder of a data disk and bytes inside it up to 327,680.
+    const auto d88OfRawSize = [] {
+        DataDisk layout;
+        layout.cylinders = 1;
+        D88Disk disk = makeDataDisk(layout);
+        disk.tail = Bytes(327680 - buildD88Disk(disk).size(), 0x20);
+        return buildD88Disk(disk);
+    };
+    const struct {
+        const char* label;
+        std::string name;
+        Bytes bytes;
+        std::string lines;  // from the format line on
+    } cases[] = {
+        {"256-byte sectors, 80 tracks", "disk.2d", Bytes(327680, 0xE5),
+         "format: raw, 80 tracks of 16 sectors of 256 bytes\n" + unlikeData},
+        {"256-byte sectors, 154 tracks", "disk.2hd", Bytes(1025024, 0),
+         "format: raw, 154 tracks of 26 sectors of 256 bytes\n" + unlikeData},
+        {"512-byte sectors, 154 tracks", "disk.dat", randomBytes(1182720, 5),
+         "format: raw, 154 tracks of 15 sectors of 512 bytes\n" + unlikeData},
+        {"the program disk under a D88 file's name", "prog.d88", editedProgramDisk().raw(),
+         "format: raw, 154 tracks of 8 sectors of 1024 bytes\nlayout: program\nanomalies: none\n"},
+        {"a data disk", "data.img", rawOfD88(buildD88({severalDisks()[0]}), 0), dataDiskLines},
+        {"a data disk's size of zeros", "zero.img", Bytes(kRawDataDiskSize, 0), dataDiskLines},
+        {"a disk header that fits, of disks that do not add up to the file", "fits.d88", fittingHeader(),
+         dataDiskLines},
+        {"a D88 file of a raw dump's size", "d88.2d", d88OfRawSize(),
+         "format: D88, 1 disk\nlayout: data\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchDir dir("ardane");
+        writeFile(dir / c.name, c.bytes);
+        const RunResult r = ardane(dir, {"info", c.name});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string head = format("image: %s\nsize: %zu bytes\n", c.name.c_str(), c.bytes.size()) + c.lines;
+        EXPECT_EQ(r.out.substr(0, head.size()), head);
+    }
+}
+
+// The first real raw dump of 256-byte sectors, which another project's
+// tests read as a plain 2D image.
+TEST(ArdaneInfo, ARealRawDumpOf256ByteSectors) {
+    const fs::path image = kSharedImages.parent_path() / "real-images" / "hudisk-testimg.2d";
+    if (!fs::is_regular_file(image))
+        GTEST_SKIP() << "hudisk-testimg.2d is kept outside the repository, and is not in " << image.parent_path();
+    ScratchDir dir("ardane");
+    fs::copy_file(image, dir / "hudisk-testimg.2d");
+    const RunResult info = ardane(dir, {"info", "hudisk-testimg.2d"});
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out, "image: hudisk-testimg.2d\nsize: 327680 bytes\nformat: raw, 80 tracks of 16 sectors of 256 "
+                        "bytes\nlayout: data\nanomalies: 1\n  the file: a raw dump of another geometry than a data "
+                        "disk's 160 tracks of 9 sectors of 512 bytes\n");
+    const RunResult list = ardane(dir, {"list", "hudisk-testimg.2d", "--json"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(Json::parse(list.out)["disks"], Json::parse(R"([{"index": 0, "entries": []}])"));
+}
+
+// What is neither a D88 file nor a raw dump is no image for info, list and
+// extract, whichever layout is asked for; nothing is written.
+TEST(ArdaneDiskCommands, RefuseWhatIsNoDiskImage) {
+    ScratchDir sample("sample");
+    ASSERT_EQ(runProgram(kSamplegen, {"files"}, sample.path()).exitCode, 0);
+    const auto header = [](std::uint32_t diskSize, std::vector<std::pair<int, std::uint32_t>> offsets) {
+        Bytes bytes(20000, 0);
+        kit::putLe32(&bytes[0x1C], diskSize);
+        for (const auto& [track, offset] : offsets) kit::putLe32(&bytes[0x20 + 4 * track], offset);
+        return bytes;
+    };
+    const struct {
+        const char* label;
+        std::string name;
+        Bytes bytes;
+    } cases[] = {
+        {"a packed text", "OPENING.TXT", readFile(sample / "files" / "OPENING.TXT")},
+        {"random bytes", "random.d88", randomBytes(348848, 7)},
+        {"empty", "empty.d88", {}},
+        {"shorter than a disk header", "short.d88", Bytes(687, 0)},
+        {"a disk size of 0", "zero.d88", header(0, {})},
+        {"a disk size below its header", "below.d88", header(600, {})},
+        {"a disk size past the file", "past.d88", header(20001, {{0, 688}, {1, 30000}})},
+        {"a track inside the header", "inside.d88", header(20000, {{0, 688}, {1, 262}})},
+        {"the first track past the disk", "first.d88", header(10000, {{0, 10000}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"info", c.name}, {"info", "--json", c.name}, {"list", c.name},
+              {"list", c.name, "--layout", "data"}, {"list", c.name, "--layout", "program"},
+              {"extract", c.name, "out"}, {"extract", c.name, "out", "--layout", "program"}}) {
+            SCOPED_TRACE(args[0] + " " + std::to_string(args.size()));
+            ScratchDir dir("ardane");
+            writeFile(dir / c.name, c.bytes);
+            const auto before = snapshot(dir.path());
+            const RunResult r = ardane(dir, args);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "ardane: error: " + c.name +
+                                 " is not a disk image: neither a D88 file whose first disk header fits it, nor a raw "
+                                 "dump of a known size\n");
+            EXPECT_EQ(snapshot(dir.path()), before);
+        }
+    }
 }
 
 // --- list ----------------------------------------------------------------------
@@ -1695,7 +1842,9 @@ TEST(ArdaneDiskCommands, HelpForEach) {
          "Usage: ardane extract [OPTIONS] IMAGE DIR\n\nPositionals:\n"
          "  IMAGE TEXT REQUIRED         a D88 image or a raw sector dump\n"
          "  DIR TEXT REQUIRED           a new or empty folder\n\nOptions:\n"
-         "  -h,--help                   Print this help message and exit\n\n"},
+         "  -h,--help                   Print this help message and exit\n"
+         "  --layout TEXT:{data,program}\n"
+         "                              data or program (default: recognised from IMAGE)\n\n"},
         {"rebuild",
          "Make NEW from the image DIR's manifest names, with every changed file written back\n"
          "Usage: ardane rebuild [OPTIONS] DIR\n\nPositionals:\n"
