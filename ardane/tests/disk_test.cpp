@@ -624,6 +624,52 @@ TEST(ArdaneRebuild, RelocateMovesALongerFileToTheLowestFreeRun) {
     }
 }
 
+// A raw dump of a data disk is rebuilt as a raw dump: the same edits made
+// to the disk as a D88 file and as its dump give the dump of the D88 file
+// rebuilt, moved files and new directory entries included.
+TEST(ArdaneRebuild, ARawDumpOfADataDiskGivesARawDump) {
+    for (const bool relocate : {false, true}) {
+        SCOPED_TRACE(relocate ? "relocated" : "in place");
+        ScratchDir dir("ardane");
+        const Bytes d88 = buildD88({makeDataDisk(editedLayouts()[0])});
+        const Bytes raw = rawOfD88(d88, 0);
+        writeFile(dir / "disk.d88", d88);
+        writeFile(dir / "disk.img", raw);
+        const std::vector<std::pair<std::string, Bytes>> edits = {
+            {"ALFA", randomBytes(2048, 1)}, {"BETA", randomBytes(300, 2)}, {"EPSI", {}},
+            {"GAMA", randomBytes(relocate ? 1536 : 512, 3)}};
+        std::vector<std::string> outputs;
+        for (const std::string image : {"disk.d88", "disk.img"}) {
+            const std::string folder = image == "disk.d88" ? "d88" : "raw";
+            const RunResult extracted = ardane(dir, {"extract", image, folder});
+            ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
+            for (const auto& [name, bytes] : edits) writeFile(dir / folder / "disk00" / name, bytes);
+            std::vector<std::string> args = {"rebuild", folder, "-o", "new-" + image};
+            if (relocate) args.push_back("--relocate");
+            const RunResult rebuilt = ardane(dir, args);
+            ASSERT_EQ(rebuilt.exitCode, 0) << rebuilt.err;
+            EXPECT_EQ(rebuilt.err, "");
+            outputs.push_back(rebuilt.out.substr(rebuilt.out.find(':')));
+        }
+        EXPECT_EQ(outputs[0], outputs[1]);
+        EXPECT_EQ(outputs[0], relocate ? ": 4 of 6 files written back, 1 moved\n  disk00/ALFA: 2048 bytes\n  "
+                                         "disk00/BETA: 300 bytes\n  disk00/GAMA: 1536 bytes, moved\n  disk00/EPSI: 0 bytes\n"
+                                       : ": 4 of 6 files written back\n  disk00/ALFA: 2048 bytes\n  disk00/BETA: 300 "
+                                         "bytes\n  disk00/GAMA: 512 bytes\n  disk00/EPSI: 0 bytes\n");
+        const Bytes newD88 = readFile(dir / "new-disk.d88");
+        const Bytes newRaw = readFile(dir / "new-disk.img");
+        ASSERT_EQ(newRaw.size(), kRawDataDiskSize);
+        EXPECT_TRUE(newRaw == rawOfD88(newD88, 0)) << "the rebuilt dump is not the dump of the rebuilt D88 file";
+        EXPECT_NE(sha1Of(newRaw), sha1Of(raw));
+        EXPECT_EQ(readFile(dir / "disk.img"), raw);
+        // Read back as a dump, it gives the edited files.
+        const RunResult again = ardane(dir, {"extract", "new-disk.img", "again"});
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        for (const auto& [name, bytes] : edits)
+            EXPECT_EQ(readFile(dir / "again" / "disk00" / name), padded(bytes, 512)) << name;
+    }
+}
+
 struct ProgramEdit {
     int index;
     Bytes bytes;
@@ -1760,6 +1806,11 @@ TEST(ArdaneExtract, Refusals) {
              EXPECT_FALSE(host::createFolder("no-such-folder/x"));
              return "cannot create a folder beside no/out: " + host::systemErrorText(host::lastSystemError());
          }},
+        {"a name too long for a folder", none, {"extract", "disk.d88", std::string(256, 'x')},
+         [] {
+             EXPECT_FALSE(host::createFolder(std::string(256, 'x').c_str()));
+             return "cannot create " + std::string(256, 'x') + ": " + host::systemErrorText(host::lastSystemError());
+         }},
         {"an image whose entries claim more than its disks hold",
          [](const fs::path& dir) {
              DataDisk layout;
@@ -1788,6 +1839,141 @@ TEST(ArdaneExtract, Refusals) {
     }
 }
 
+// A link at DIR is refused before any work, whether it leads to a folder,
+// to an empty one or nowhere: extract makes a folder of its own there.
+TEST(ArdaneExtract, RefusesALinkAtDir) {
+    if (!kCanMakeSymlinks) GTEST_SKIP() << "this host cannot make symbolic links";
+    const struct {
+        const char* label;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"to nowhere", [](const fs::path& dir) { fs::create_symlink("nowhere", dir / "out"); }},
+        {"to an empty folder",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "empty");
+             fs::create_directory_symlink("empty", dir / "out");
+         }},
+        {"to an image", [](const fs::path& dir) { fs::create_symlink("disk.d88", dir / "out"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchDir dir("ardane");
+        writeFile(dir / "disk.d88", buildD88(severalDisks()));
+        c.make(dir.path());
+        // The names in the folder, and where the link leads.
+        const auto names = [&] {
+            std::vector<std::string> found;
+            for (const auto& entry : fs::directory_iterator(dir.path()))
+                found.push_back(entry.path().filename().string());
+            std::sort(found.begin(), found.end());
+            return std::make_pair(found, fs::read_symlink(dir / "out"));
+        };
+        const auto before = names();
+        const RunResult r = ardane(dir, {"extract", "disk.d88", "out/"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "ardane: error: out is a link; give the name of a new or empty folder\n");
+        EXPECT_EQ(names(), before);
+        if (fs::is_directory(dir / "empty")) {
+            EXPECT_TRUE(fs::is_empty(dir / "empty"));
+        }
+    }
+}
+
+// DIR may have the longest name a folder can have: the folder filled
+// first beside it has a short name of its own.
+TEST(ArdaneExtract, IntoAFolderOfTheLongestName) {
+    if (host::hostConventions().deviceNames)
+        GTEST_SKIP() << "a path on Windows is at most 260 bytes as a whole, so no 255-byte name fits below the "
+                        "scratch folder";
+    ScratchDir dir("ardane");
+    writeFile(dir / "disk.d88", buildD88(severalDisks()));
+    const std::string name(255, 'n');
+    const RunResult r = ardane(dir, {"extract", "disk.d88", name});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, name + ": 14 files from 3 disks of disk.d88, and manifest.json\n");
+    std::vector<std::string> beside;  // no pending folder left
+    for (const auto& entry : fs::directory_iterator(dir.path())) beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"disk.d88", name}));
+    EXPECT_EQ(listTree(dir / name).size(), 3u + 14u + 1u);
+}
+
+// --layout chooses the layout the manifest keeps, and rebuild reads the
+// image in it.
+TEST(ArdaneExtract, TheLayoutForced) {
+    ScratchDir dir("ardane");
+    const ProgramDisk disk = editedProgramDisk();
+    const Bytes two = buildD88({disk.toD88Disk(), disk.toD88Disk()});
+    writeFile(dir / "two.d88", two);
+    const RunResult data = ardane(dir, {"extract", "two.d88", "data"});
+    EXPECT_EQ(data.exitCode, 0) << data.err;
+    EXPECT_EQ(data.out, "data: 0 files from 2 disks of two.d88, and manifest.json\n");
+    const RunResult program = ardane(dir, {"extract", "--layout", "program", "two.d88", "program"});
+    EXPECT_EQ(program.exitCode, 0) << program.err;
+    EXPECT_EQ(program.out, "program: 5 files from 1 disk of two.d88, and manifest.json\n");
+    EXPECT_EQ(readJson(dir / "program" / "manifest.json")["layout"], "program");
+    const RunResult listed = ardane(dir, {"list", "two.d88", "--json", "--layout", "program"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    Json manifest = readJson(dir / "program" / "manifest.json");
+    Json listing = Json::parse(listed.out);
+    manifest["image"].erase("path");
+    listing["image"].erase("path");
+    EXPECT_EQ(manifest, listing);
+    const RunResult rebuilt = ardane(dir, {"rebuild", "program", "-o", "new.d88"});
+    EXPECT_EQ(rebuilt.exitCode, 0) << rebuilt.err;
+    EXPECT_EQ(rebuilt.out, "new.d88: 0 of 5 files written back\n");
+    EXPECT_EQ(readFile(dir / "new.d88"), two);
+
+    // Data disks read as the program disk have no directory there.
+    writeFile(dir / "data.d88", buildD88(severalDisks()));
+    const auto before = snapshot(dir.path());
+    const RunResult refused = ardane(dir, {"extract", "data.d88", "none", "--layout", "program"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "ardane: error: the program disk's directory, track 0 sector 8, cannot be read in full\n");
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+// IMAGE and DIR given the other way round: the usage line, not the
+// folder's fault; nothing is written.
+TEST(ArdaneExtract, TellsImageAndDirSwapped) {
+    const std::string swapped = "ardane: error: datadisks.d88 is a disk image and d is not: IMAGE comes first (usage: "
+                                "ardane extract [OPTIONS] IMAGE DIR)\n";
+    const struct {
+        const char* label;
+        std::function<void(const fs::path&)> prepare;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {"a new folder's name first", [](const fs::path&) {}, 2, swapped},
+        {"an empty folder first", [](const fs::path& dir) { fs::create_directory(dir / "d"); }, 2, swapped},
+        {"a file that is no image first", [](const fs::path& dir) { writeFile(dir / "d", toBytes("notes")); }, 2,
+         swapped},
+        // Both images: no swap to tell, DIR is a file.
+        {"another image first", [](const fs::path& dir) { writeFile(dir / "d", buildD88(severalDisks())); }, 1,
+         "ardane: error: datadisks.d88 exists and is not a folder\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchDir dir("ardane");
+        writeFile(dir / "datadisks.d88", buildD88(severalDisks()));
+        c.prepare(dir.path());
+        const auto before = snapshot(dir.path());
+        const RunResult r = ardane(dir, {"extract", "d", "datadisks.d88"});
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+    // A DIR that is a file but no image is the folder's fault as before.
+    ScratchDir dir("ardane");
+    writeFile(dir / "notes.txt", toBytes("notes"));
+    const RunResult r = ardane(dir, {"extract", "none.d88", "notes.txt"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "ardane: error: notes.txt exists and is not a folder\n");
+}
+
 // --- The command line ------------------------------------------------------------
 
 TEST(ArdaneDiskCommands, UsageErrors) {
@@ -1803,6 +1989,11 @@ TEST(ArdaneDiskCommands, UsageErrors) {
         {{"list", "a.d88", "--layout"}, "--layout: 1 required TEXT:{data,program} missing"},
         {{"extract", "a.d88"}, "DIR is required"},
         {{"extract"}, "IMAGE is required"},
+        {{"extract", "a.d88", ""}, "DIR is empty; give the new folder's name"},
+        {{"extract", "", "out"}, "IMAGE is empty; give the image's name"},
+        {{"extract", "a.d88", "out", "--layout", "tape"}, "--layout: tape not in {data,program}"},
+        {{"info", ""}, "IMAGE is empty; give the image's name"},
+        {{"list", "", "--layout", "data"}, "IMAGE is empty; give the image's name"},
         {{"rebuild", "out"}, "--output is required"},
         {{"rebuild", "-o", "new.d88"}, "DIR is required"},
         {{"rebuild", "out", "-o"}, "--output: 1 required TEXT missing"},
