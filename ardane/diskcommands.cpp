@@ -152,7 +152,7 @@ public:
         const std::string beside = folderPartOf(target);
         for (int attempt = 0; attempt < 16 && path.empty(); ++attempt) {
             char name[32];
-            std::snprintf(name, sizeof name, ".~kit%016llx", static_cast<unsigned long long>(random()));
+            std::snprintf(name, sizeof name, "~kit%016llx", static_cast<unsigned long long>(random()));
             if (host::createFolder((beside + name).c_str())) path = beside + name;
         }
         if (path.empty()) throw CommandFailure(systemFailure("cannot create a folder beside " + target));
