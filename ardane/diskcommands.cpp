@@ -42,6 +42,10 @@ std::optional<Layout> layoutOption(const std::string& text) {
     return text == "program" ? Layout::Program : Layout::Data;
 }
 
+void refuseEmptyImageName(const std::string& image) {
+    if (image.empty()) throw UsageError("IMAGE is empty; give the image's name");
+}
+
 // --- info --------------------------------------------------------------------
 
 struct InfoOptions {
@@ -50,6 +54,7 @@ struct InfoOptions {
 };
 
 void info(const InfoOptions& options) {
+    refuseEmptyImageName(options.image);
     std::unique_ptr<ImageReader> reader = ImageReader::open(options.image);
     const ImageInfo structure = reader->structure(textOfPath(options.image));
     const std::vector<Anomaly> anomalies = findAnomalies(structure);
@@ -113,6 +118,7 @@ void printListing(const Listing& listing, const std::string& shownPath) {
 }
 
 void list(const ListOptions& options) {
+    refuseEmptyImageName(options.image);
     const ByteBuffer image = readInput(options.image);
     std::unique_ptr<ImageReader> reader = ImageReader::open(options.image, layoutOption(options.layout));
     const ImageListing listed = listImage(*reader, image, textOfPath(options.image), Hashes::All,
@@ -128,8 +134,16 @@ void list(const ListOptions& options) {
 
 // --- extract -----------------------------------------------------------------
 
+// The folder part of `path`, its separator kept: "a/b/" of "a/b/out", ""
+// of "out".
+std::string folderPartOf(const std::string& path) {
+    return std::string(path.c_str(), host::fileNamePart(host::hostConventions(), path.c_str()));
+}
+
 // A folder beside `target` under a name no other run takes, filled and then
-// renamed to `target`; removed with what it holds when dropped before.
+// renamed to `target`; removed with what it holds when dropped before. Its
+// name is short and its own, not `target`'s with more after it: whatever
+// name `target` may have, the pending folder can have its name too.
 class PendingFolder {
 public:
     explicit PendingFolder(const std::string& target) : target(target) {
@@ -197,6 +211,7 @@ private:
 struct ExtractOptions {
     std::string image;
     std::string folder;
+    std::string layout;
 };
 
 // DIR as the name of a folder to make: separators at its end dropped
@@ -211,15 +226,52 @@ std::string folderToMake(std::string folder) {
     return folder;
 }
 
-void extract(ExtractOptions options) {
-    options.folder = folderToMake(options.folder);
-    if (nameExists(options.folder)) {
-        const auto entries = host::listFolder(options.folder.c_str());
-        if (!entries) throw CommandFailure(options.folder + " exists and is not a folder");
-        if (!entries->empty()) throw CommandFailure(options.folder + " exists and is not empty");
+// Whether the name `path` is a link, as its folder lists it (a link that
+// leads nowhere is no name that the system looks up).
+bool isLink(const std::string& path) {
+    const std::string folder = folderPartOf(path);
+    const std::string name = path.substr(folder.size());
+    const auto entries = host::listFolder(folder.empty() ? "." : folder.c_str());
+    if (!entries) return false;
+    for (const host::FolderEntry& entry : *entries)
+        if (entry.name == name) return entry.kind == host::FolderEntry::Kind::Link;
+    return false;
+}
+
+// DIR checked before any work: what is there, that the pending folder can
+// be made beside it, and that the system can name a folder so.
+void checkFolder(const ExtractOptions& options, bool exists) {
+    if (isLink(options.folder))
+        throw CommandFailure(options.folder + " is a link; give the name of a new or empty folder");
+    if (!exists) return;
+    const auto entries = host::listFolder(options.folder.c_str());
+    if (!entries) {
+        // `ardane extract out disk.d88`: the usage line rather than the
+        // folder's fault.
+        if (ImageReader::isDiskImage(options.folder) && !ImageReader::isDiskImage(options.image))
+            throw UsageError(options.folder + " is a disk image and " + options.image +
+                             " is not: IMAGE comes first");
+        throw CommandFailure(options.folder + " exists and is not a folder");
     }
+    if (!entries->empty()) throw CommandFailure(options.folder + " exists and is not empty");
+}
+
+void extract(ExtractOptions options) {
+    refuseEmptyImageName(options.image);
+    if (options.folder.empty()) throw UsageError("DIR is empty; give the new folder's name");
+    options.folder = folderToMake(options.folder);
+    const bool exists = nameExists(options.folder);
+    checkFolder(options, exists);
+    PendingFolder pending(options.folder);
+    if (!exists) {
+        // A name the system cannot give a folder (one too long, say) is
+        // refused now, not once every file has been written.
+        if (!host::createFolder(options.folder.c_str()))
+            throw CommandFailure(systemFailure("cannot create " + options.folder));
+        host::removeFolder(options.folder.c_str());
+    }
+    std::unique_ptr<ImageReader> reader = ImageReader::open(options.image, layoutOption(options.layout));
     const ByteBuffer image = readInput(options.image);
-    std::unique_ptr<ImageReader> reader = ImageReader::open(options.image);
     const std::optional<std::string> whole = host::absolutePath(options.image.c_str());
     const std::string kept = whole ? textOfPath(*whole) : std::string();
     if (kept.empty() || !kit::utf8::isValid(kept)) throw CommandFailure(options.image + ": its full path cannot be kept in the manifest as UTF-8");
@@ -238,7 +290,6 @@ void extract(ExtractOptions options) {
 
     Expected<std::string> manifest = writeListing(listed.listing);
     if (!manifest) throw CommandFailure(manifest.error());
-    PendingFolder pending(options.folder);
     std::size_t files = 0;
     for (std::size_t d = 0; d < listed.listing.disks.size(); ++d) {
         const ListedDisk& disk = listed.listing.disks[d];
@@ -279,6 +330,8 @@ void addDiskCommands(CLI::App& app) {
         "extract", "Write every entry's readable bytes into DIR, a folder per disk, with DIR/manifest.json");
     extractCommand->add_option("IMAGE", extractOptions->image, "a D88 image or a raw sector dump")->required();
     extractCommand->add_option("DIR", extractOptions->folder, "a new or empty folder")->required();
+    extractCommand->add_option("--layout", extractOptions->layout, "data or program (default: recognised from IMAGE)")
+        ->check(CLI::IsMember({"data", "program"}));
     extractCommand->callback([extractOptions] { extract(*extractOptions); });
 
     addRebuildCommand(app);

@@ -232,7 +232,7 @@ std::optional<std::uint64_t> numberIn(const std::string& text, std::size_t& at, 
 }
 
 // The process whose pending output `entry` is, by its name: a file
-// "~kit<process>-<n>-<16 hex>.tmp" or a folder "<name>.~kit<process>-<16 hex>".
+// "~kit<process>-<n>-<16 hex>.tmp" or a folder "~kit<process>-<16 hex>".
 std::optional<unsigned long> leftoverOf(const host::FolderEntry& entry) {
     const std::string& name = entry.name;
     std::size_t at = 0;
@@ -248,9 +248,9 @@ std::optional<unsigned long> leftoverOf(const host::FolderEntry& entry) {
         const std::size_t from = ++at;
         if (!numberIn(middle, at, '\0', 16) || at - from != 16) return std::nullopt;
     } else if (entry.kind == host::FolderEntry::Kind::Folder) {
-        const std::size_t mark = name.rfind(".~kit");
-        if (mark == std::string::npos || mark == 0) return std::nullopt;
-        const std::string tail = name.substr(mark + 5);
+        constexpr std::string_view kFront = "~kit";
+        if (name.compare(0, kFront.size(), kFront) != 0) return std::nullopt;
+        const std::string tail = name.substr(kFront.size());
         process = numberIn(tail, at, '-', 10);
         const std::size_t from = ++at;
         if (!process || !numberIn(tail, at, '\0', 16) || at - from != 16) return std::nullopt;
@@ -279,9 +279,9 @@ bool removeTree(const std::string& path) {
 
 std::string pendingFolderName(const std::string& target, std::uint64_t random) {
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".~kit%lu-%016llx", host::currentProcessId(),
+    std::snprintf(suffix, sizeof suffix, "~kit%lu-%016llx", host::currentProcessId(),
                   static_cast<unsigned long long>(random));
-    return target + suffix;
+    return folderPartOf(target) + suffix;
 }
 
 void removeLeftovers(const std::string& target) {

@@ -122,12 +122,13 @@ OutputFile writeBeside(const std::string& target, const Stretches& bytes);
 void checkWritten(const OutputFile& output, const Stretches& bytes);
 
 // The name of a new folder beside `target` for a run to fill:
-// "<target>.~kit<process>-<16 hex digits of random>".
+// "~kit<process>-<16 hex digits of random>" in `target`'s folder, a short
+// name of its own, so that any name `target` may have, it can have too.
 std::string pendingFolderName(const std::string& target, std::uint64_t random);
 
 // Removes from the folder that holds `target` what runs that have ended
 // left there of the kit's own naming (new files "~kit<process>-<n>-<random>.tmp",
-// new folders "<name>.~kit<process>-<random>" with what they hold) and says
+// new folders "~kit<process>-<random>" with what they hold) and says
 // so in one line on standard error. Nothing else is ever removed, and
 // nothing of a process that still runs.
 void removeLeftovers(const std::string& target);

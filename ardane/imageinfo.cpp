@@ -139,8 +139,11 @@ std::vector<Anomaly> findAnomalies(const ImageInfo& image) {
     const auto add = [&](std::vector<Anomaly> more) { anomalies.insert(anomalies.end(), more.begin(), more.end()); };
     if (image.format == ImageFormat::Raw) {
         const RawGeometryInfo& g = image.raw;
-        if (image.layout == Layout::Data || g.trackCount != 154 || g.sectorsPerTrack != 8 || g.sizeCode != 3)
-            anomalies.push_back(at(AnomalyKind::RawGeometryUnlikeLayout, -1, -1));
+        // Data disks: 80 cylinders of two heads of 9 sectors of 512 bytes.
+        const bool layoutGeometry = image.layout == Layout::Data
+                                        ? g.trackCount == 160 && g.sectorsPerTrack == 9 && g.sizeCode == 2
+                                        : g.trackCount == 154 && g.sectorsPerTrack == 8 && g.sizeCode == 3;
+        if (!layoutGeometry) anomalies.push_back(at(AnomalyKind::RawGeometryUnlikeLayout, -1, -1));
         return anomalies;
     }
     for (const DiskInfo& disk : image.disks) {

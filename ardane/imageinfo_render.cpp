@@ -82,7 +82,8 @@ std::string what(const Anomaly& a, Layout layout) {
         case AnomalyKind::DiskSizesUnlikeFile:
             return format("the disks' sizes add up to %lld bytes; the file holds %lld", found, expected);
         case AnomalyKind::RawGeometryUnlikeLayout:
-            return layout == Layout::Data ? "a raw dump, where data disks are D88 images"
+            return layout == Layout::Data ? "a raw dump of another geometry than a data disk's "
+                                            "160 tracks of 9 sectors of 512 bytes"
                                           : "a raw dump of another geometry than the program disk's "
                                             "154 tracks of 8 sectors of 1024 bytes";
     }

@@ -7,6 +7,7 @@
 #include "datadirectory.h"
 #include "failure.h"
 #include "fileio.h"
+#include "host/files.h"
 #include "programdirectory.h"
 #include "sectorsource.h"
 
@@ -22,10 +23,50 @@ std::uint32_t heldBytes(std::int64_t offset, std::uint64_t size, std::uint64_t f
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, fileSize - static_cast<std::uint64_t>(offset)));
 }
 
-bool isRawSize(std::uint64_t size) {
+// A whole data disk dumped sector after sector: 80 cylinders of two heads,
+// 9 sectors of 512 bytes each (737,280 bytes). progdisk's four geometries
+// do not include it; d88dir reads no raw dumps at all.
+constexpr RawGeometry kDataDiskGeometry{0, datadisk::kCylinders * 2, datadisk::kSectorsPerTrack, kDataSizeCode};
+
+// The geometry of a raw dump of `size` bytes: progdisk's, then the data
+// disk's; the sizes all differ.
+std::optional<RawGeometry> rawGeometryOf(std::uint64_t size) {
     for (const RawGeometry& geometry : kRawGeometries)
-        if (geometry.imageSize() == size) return true;
-    return false;
+        if (geometry.imageSize() == size) return geometry;
+    if (kDataDiskGeometry.imageSize() == size) return kDataDiskGeometry;
+    return std::nullopt;
+}
+
+// Whether the first disk header fits a file of `fileSize` bytes, as a D88
+// file's does: the file holds the whole header; the disk is at least its
+// header; no track begins inside the header, and the first begins inside
+// the disk and the file; and either the disk lies inside the file or, for
+// a file cut short, every track begins inside the disk. A damaged D88 file
+// (a track offset or two out of place, its end cut off, bytes after its
+// last disk) fits; text, random bytes and a raw dump's first bytes do not.
+bool headerFitsFile(const d88::DiskHeader& header, std::uint64_t fileSize) {
+    if (fileSize < d88::kDiskHeaderSize || header.diskSize < d88::kDiskHeaderSize) return false;
+    std::uint32_t first = 0;
+    bool allInsideDisk = true;
+    for (const std::uint32_t offset : header.trackOffsets) {
+        if (offset == 0) continue;  // no such track
+        if (offset < d88::kDiskHeaderSize) return false;
+        if (first == 0 || offset < first) first = offset;
+        if (offset >= header.diskSize) allInsideDisk = false;
+    }
+    if (first != 0 && first >= std::min<std::uint64_t>(header.diskSize, fileSize)) return false;
+    return header.diskSize <= fileSize || allInsideDisk;
+}
+
+// Whether the disks the reader indexed add up to the file's size.
+bool disksAddUp(D88Image& image, std::uint64_t fileSize) {
+    std::uint64_t sum = 0;
+    for (int d = 0; d < image.getDiskCount(); ++d) {
+        const std::optional<D88DiskInfo> disk = image.diskInfo(d);
+        if (!disk) return false;
+        sum += disk->header.diskSize;
+    }
+    return sum == fileSize;
 }
 
 // The program disk's directory: track 0 sector 8, whole, as progdisk reads it.
@@ -177,35 +218,82 @@ ImageInfo D88Reader::structure(const std::string& shownPath) {
     return info;
 }
 
-// A raw dump of the program disk, as progdisk's raw source reads it.
+// A raw dump: track t holds sectors 1 to sectorsPerTrack of the geometry's
+// size one after another, as C = t / 2, H = t % 2. The program disk is read
+// as progdisk's raw source reads it (which opens its four geometries
+// only); data disks as d88dir would read the same disk in a D88 file,
+// logical sector s on track s / 9 as sector s % 9 + 1 of 512 bytes.
 class RawReader final : public ImageReader {
 public:
-    RawReader(std::unique_ptr<SectorSource> source, RawGeometry geometry, std::uint64_t fileSize)
-        : source(std::move(source)), geometry(geometry), fileSize(fileSize) {}
+    RawReader(host::File file, std::unique_ptr<SectorSource> source, RawGeometry geometry, std::uint64_t fileSize,
+              Layout layout)
+        : file(std::move(file)), source(std::move(source)), geometry(geometry), fileSize(fileSize), shape(layout) {}
 
-    Layout layout() const override { return Layout::Program; }
+    Layout layout() const override { return shape; }
     int diskCount() const override { return 1; }
-    std::optional<SectorLocation> dataSector(int, int) const override { return std::nullopt; }
+
+    std::optional<SectorLocation> dataSector(int disk, int logicalSector) const override {
+        if (disk != 0 || logicalSector < 0 || geometry.sizeCode != kDataSizeCode) return std::nullopt;
+        const auto track = static_cast<std::uint32_t>(logicalSector / datadisk::kSectorsPerTrack);
+        const auto sector = static_cast<std::uint32_t>(logicalSector % datadisk::kSectorsPerTrack + 1);
+        if (track >= geometry.trackCount || sector > geometry.sectorsPerTrack) return std::nullopt;
+        const std::uint64_t offset =
+            (static_cast<std::uint64_t>(track) * geometry.sectorsPerTrack + sector - 1) * geometry.sectorBytes();
+        return SectorLocation{offset, heldBytes(static_cast<std::int64_t>(offset), geometry.sectorBytes(), fileSize)};
+    }
+
     std::optional<SectorLocation> programSector(std::uint32_t track, std::uint32_t sector) const override {
         return programSectorOf(source.get(), track, sector);
     }
-    std::optional<Bytes> directory(int) override { return programDirectoryOf(*source); }
+
+    std::optional<Bytes> directory(int disk) override {
+        if (shape == Layout::Program) return source ? programDirectoryOf(*source) : std::nullopt;
+        // Whole sectors from logical sector 6 on, up to the first that is
+        // not there, as for a D88 file.
+        Bytes bytes;
+        for (int s = datadisk::kDirectorySector;
+             bytes.size() < static_cast<std::size_t>(datadisk::kDirectorySize); ++s) {
+            const std::optional<SectorLocation> at = dataSector(disk, s);
+            if (!at || at->size < datadisk::kSectorSize) break;
+            const std::size_t had = bytes.size();
+            bytes.resize(had + datadisk::kSectorSize);
+            const std::optional<std::size_t> got = file.readAt(at->offset, bytes.data() + had, datadisk::kSectorSize);
+            if (!got || *got != static_cast<std::size_t>(datadisk::kSectorSize)) {
+                bytes.resize(had);
+                break;
+            }
+        }
+        return bytes;
+    }
 
     ImageInfo structure(const std::string& shownPath) override {
         ImageInfo info;
         info.path = shownPath;
         info.fileSize = fileSize;
         info.format = ImageFormat::Raw;
-        info.layout = Layout::Program;
+        info.layout = shape;
         info.raw = {geometry.trackCount, geometry.sectorsPerTrack, geometry.sizeCode};
         return info;
     }
 
 private:
-    std::unique_ptr<SectorSource> source;
+    host::File file;
+    std::unique_ptr<SectorSource> source;  // progdisk's raw source; none for a geometry it does not open
     RawGeometry geometry;
     std::uint64_t fileSize;
+    Layout shape;
 };
+
+// The layout a raw dump's first track tells, as a D88 file's would: sector
+// 7 of 512 bytes makes data disks, sector 8 of 1024 bytes the program disk;
+// anything else is read as data disks.
+Layout layoutOf(const RawGeometry& geometry) {
+    if (geometry.sizeCode == kDataSizeCode && geometry.sectorsPerTrack >= 7) return Layout::Data;
+    if (geometry.sectorBytes() == programdisk::kSectorSize &&
+        geometry.sectorsPerTrack >= programdisk::kDirectorySector)
+        return Layout::Program;
+    return Layout::Data;
+}
 
 // The layout a D88 file's first track tells: the data disks' 512-byte
 // sectors 1 to 9 with their directory's first sector (7), or the program
@@ -223,22 +311,51 @@ std::optional<Layout> recognise(D88Image& image, SectorSource* source) {
     return std::nullopt;
 }
 
-std::unique_ptr<ImageReader> openAs(const std::string& path, ImageKind kind, std::optional<Layout> forced) {
-    const std::uint64_t size = inputSize(path);  // CommandFailure for what is no regular file
-    if (kind == ImageKind::Beta) {
-        for (const RawGeometry& geometry : kRawGeometries) {
-            if (geometry.imageSize() != size) continue;
-            const bool programSectors = geometry.sectorBytes() == programdisk::kSectorSize;
-            // Only the geometry of 1024-byte sectors holds the program disk's
-            // directory; a dump of another is read as d88dir reads any file.
-            if (forced == Layout::Data || (!forced && !programSectors)) break;
-            std::unique_ptr<SectorSource> source = openSectorSource(path.c_str(), ImageKind::Beta);
-            if (!source) throw CommandFailure(systemFailure(path));
-            return std::make_unique<RawReader>(std::move(source), geometry, size);
-        }
-    }
+// What the file is read as: a file of a raw dump's size is one unless it
+// reads as a D88 file whose disks add up to it; any other file is a D88
+// file when its first disk header fits it. Nothing for a file that is
+// neither.
+std::optional<ImageFormat> formatOf(D88Image& image, std::uint64_t size) {
+    const std::optional<D88DiskInfo> first = image.diskInfo(0);
+    const bool d88 = first && headerFitsFile(first->header, size);
+    if (rawGeometryOf(size) && !(d88 && disksAddUp(image, size))) return ImageFormat::Raw;
+    if (d88) return ImageFormat::D88;
+    return std::nullopt;
+}
+
+std::unique_ptr<D88Image> openD88(const std::string& path) {
     auto image = std::make_unique<D88Image>();
     if (!image->open(path.c_str())) throw CommandFailure(systemFailure(path));
+    return image;
+}
+
+CommandFailure noImage(const std::string& path) {
+    return CommandFailure(path + " is not a disk image: neither a D88 file whose first disk header fits it, nor a "
+                                 "raw dump of a known size");
+}
+
+// The file at `path` read as `format` (nothing: as the file itself tells),
+// in the layout `forced` or the one it tells.
+std::unique_ptr<ImageReader> openAs(const std::string& path, std::optional<ImageFormat> format,
+                                    std::optional<Layout> forced) {
+    const std::uint64_t size = inputSize(path);  // CommandFailure for what is no regular file
+    std::unique_ptr<D88Image> image = openD88(path);
+    if (!format) format = formatOf(*image, size);
+    if (!format) throw noImage(path);
+    if (*format == ImageFormat::Raw) {
+        image.reset();
+        const std::optional<RawGeometry> geometry = rawGeometryOf(size);
+        if (!geometry) throw noImage(path);
+        std::optional<host::File> file = host::openInput(path.c_str());
+        if (!file) throw CommandFailure(systemFailure(path));
+        std::unique_ptr<SectorSource> source;
+        if (geometry->imageSize() != kDataDiskGeometry.imageSize()) {
+            source = openSectorSource(path.c_str(), ImageKind::Beta);
+            if (!source) throw CommandFailure(systemFailure(path));
+        }
+        return std::make_unique<RawReader>(std::move(*file), std::move(source), *geometry, size,
+                                           forced.value_or(layoutOf(*geometry)));
+    }
     std::unique_ptr<SectorSource> source = openSectorSource(path.c_str(), ImageKind::D88);
     // What tells neither layout is read as data disks, as d88dir reads any
     // file: its directories then give what they hold, often nothing.
@@ -250,17 +367,24 @@ std::unique_ptr<ImageReader> openAs(const std::string& path, ImageKind kind, std
 }  // namespace
 
 std::unique_ptr<ImageReader> ImageReader::open(const std::string& path, std::optional<Layout> forced) {
-    const ImageKind byName = detectImageKind(path.c_str());
-    // d88dir reads a D88 file under any name; progdisk takes a name without
-    // .d88 or .88d for a raw dump, which has one of the raw sizes.
-    const ImageKind kind = byName == ImageKind::D88 || !isRawSize(inputSize(path)) ? ImageKind::D88 : ImageKind::Beta;
-    return openAs(path, kind, forced);
+    return openAs(path, std::nullopt, forced);
 }
 
-std::unique_ptr<ImageReader> ImageReader::open(const std::string& path, const std::string& kindFrom, Layout layout) {
-    const ImageKind byName = detectImageKind(kindFrom.c_str());
-    const ImageKind kind = byName == ImageKind::D88 || !isRawSize(inputSize(path)) ? ImageKind::D88 : ImageKind::Beta;
-    return openAs(path, kind, layout);
+std::unique_ptr<ImageReader> ImageReader::open(const std::string& path, const std::string& formatFrom, Layout layout) {
+    const std::uint64_t size = inputSize(formatFrom);
+    std::unique_ptr<D88Image> image = openD88(formatFrom);
+    const std::optional<ImageFormat> format = formatOf(*image, size);
+    if (!format) throw noImage(formatFrom);
+    return openAs(path, format, layout);
+}
+
+bool ImageReader::isDiskImage(const std::string& path) {
+    try {
+        const std::uint64_t size = inputSize(path);
+        return formatOf(*openD88(path), size).has_value();
+    } catch (const CommandFailure&) {
+        return false;
+    }
 }
 
 }  // namespace ardane

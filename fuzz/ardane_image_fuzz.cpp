@@ -1,7 +1,8 @@
 // ardane's info and list on any image, in-process on the library's units:
 // each input is written into a scratch folder as "image.d88" (or, when it
 // begins with 'R', the rest as the start of a raw dump of the program disk,
-// padded with zeros to its 1,261,568 bytes, "image.img") and opened as the
+// padded with zeros to its 1,261,568 bytes, "image.img"; with 'D', of a
+// data disk, padded to 737,280 bytes) and opened as the
 // commands open it, with the layout recognised and forced both ways. The
 // report is made as text and as JSON; every listing is written as JSON and
 // must read back as the same listing, its entries' readable bytes within
@@ -24,6 +25,7 @@ namespace {
 
 constexpr std::size_t kFileSizeLimit = 2 << 20;
 constexpr std::size_t kRawSize = 1261568;
+constexpr std::size_t kRawDataDiskSize = 737280;
 constexpr std::size_t kMostReported = 1024;
 
 void checkListing(ardane::ImageReader& reader, const std::vector<std::uint8_t>& image, const std::string& name) {
@@ -60,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scratch.enter();
     std::vector<std::uint8_t> image(data, data + size);
     std::string name = "image.d88";
-    if (size > 0 && data[0] == 'R') {
+    if (size > 0 && (data[0] == 'R' || data[0] == 'D')) {
         image.erase(image.begin());
-        image.resize(kRawSize, 0);
+        image.resize(data[0] == 'R' ? kRawSize : kRawDataDiskSize, 0);
         name = "image.img";
     }
     scratch.put(name, image.data(), image.size());

@@ -39,6 +39,18 @@ std::vector<Seed> imageSeeds() {
     Bytes raw{'R'};
     raw.insert(raw.end(), disk.raw().begin(), disk.raw().begin() + kProgSectorsPerTrack * kProgSectorSize);
     seeds.push_back({"raw-program", raw});
+    // 'D' and the start of a raw dump of a data disk: its first two tracks,
+    // the directory's sectors among them.
+    DataDisk layout;
+    layout.cylinders = 1;
+    layout.files = {{"PROG", 10, 14, patternFile(10, 5)}, {"OVR1", 12, 17, patternFile(12, 6)}, {"PAST", 17, 40, {}}};
+    const D88Disk dataDisk = makeDataDisk(layout);
+    Bytes rawData{'D'};
+    for (int track = 0; track < 2; ++track)
+        for (int r = 1; r <= kDataSectorsPerTrack; ++r)
+            for (const D88Sector& sector : dataDisk.tracks.at(track).sectors)
+                if (sector.r == r) rawData.insert(rawData.end(), sector.data.begin(), sector.data.end());
+    seeds.push_back({"raw-data", rawData});
     return seeds;
 }
 

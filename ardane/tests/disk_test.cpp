@@ -145,6 +145,21 @@ std::size_t dataEntryAt(const Bytes& image, int disk, int index) {
     return dataSectorAt(image, disk, 6 + index / 64) + index % 64 * 8;
 }
 
+constexpr std::size_t kRawDataDiskSize = 160 * 9 * 512;  // 737,280
+
+// A data disk of a D88 file dumped sector after sector, as a raw dump holds
+// it: track t's sectors 1 to 9 (found by their whole ID) for 160 tracks,
+// zeros where the D88 file has none.
+Bytes rawOfD88(const Bytes& image, int disk) {
+    Bytes raw(kRawDataDiskSize, 0);
+    for (int track = 0; track < 160; ++track)
+        for (int r = 1; r <= 9; ++r)
+            if (const auto at = d88SectorData(image, disk, track, r, 2))
+                std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(*at), 512,
+                            raw.begin() + (track * 9 + r - 1) * 512);
+    return raw;
+}
+
 // --- Fixtures ----------------------------------------------------------------
 
 DataDiskFile file(const std::string& name, int start, int end) {
@@ -291,6 +306,7 @@ const std::vector<RoundTripCase>& roundTripCases() {
          2, 1},
         {"program disk, D88", "prog.d88", [] { return programDisk().d88(); }, 7, 1},
         {"program disk, raw dump", "prog.img", [] { return programDisk().raw(); }, 7, 1},
+        {"data disk, raw dump", "data.img", [] { return rawOfD88(buildD88({severalDisks()[0]}), 0); }, 11, 1},
         {"program disk, D88 with tracks missing and sectors unlike their size codes", "gaps.d88",
          programD88WithGaps, 7, 1},
     };
@@ -354,9 +370,10 @@ TEST(ArdaneRoundTrip, TheFat12DumpKeptOutsideTheRepository) {
         GTEST_SKIP() << "fat12-720k-blank.img (from a GPL repository, with a Windows boot sector) is not kept in "
                         "the repository, and is not in "
                      << kSharedImages;
-    // Its boot sector read as a D88 header gives a disk size of 0: 64 disks,
-    // all at offset 0, as the reader indexes them.
-    expectRoundTrip("fat12.img", readFile(image), 0, 64);
+    // Its boot sector read as a D88 header gives a disk size of 0, which
+    // fits no file: of a data disk's size, it is a raw dump of one, whose
+    // directory sectors (the FAT's copy and the root folder) are empty.
+    expectRoundTrip("fat12.img", readFile(image), 0, 1);
 }
 
 // --- Rebuilds with changed files ---------------------------------------------
@@ -604,6 +621,52 @@ TEST(ArdaneRebuild, RelocateMovesALongerFileToTheLowestFreeRun) {
             {1, 2, randomBytes(5000, 8), 15},  // IOTA: 10 sectors, from 15 on
         };
         expectDataRebuild(c);
+    }
+}
+
+// A raw dump of a data disk is rebuilt as a raw dump: the same edits made
+// to the disk as a D88 file and as its dump give the dump of the D88 file
+// rebuilt, moved files and new directory entries included.
+TEST(ArdaneRebuild, ARawDumpOfADataDiskGivesARawDump) {
+    for (const bool relocate : {false, true}) {
+        SCOPED_TRACE(relocate ? "relocated" : "in place");
+        ScratchDir dir("ardane");
+        const Bytes d88 = buildD88({makeDataDisk(editedLayouts()[0])});
+        const Bytes raw = rawOfD88(d88, 0);
+        writeFile(dir / "disk.d88", d88);
+        writeFile(dir / "disk.img", raw);
+        const std::vector<std::pair<std::string, Bytes>> edits = {
+            {"ALFA", randomBytes(2048, 1)}, {"BETA", randomBytes(300, 2)}, {"EPSI", {}},
+            {"GAMA", randomBytes(relocate ? 1536 : 512, 3)}};
+        std::vector<std::string> outputs;
+        for (const std::string image : {"disk.d88", "disk.img"}) {
+            const std::string folder = image == "disk.d88" ? "d88" : "raw";
+            const RunResult extracted = ardane(dir, {"extract", image, folder});
+            ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
+            for (const auto& [name, bytes] : edits) writeFile(dir / folder / "disk00" / name, bytes);
+            std::vector<std::string> args = {"rebuild", folder, "-o", "new-" + image};
+            if (relocate) args.push_back("--relocate");
+            const RunResult rebuilt = ardane(dir, args);
+            ASSERT_EQ(rebuilt.exitCode, 0) << rebuilt.err;
+            EXPECT_EQ(rebuilt.err, "");
+            outputs.push_back(rebuilt.out.substr(rebuilt.out.find(':')));
+        }
+        EXPECT_EQ(outputs[0], outputs[1]);
+        EXPECT_EQ(outputs[0], relocate ? ": 4 of 6 files written back, 1 moved\n  disk00/ALFA: 2048 bytes\n  "
+                                         "disk00/BETA: 300 bytes\n  disk00/GAMA: 1536 bytes, moved\n  disk00/EPSI: 0 bytes\n"
+                                       : ": 4 of 6 files written back\n  disk00/ALFA: 2048 bytes\n  disk00/BETA: 300 "
+                                         "bytes\n  disk00/GAMA: 512 bytes\n  disk00/EPSI: 0 bytes\n");
+        const Bytes newD88 = readFile(dir / "new-disk.d88");
+        const Bytes newRaw = readFile(dir / "new-disk.img");
+        ASSERT_EQ(newRaw.size(), kRawDataDiskSize);
+        EXPECT_TRUE(newRaw == rawOfD88(newD88, 0)) << "the rebuilt dump is not the dump of the rebuilt D88 file";
+        EXPECT_NE(sha1Of(newRaw), sha1Of(raw));
+        EXPECT_EQ(readFile(dir / "disk.img"), raw);
+        // Read back as a dump, it gives the edited files.
+        const RunResult again = ardane(dir, {"extract", "new-disk.img", "again"});
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        for (const auto& [name, bytes] : edits)
+            EXPECT_EQ(readFile(dir / "again" / "disk00" / name), padded(bytes, 512)) << name;
     }
 }
 
@@ -1148,11 +1211,19 @@ Bytes programImage(const std::function<void(D88Disk&)>& damage) {
     return buildD88Disk(disk);
 }
 
+// The same anomaly on another disk.
+Anomaly onDisk(Anomaly anomaly, int disk) {
+    anomaly.disk = disk;
+    anomaly.message = format("disk %d", disk) + anomaly.message.substr(std::string("disk 0").size());
+    return anomaly;
+}
+
 std::vector<InfoCase> infoCases() {
+    // A second disk that is a header alone, whose size is below it.
     std::vector<Anomaly> headerOnly;
-    for (int t = 0; t < 160; ++t) headerOnly.push_back(trackMissing(t));
-    headerOnly.push_back(sizeBelowHeader(600));
-    headerOnly.push_back(sizesUnlikeFile(600, 688));
+    for (int t = 0; t < 160; ++t) headerOnly.push_back(onDisk(trackMissing(t), 1));
+    headerOnly.push_back(onDisk(sizeBelowHeader(600), 1));
+    headerOnly.push_back(sizesUnlikeFile(kDataDiskSize + 600, kDataDiskSize + 688));
     return {
         {"a clean data disk", [] { return dataImage([](D88Disk&) {}); }, {}},
         {"a clean program disk", [] { return programImage([](D88Disk&) {}); }, {}},
@@ -1198,8 +1269,9 @@ std::vector<InfoCase> infoCases() {
          {sizesUnlikeFile(kDataDiskSize, kDataDiskSize + 100)}},
         {"a disk size below a header",
          [] {
-             Bytes image(688, 0);
-             kit::putLe32(&image[0x1C], 600);
+             Bytes image = dataImage([](D88Disk&) {});
+             image.resize(image.size() + 688, 0);
+             kit::putLe32(&image[image.size() - 688 + 0x1C], 600);
              return image;
          },
          headerOnly},
@@ -1318,6 +1390,127 @@ TEST(ArdaneInfo, ARawDump) {
     expected["disks"] = Json::array();
     expected["anomalies"] = Json::array();
     EXPECT_EQ(json.out, expected.dump(2) + "\n");
+}
+
+// A file of a raw dump's size is one, whatever its name, unless it reads as
+// a D88 file whose disks add up to it.
+TEST(ArdaneInfo, RawDumpsOfEveryGeometry) {
+    const std::string dataDiskLines = "format: raw, 160 tracks of 9 sectors of 512 bytes\nlayout: data\nanomalies: none\n";
+    const std::string unlikeData =
+        "layout: data\nanomalies: 1\n  the file: a raw dump of another geometry than a data disk's 160 tracks of 9 "
+        "sectors of 512 bytes\n";
+    // A disk header that fits the file, of a disk of 4,096 bytes followed by
+    // headers of size 0: the disks add up to 4,096.
+    const auto fittingHeader = [] {
+        Bytes bytes(kRawDataDiskSize, 0);
+        kit::putLe32(&bytes[0x1C], 4096);
+        kit::putLe32(&bytes[0x20], 688);
+        return bytes;
+    };
+    // One cylinder of a data disk and bytes inside it up to 327,680.
+    const auto d88OfRawSize = [] {
+        DataDisk layout;
+        layout.cylinders = 1;
+        D88Disk disk = makeDataDisk(layout);
+        disk.tail = Bytes(327680 - buildD88Disk(disk).size(), 0x20);
+        return buildD88Disk(disk);
+    };
+    const struct {
+        const char* label;
+        std::string name;
+        Bytes bytes;
+        std::string lines;  // from the format line on
+    } cases[] = {
+        {"256-byte sectors, 80 tracks", "disk.2d", Bytes(327680, 0xE5),
+         "format: raw, 80 tracks of 16 sectors of 256 bytes\n" + unlikeData},
+        {"256-byte sectors, 154 tracks", "disk.2hd", Bytes(1025024, 0),
+         "format: raw, 154 tracks of 26 sectors of 256 bytes\n" + unlikeData},
+        {"512-byte sectors, 154 tracks", "disk.dat", randomBytes(1182720, 5),
+         "format: raw, 154 tracks of 15 sectors of 512 bytes\n" + unlikeData},
+        {"the program disk under a D88 file's name", "prog.d88", editedProgramDisk().raw(),
+         "format: raw, 154 tracks of 8 sectors of 1024 bytes\nlayout: program\nanomalies: none\n"},
+        {"a data disk", "data.img", rawOfD88(buildD88({severalDisks()[0]}), 0), dataDiskLines},
+        {"a data disk's size of zeros", "zero.img", Bytes(kRawDataDiskSize, 0), dataDiskLines},
+        {"a disk header that fits, of disks that do not add up to the file", "fits.d88", fittingHeader(),
+         dataDiskLines},
+        {"a D88 file of a raw dump's size", "d88.2d", d88OfRawSize(),
+         "format: D88, 1 disk\nlayout: data\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchDir dir("ardane");
+        writeFile(dir / c.name, c.bytes);
+        const RunResult r = ardane(dir, {"info", c.name});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string head = format("image: %s\nsize: %zu bytes\n", c.name.c_str(), c.bytes.size()) + c.lines;
+        EXPECT_EQ(r.out.substr(0, head.size()), head);
+    }
+}
+
+// The first real raw dump of 256-byte sectors, which another project's
+// tests read as a plain 2D image.
+TEST(ArdaneInfo, ARealRawDumpOf256ByteSectors) {
+    const fs::path image = kSharedImages.parent_path() / "real-images" / "hudisk-testimg.2d";
+    if (!fs::is_regular_file(image))
+        GTEST_SKIP() << "hudisk-testimg.2d is kept outside the repository, and is not in " << image.parent_path();
+    ScratchDir dir("ardane");
+    fs::copy_file(image, dir / "hudisk-testimg.2d");
+    const RunResult info = ardane(dir, {"info", "hudisk-testimg.2d"});
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out, "image: hudisk-testimg.2d\nsize: 327680 bytes\nformat: raw, 80 tracks of 16 sectors of 256 "
+                        "bytes\nlayout: data\nanomalies: 1\n  the file: a raw dump of another geometry than a data "
+                        "disk's 160 tracks of 9 sectors of 512 bytes\n");
+    const RunResult list = ardane(dir, {"list", "hudisk-testimg.2d", "--json"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(Json::parse(list.out)["disks"], Json::parse(R"([{"index": 0, "entries": []}])"));
+}
+
+// What is neither a D88 file nor a raw dump is no image for info, list and
+// extract, whichever layout is asked for; nothing is written.
+TEST(ArdaneDiskCommands, RefuseWhatIsNoDiskImage) {
+    ScratchDir sample("sample");
+    ASSERT_EQ(runProgram(kSamplegen, {"files"}, sample.path()).exitCode, 0);
+    const auto header = [](std::uint32_t diskSize, std::vector<std::pair<int, std::uint32_t>> offsets) {
+        Bytes bytes(20000, 0);
+        kit::putLe32(&bytes[0x1C], diskSize);
+        for (const auto& [track, offset] : offsets) kit::putLe32(&bytes[0x20 + 4 * track], offset);
+        return bytes;
+    };
+    const struct {
+        const char* label;
+        std::string name;
+        Bytes bytes;
+    } cases[] = {
+        {"a packed text", "OPENING.TXT", readFile(sample / "files" / "OPENING.TXT")},
+        {"random bytes", "random.d88", randomBytes(348848, 7)},
+        {"empty", "empty.d88", {}},
+        {"shorter than a disk header", "short.d88", Bytes(687, 0)},
+        {"a disk size of 0", "zero.d88", header(0, {})},
+        {"a disk size below its header", "below.d88", header(600, {})},
+        {"a disk size past the file", "past.d88", header(20001, {{0, 688}, {1, 30000}})},
+        {"a track inside the header", "inside.d88", header(20000, {{0, 688}, {1, 262}})},
+        {"the first track past the disk", "first.d88", header(10000, {{0, 10000}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"info", c.name}, {"info", "--json", c.name}, {"list", c.name},
+              {"list", c.name, "--layout", "data"}, {"list", c.name, "--layout", "program"},
+              {"extract", c.name, "out"}, {"extract", c.name, "out", "--layout", "program"}}) {
+            SCOPED_TRACE(args[0] + " " + std::to_string(args.size()));
+            ScratchDir dir("ardane");
+            writeFile(dir / c.name, c.bytes);
+            const auto before = snapshot(dir.path());
+            const RunResult r = ardane(dir, args);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "ardane: error: " + c.name +
+                                 " is not a disk image: neither a D88 file whose first disk header fits it, nor a raw "
+                                 "dump of a known size\n");
+            EXPECT_EQ(snapshot(dir.path()), before);
+        }
+    }
 }
 
 // --- list ----------------------------------------------------------------------
@@ -1613,6 +1806,11 @@ TEST(ArdaneExtract, Refusals) {
              EXPECT_FALSE(host::createFolder("no-such-folder/x"));
              return "cannot create a folder beside no/out: " + host::systemErrorText(host::lastSystemError());
          }},
+        {"a name too long for a folder", none, {"extract", "disk.d88", std::string(256, 'x')},
+         [] {
+             EXPECT_FALSE(host::createFolder(std::string(256, 'x').c_str()));
+             return "cannot create " + std::string(256, 'x') + ": " + host::systemErrorText(host::lastSystemError());
+         }},
         {"an image whose entries claim more than its disks hold",
          [](const fs::path& dir) {
              DataDisk layout;
@@ -1641,6 +1839,141 @@ TEST(ArdaneExtract, Refusals) {
     }
 }
 
+// A link at DIR is refused before any work, whether it leads to a folder,
+// to an empty one or nowhere: extract makes a folder of its own there.
+TEST(ArdaneExtract, RefusesALinkAtDir) {
+    if (!kCanMakeSymlinks) GTEST_SKIP() << "this host cannot make symbolic links";
+    const struct {
+        const char* label;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"to nowhere", [](const fs::path& dir) { fs::create_symlink("nowhere", dir / "out"); }},
+        {"to an empty folder",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "empty");
+             fs::create_directory_symlink("empty", dir / "out");
+         }},
+        {"to an image", [](const fs::path& dir) { fs::create_symlink("disk.d88", dir / "out"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchDir dir("ardane");
+        writeFile(dir / "disk.d88", buildD88(severalDisks()));
+        c.make(dir.path());
+        // The names in the folder, and where the link leads.
+        const auto names = [&] {
+            std::vector<std::string> found;
+            for (const auto& entry : fs::directory_iterator(dir.path()))
+                found.push_back(entry.path().filename().string());
+            std::sort(found.begin(), found.end());
+            return std::make_pair(found, fs::read_symlink(dir / "out"));
+        };
+        const auto before = names();
+        const RunResult r = ardane(dir, {"extract", "disk.d88", "out/"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "ardane: error: out is a link; give the name of a new or empty folder\n");
+        EXPECT_EQ(names(), before);
+        if (fs::is_directory(dir / "empty")) {
+            EXPECT_TRUE(fs::is_empty(dir / "empty"));
+        }
+    }
+}
+
+// DIR may have the longest name a folder can have: the folder filled
+// first beside it has a short name of its own.
+TEST(ArdaneExtract, IntoAFolderOfTheLongestName) {
+    if (host::hostConventions().deviceNames)
+        GTEST_SKIP() << "a path on Windows is at most 260 bytes as a whole, so no 255-byte name fits below the "
+                        "scratch folder";
+    ScratchDir dir("ardane");
+    writeFile(dir / "disk.d88", buildD88(severalDisks()));
+    const std::string name(255, 'n');
+    const RunResult r = ardane(dir, {"extract", "disk.d88", name});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, name + ": 14 files from 3 disks of disk.d88, and manifest.json\n");
+    std::vector<std::string> beside;  // no pending folder left
+    for (const auto& entry : fs::directory_iterator(dir.path())) beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"disk.d88", name}));
+    EXPECT_EQ(listTree(dir / name).size(), 3u + 14u + 1u);
+}
+
+// --layout chooses the layout the manifest keeps, and rebuild reads the
+// image in it.
+TEST(ArdaneExtract, TheLayoutForced) {
+    ScratchDir dir("ardane");
+    const ProgramDisk disk = editedProgramDisk();
+    const Bytes two = buildD88({disk.toD88Disk(), disk.toD88Disk()});
+    writeFile(dir / "two.d88", two);
+    const RunResult data = ardane(dir, {"extract", "two.d88", "data"});
+    EXPECT_EQ(data.exitCode, 0) << data.err;
+    EXPECT_EQ(data.out, "data: 0 files from 2 disks of two.d88, and manifest.json\n");
+    const RunResult program = ardane(dir, {"extract", "--layout", "program", "two.d88", "program"});
+    EXPECT_EQ(program.exitCode, 0) << program.err;
+    EXPECT_EQ(program.out, "program: 5 files from 1 disk of two.d88, and manifest.json\n");
+    EXPECT_EQ(readJson(dir / "program" / "manifest.json")["layout"], "program");
+    const RunResult listed = ardane(dir, {"list", "two.d88", "--json", "--layout", "program"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    Json manifest = readJson(dir / "program" / "manifest.json");
+    Json listing = Json::parse(listed.out);
+    manifest["image"].erase("path");
+    listing["image"].erase("path");
+    EXPECT_EQ(manifest, listing);
+    const RunResult rebuilt = ardane(dir, {"rebuild", "program", "-o", "new.d88"});
+    EXPECT_EQ(rebuilt.exitCode, 0) << rebuilt.err;
+    EXPECT_EQ(rebuilt.out, "new.d88: 0 of 5 files written back\n");
+    EXPECT_EQ(readFile(dir / "new.d88"), two);
+
+    // Data disks read as the program disk have no directory there.
+    writeFile(dir / "data.d88", buildD88(severalDisks()));
+    const auto before = snapshot(dir.path());
+    const RunResult refused = ardane(dir, {"extract", "data.d88", "none", "--layout", "program"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "ardane: error: the program disk's directory, track 0 sector 8, cannot be read in full\n");
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+// IMAGE and DIR given the other way round: the usage line, not the
+// folder's fault; nothing is written.
+TEST(ArdaneExtract, TellsImageAndDirSwapped) {
+    const std::string swapped = "ardane: error: datadisks.d88 is a disk image and d is not: IMAGE comes first\n"
+                                "usage: ardane extract IMAGE DIR\n";
+    const struct {
+        const char* label;
+        std::function<void(const fs::path&)> prepare;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {"a new folder's name first", [](const fs::path&) {}, 2, swapped},
+        {"an empty folder first", [](const fs::path& dir) { fs::create_directory(dir / "d"); }, 2, swapped},
+        {"a file that is no image first", [](const fs::path& dir) { writeFile(dir / "d", toBytes("notes")); }, 2,
+         swapped},
+        // Both images: no swap to tell, DIR is a file.
+        {"another image first", [](const fs::path& dir) { writeFile(dir / "d", buildD88(severalDisks())); }, 1,
+         "ardane: error: datadisks.d88 exists and is not a folder\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchDir dir("ardane");
+        writeFile(dir / "datadisks.d88", buildD88(severalDisks()));
+        c.prepare(dir.path());
+        const auto before = snapshot(dir.path());
+        const RunResult r = ardane(dir, {"extract", "d", "datadisks.d88"});
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+    // A DIR that is a file but no image is the folder's fault as before.
+    ScratchDir dir("ardane");
+    writeFile(dir / "notes.txt", toBytes("notes"));
+    const RunResult r = ardane(dir, {"extract", "none.d88", "notes.txt"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "ardane: error: notes.txt exists and is not a folder\n");
+}
+
 // --- The command line ------------------------------------------------------------
 
 TEST(ArdaneDiskCommands, UsageErrors) {
@@ -1659,6 +1992,11 @@ TEST(ArdaneDiskCommands, UsageErrors) {
         {{"extract"}, "IMAGE is required"},
         {{"extract", "--help-me"}, "unknown option '--help-me' (ardane extract --help lists them)"},
         {{"extarct", "a.d88", "out"}, "unknown subcommand 'extarct'; did you mean 'extract'?"},
+        {{"extract", "a.d88", ""}, "DIR is empty; give the new folder's name"},
+        {{"extract", "", "out"}, "IMAGE is empty; give the image's name"},
+        {{"extract", "a.d88", "out", "--layout", "tape"}, "--layout: tape not in {data,program}"},
+        {{"info", ""}, "IMAGE is empty; give the image's name"},
+        {{"list", "", "--layout", "data"}, "IMAGE is empty; give the image's name"},
         {{"rebuild", "out"}, "--output is required"},
         {{"rebuild", "out", "new.d88"}, "--output is required"},
         {{"rebuild", "-o", "new.d88"}, "DIR is required"},
@@ -1706,7 +2044,9 @@ TEST(ArdaneDiskCommands, HelpForEach) {
          "Usage: ardane extract [OPTIONS] IMAGE DIR\n\nPositionals:\n"
          "  IMAGE TEXT REQUIRED         a D88 image or a raw sector dump\n"
          "  DIR TEXT REQUIRED           a new or empty folder\n\nOptions:\n"
-         "  -h,--help                   Print this help message and exit\n\n"},
+         "  -h,--help                   Print this help message and exit\n"
+         "  --layout TEXT:{data,program}\n"
+         "                              data or program (default: recognised from IMAGE)\n\n"},
         {"rebuild",
          "Make NEW from the image DIR's manifest names, with every changed file written back\n"
          "Usage: ardane rebuild [OPTIONS] DIR\n\nPositionals:\n"

@@ -293,6 +293,13 @@ TEST(ImageInfo, RawDumpsOfAnotherGeometry) {
     image.raw = {154, 8, 3};
     image.layout = Layout::Data;
     EXPECT_EQ(findAnomalies(image), (std::vector<Anomaly>{{A::RawGeometryUnlikeLayout, -1, -1, std::nullopt, 0, 0}}));
+    // Each layout's own geometry is none.
+    image.raw = {160, 9, 2};
+    EXPECT_EQ(findAnomalies(image), std::vector<Anomaly>{});
+    image.layout = Layout::Program;
+    EXPECT_EQ(findAnomalies(image), (std::vector<Anomaly>{{A::RawGeometryUnlikeLayout, -1, -1, std::nullopt, 0, 0}}));
+    image.raw = {154, 8, 3};
+    EXPECT_EQ(findAnomalies(image), std::vector<Anomaly>{});
 }
 
 TEST(ImageInfo, AnomaliesInWords) {
@@ -335,7 +342,7 @@ TEST(ImageInfo, AnomaliesInWords) {
         {{A::RawGeometryUnlikeLayout, -1, -1, std::nullopt, 0, 0}, Layout::Program,
          "the file: a raw dump of another geometry than the program disk's 154 tracks of 8 sectors of 1024 bytes"},
         {{A::RawGeometryUnlikeLayout, -1, -1, std::nullopt, 0, 0}, Layout::Data,
-         "the file: a raw dump, where data disks are D88 images"},
+         "the file: a raw dump of another geometry than a data disk's 160 tracks of 9 sectors of 512 bytes"},
     };
     for (const Case& c : cases) EXPECT_EQ(describe(c.anomaly, c.layout), c.text);
 }

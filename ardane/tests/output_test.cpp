@@ -152,7 +152,7 @@ TEST(ArdaneOutputs, ADeviceOrAPipeIsNeverReplaced) {
 
 // Under ulimit -f each command that writes fails with one line, exit code
 // 1, and leaves nothing of its own behind; a killed one would have left a
-// ~kit...tmp file or a DIR.~kit.../ folder.
+// ~kit...tmp file or a ~kit.../ folder.
 TEST(ArdaneOutputs, ASizeLimitIsAFailedWrite) {
 #ifdef _WIN32
     GTEST_SKIP() << kNoShell;
@@ -166,7 +166,7 @@ TEST(ArdaneOutputs, ASizeLimitIsAFailedWrite) {
         std::string start;  // of the one error line
     } cases[] = {
         {{"pack", "--fast", "disks.d88"}, "ardane: error: cannot write ~kit"},
-        {{"extract", "disks.d88", "out"}, "ardane: error: cannot write out.~kit"},
+        {{"extract", "disks.d88", "out"}, "ardane: error: cannot write ~kit"},
         {{"rebuild", "done", "-o", "new.d88"}, "ardane: error: cannot write ~kit"},
     };
     for (const auto& c : cases) {
@@ -193,7 +193,7 @@ TEST(ArdaneOutputs, WhatEndedRunsLeftIsRemovedAndNothingElse) {
     const std::string live = std::to_string(host::currentProcessId());  // this test, running
     const std::vector<std::string> leftovers = {"~kit" + kEndedProcess + "-1-0123456789abcdef.tmp",
                                                 "~kit" + kEndedProcess + "-12-fedcba9876543210.tmp"};
-    const std::string leftFolder = "out.~kit" + kEndedProcess + "-00000000000000ff";
+    const std::string leftFolder = "~kit" + kEndedProcess + "-00000000000000ff";
     for (const std::string& name : leftovers) writeFile(dir / name, toBytes("half a packed file"));
     fs::create_directories(dir / leftFolder / "disk00");
     writeFile(dir / leftFolder / "disk00" / "TITL", toBytes("half an extracted file"));
@@ -208,7 +208,7 @@ TEST(ArdaneOutputs, WhatEndedRunsLeftIsRemovedAndNothingElse) {
                                            "text"};
     for (const std::string& name : kept) writeFile(dir / name, toBytes("not a leftover"));
     fs::create_directory(dir / ("~kit" + kEndedProcess + "-2-0123456789abcdef.tmp"));  // a folder of that name
-    fs::create_directory(dir / ("out.~kit" + live + "-00000000000000ff"));
+    fs::create_directory(dir / ("~kit" + live + "-00000000000000ff"));
     fs::create_directory(dir / "sub");
     writeFile(dir / "sub" / leftovers[0], toBytes("in another folder"));
 
@@ -224,7 +224,7 @@ TEST(ArdaneOutputs, WhatEndedRunsLeftIsRemovedAndNothingElse) {
     EXPECT_FALSE(fs::exists(dir / leftFolder));
     for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
     EXPECT_TRUE(fs::is_directory(dir / ("~kit" + kEndedProcess + "-2-0123456789abcdef.tmp")));
-    EXPECT_TRUE(fs::is_directory(dir / ("out.~kit" + live + "-00000000000000ff")));
+    EXPECT_TRUE(fs::is_directory(dir / ("~kit" + live + "-00000000000000ff")));
     EXPECT_TRUE(fs::exists(dir / "sub" / leftovers[0]));
 
     // Nothing left: nothing said. Extract clears the folder it makes DIR in.
