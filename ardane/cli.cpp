@@ -53,6 +53,8 @@ int run(int argc, char** argv) {
         return 1;
     } catch (const ReportedFailure&) {
         return 1;
+    } catch (const BoundReached&) {
+        return 2;
     } catch (const std::bad_alloc&) {
         printError("not enough memory");
         return 1;

@@ -87,7 +87,7 @@ std::optional<std::string> entryFileProblem(std::string_view file) {
     return std::nullopt;
 }
 
-std::optional<std::string> listingProblem(const Listing& listing) {
+std::optional<std::string> listingProblem(const Listing& listing, Unhashed unhashed) {
     const ImageSummary& image = listing.image;
     if (image.path.empty()) return at("image.path", "is empty");
     if (image.path.size() > kMaxPathBytes) return at("image.path", "is longer than 4096 bytes");
@@ -126,7 +126,9 @@ std::optional<std::string> listingProblem(const Listing& listing) {
             if (e.name.size() > kMaxNameBytes) return at(place + ".name", "is longer than 64 bytes");
             if (!kit::utf8::isValid(e.name)) return at(place + ".name", "is not UTF-8");
             if (auto problem = fieldsProblem(e, listing.layout, place)) return problem;
-            if (auto problem = digestsProblem(e.digests, place)) return problem;
+            const bool withoutDigests = e.digests == Digests{};
+            if (!(withoutDigests && unhashed == Unhashed::AsNull))
+                if (auto problem = digestsProblem(e.digests, place)) return problem;
             if (auto problem = entryFileProblem(e.file)) return at(place + ".file", *problem);
             const auto [other, fresh] = fileKeys.emplace(nameKey(e.file), place);
             if (!fresh) return at(place + ".file", "names the same file as " + other->second + ".file");
@@ -142,10 +144,16 @@ std::optional<std::string> listingProblem(const Listing& listing) {
     return std::nullopt;
 }
 
-Expected<std::string> writeListing(const Listing& listing) {
-    if (auto problem = listingProblem(listing)) return Failure{*problem};
+Expected<std::string> writeListing(const Listing& listing, Unhashed unhashed) {
+    if (auto problem = listingProblem(listing, unhashed)) return Failure{*problem};
     using Json = nlohmann::ordered_json;
     const auto withDigests = [](Json& object, const Digests& d) {
+        if (d == Digests{}) {  // an entry past list's bound
+            object["crc32"] = nullptr;
+            object["md5"] = nullptr;
+            object["sha1"] = nullptr;
+            return;
+        }
         object["crc32"] = d.crc32;
         object["md5"] = d.md5;
         object["sha1"] = d.sha1;
