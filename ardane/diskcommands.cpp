@@ -87,9 +87,10 @@ void list(const ListOptions& options) {
     const ImageListing listed = listImage(*reader, image, textOfPath(options.image),
                                           options.json || options.hashes ? Hashes::All : Hashes::Crc32, bound);
     if (options.json) {
-        Expected<std::string> text = writeListing(listed.listing, Unhashed::AsNull);
-        if (!text) throw CommandFailure(text.error());
-        std::fputs(text.value().c_str(), stdout);
+        // Written as it is made: the text of 16,384 entries that overlap
+        // one another is tens of megabytes.
+        const auto put = [](std::string_view part) { std::fwrite(part.data(), 1, part.size(), stdout); };
+        if (auto problem = writeListing(listed.listing, Unhashed::AsNull, put)) throw CommandFailure(*problem);
     } else {
         std::fputs(renderListingText(listed.listing, options.image, options.hashes).c_str(), stdout);
     }

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -124,6 +125,12 @@ std::optional<std::string> entryFileProblem(std::string_view file);
 // ending in a line break); refused with listingProblem's message. With
 // Unhashed::AsNull an entry without digests has null for each of them.
 Expected<std::string> writeListing(const Listing& listing, Unhashed unhashed = Unhashed::Refused);
+
+// The same text handed to `write` a part at a time (an entry's at most),
+// for a listing whose text need not be held whole; nothing is handed on
+// and the message returned where listingProblem refuses the listing.
+std::optional<std::string> writeListing(const Listing& listing, Unhashed unhashed,
+                                        const std::function<void(std::string_view)>& write);
 
 // The listing as list prints it, a table a person reads at 100 columns:
 //   image PATH: N bytes, crc32 C
