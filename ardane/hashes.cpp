@@ -86,8 +86,11 @@ Expected<std::vector<Digests>> digestsOfEach(std::span<const std::uint64_t> size
     std::uint64_t total = 0;
     for (const std::uint64_t size : sizes) total += size;
     // Up to kGroups runs of streams of about equal bytes: a group ends with
-    // the stream that reaches its share of the whole.
-    constexpr std::uint64_t kGroups = 4;
+    // the stream that reaches its share of the whole. CRC32 alone is
+    // computed on the calling thread: on the 64-disk benchmark image (48 MB
+    // hashed twice) threads gained a tenth of its 35 ms, with all three
+    // four runs gained a fifth to a quarter.
+    const std::uint64_t kGroups = algorithms == Algorithms::Crc32 ? 1 : 4;
     struct Task {
         Algorithms algorithms;
         std::size_t first;  // its first stream

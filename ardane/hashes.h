@@ -67,6 +67,7 @@ Expected<std::vector<Digests>> digestsOfEach(std::span<const Stretches> streams)
 // and `stream(k)` gives its stretches (called once for each stream, from
 // the threads that hash, so it must be safe to call side by side).
 // `algorithms` All or Crc32; the digests of the others are left empty.
+// CRC32 alone is computed on the calling thread, stream after stream.
 Expected<std::vector<Digests>> digestsOfEach(std::span<const std::uint64_t> sizes,
                                              const std::function<Stretches(std::size_t)>& stream,
                                              Algorithms algorithms = Algorithms::All);

@@ -213,7 +213,9 @@ ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image,
         out.listing.image = {shownPath, image.size(), {}};
         return out;
     }
-    // The image hashed while its disks are listed and their entries hashed.
+    // With all three digests, the image hashed while its disks are listed
+    // and their entries hashed (on the 64-disk benchmark image a quarter
+    // sooner); CRC32 alone gains nothing on a thread of its own.
     const Algorithms algorithms = algorithmsOf(hashes);
     ImageListing out;
     std::optional<Expected<Digests>> whole;
@@ -224,7 +226,11 @@ ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image,
         },
         [&] { whole = digestsOf(image, algorithms); },
     };
-    host::runTogether(jobs);
+    if (algorithms == Algorithms::Crc32) {
+        for (const auto& job : jobs) job();
+    } else {
+        host::runTogether(jobs);
+    }
     if (!whole->ok()) throw CommandFailure(whole->error());
     out.listing.image = {shownPath, image.size(), whole->value()};
     return out;
