@@ -200,11 +200,12 @@ void extract(ExtractOptions options) {
     if (kept.empty() || !kit::utf8::isValid(kept)) throw CommandFailure(options.image + ": its full path cannot be kept in the manifest as UTF-8");
     // The bound first, before any entry is hashed: an image whose entries
     // all name a whole disk would take minutes to hash only to be refused.
-    ImageListing listed = listImage(*reader, image, kept, Hashes::None);
+    // Listed within it, such an image keeps no pieces past it either.
+    const std::uint64_t limit = extractLimit(reader->diskCount(), image.size());
+    ImageListing listed = listImage(*reader, image, kept, Hashes::None, limit);
     std::uint64_t content = 0;
     for (const ListedDisk& disk : listed.listing.disks)
         for (const ListedEntry& entry : disk.entries) content += entry.readable;
-    const std::uint64_t limit = extractLimit(reader->diskCount(), image.size());
     if (content > limit)
         throw CommandFailure("the entries of " + options.image + " name " + std::to_string(content) +
                              " bytes, more than its disks can hold (" + std::to_string(limit) +
