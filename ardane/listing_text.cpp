@@ -114,7 +114,7 @@ std::string overlapLines(const std::vector<int>& overlaps) {
     bool first = true;
     for (const std::string& item : overlapItems(overlaps)) {
         const std::string piece = (first ? "" : ",") + item;
-        if (!first && line.size() + piece.size() > kWidth) {
+        if (!first && line.size() + piece.size() >= kWidth) {  // room for the comma at the cut
             text += line + ",\n";
             line = std::string(indent, ' ') + item;
         } else {

@@ -1633,6 +1633,56 @@ TEST(ArdaneList, HashesNoMoreThanTheBound) {
     EXPECT_EQ(fewer.err, "");
 }
 
+// An entry that overlaps many others: their slots under its row, runs of
+// three or more as their ends, cut after a comma into lines of 100
+// columns at most, and nothing lost.
+TEST(ArdaneList, LongOverlapsStayWithinTheWidth) {
+    ScratchDir dir("ardane");
+    DataDisk layout;
+    // Even slots on sectors 10 to 264 of their own, odd ones far off, and
+    // slots 200 to 209 all on sector 300; the last over 10 to 300.
+    for (int k = 0; k < 255; ++k) {
+        const int sector = k >= 200 && k < 210 ? 300 : k % 2 == 0 ? 10 + k : 600 + k;
+        layout.files.push_back(file("E" + std::to_string(k), sector, sector));
+    }
+    layout.files.push_back(file("ALL", 10, 300));
+    writeFile(dir / "many.d88", buildD88({makeDataDisk(layout)}));
+    const RunResult r = ardane(dir, {"list", "many.d88"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end = 0; at < r.out.size(); at = end + 1) {
+        end = r.out.find('\n', at);
+        lines.push_back(r.out.substr(at, end - at));
+        EXPECT_LE(lines.back().size(), 100u) << lines.back();
+    }
+    std::vector<int> expected;
+    for (int k = 0; k < 200; k += 2) expected.push_back(k);
+    for (int k = 200; k < 210; ++k) expected.push_back(k);
+    for (int k = 210; k < 255; k += 2) expected.push_back(k);
+    const auto row = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("    255  ALL ", 0) == 0; });
+    ASSERT_NE(row, lines.end());
+    std::string items;  // the lines under the row, joined
+    auto line = row + 1;
+    ASSERT_NE(line, lines.end());
+    ASSERT_EQ(line->rfind("         overlaps ", 0), 0u) << *line;
+    items = line->substr(18);
+    for (++line; line != lines.end() && line->rfind(std::string(18, ' '), 0) == 0; ++line) items += line->substr(18);
+    EXPECT_GT(line - row, 3);
+    std::vector<int> shown;
+    for (std::size_t at = 0; at < items.size();) {
+        const std::size_t comma = std::min(items.find(',', at), items.size());
+        const std::string item = items.substr(at, comma - at);
+        const std::size_t dash = item.find('-');
+        const int first = std::stoi(item.substr(0, dash));
+        const int last = dash == std::string::npos ? first : std::stoi(item.substr(dash + 1));
+        if (dash != std::string::npos) EXPECT_GE(last - first, 2) << item;
+        for (int k = first; k <= last; ++k) shown.push_back(k);
+        at = comma + 1;
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_NE(items.find(",196,198,200-210,212,"), std::string::npos) << items;
+}
+
 TEST(ArdaneList, TheLayoutForced) {
     ScratchDir dir("ardane");
     // Two program disks in one file read as data disks, unless forced: the
