@@ -185,6 +185,8 @@ int runCommand(CLI::App& app, int argc, char** argv) {
         return 1;
     } catch (const ReportedFailure&) {
         return 1;
+    } catch (const BoundReached&) {
+        return 2;
     } catch (const std::bad_alloc&) {
         printError("not enough memory");
         return 1;

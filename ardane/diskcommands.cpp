@@ -74,62 +74,41 @@ void info(const InfoOptions& options) {
 struct ListOptions {
     std::string image;
     bool json = false;
+    bool hashes = false;
     std::string layout;
 };
-
-std::string overlapsText(const std::vector<int>& overlaps) {
-    std::string text;
-    for (const int other : overlaps) text += (text.empty() ? " overlaps " : ",") + std::to_string(other);
-    return text;
-}
-
-std::string placeText(const ListedEntry& entry) {
-    char text[48];
-    if (const auto* data = std::get_if<DataFields>(&entry.fields))
-        std::snprintf(text, sizeof text, "sectors %u-%u", data->startSector, data->endSector);
-    else {
-        const auto& program = std::get<ProgramFields>(entry.fields);
-        std::snprintf(text, sizeof text, "address %04x blocks %u", program.startAddress,
-                      program.blockCount == 0 ? 256u : program.blockCount);
-    }
-    return text;
-}
 
 // "1 file", "2 files".
 std::string counted(std::size_t count, const char* noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-void printListing(const Listing& listing, const std::string& shownPath) {
-    const Digests& image = listing.image.digests;
-    std::printf("image %s: %llu bytes, crc32 %s md5 %s sha1 %s\n", shownPath.c_str(),
-                static_cast<unsigned long long>(listing.image.size), image.crc32.c_str(), image.md5.c_str(),
-                image.sha1.c_str());
-    std::printf("layout %s\n", std::string(layoutName(listing.layout)).c_str());
-    for (const ListedDisk& disk : listing.disks) {
-        std::printf("disk %d: %zu entr%s\n", disk.index, disk.entries.size(), disk.entries.size() == 1 ? "y" : "ies");
-        for (const ListedEntry& entry : disk.entries) {
-            std::printf("  %3d %-12s %s size %d readable %u crc32 %s md5 %s sha1 %s%s\n", entry.index,
-                        entry.name.c_str(), placeText(entry).c_str(), entry.size, entry.readable,
-                        entry.digests.crc32.c_str(), entry.digests.md5.c_str(), entry.digests.sha1.c_str(),
-                        overlapsText(entry.overlaps).c_str());
-        }
-    }
-}
-
 void list(const ListOptions& options) {
     refuseEmptyImageName(options.image);
     const ByteBuffer image = readInput(options.image);
     std::unique_ptr<ImageReader> reader = ImageReader::open(options.image, layoutOption(options.layout));
-    const ImageListing listed = listImage(*reader, image, textOfPath(options.image), Hashes::All,
-                                          [&] { return ImageReader::open(options.image, layoutOption(options.layout)); });
-    if (!options.json) {
-        printListing(listed.listing, options.image);
-        return;
+    // The bytes hashed stay within extract's bound: an image of a megabyte
+    // may name thousands of times as many.
+    const std::uint64_t bound = extractLimit(reader->diskCount(), image.size());
+    const ImageListing listed = listImage(*reader, image, textOfPath(options.image),
+                                          options.json || options.hashes ? Hashes::All : Hashes::Crc32, bound);
+    if (options.json) {
+        // Written as it is made: the text of 16,384 entries that overlap
+        // one another is tens of megabytes.
+        const auto put = [](std::string_view part) { std::fwrite(part.data(), 1, part.size(), stdout); };
+        if (auto problem = writeListing(listed.listing, Unhashed::AsNull, put)) throw CommandFailure(*problem);
+    } else {
+        std::fputs(renderListingText(listed.listing, options.image, options.hashes).c_str(), stdout);
     }
-    Expected<std::string> text = writeListing(listed.listing);
-    if (!text) throw CommandFailure(text.error());
-    std::fputs(text.value().c_str(), stdout);
+    if (listed.unhashed == 0) return;
+    const ListedDisk& disk = listed.listing.disks[listed.firstUnhashedDisk];
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "ardane: bound of %llu bytes hashed reached: %zu entr%s from entry %d of disk %d on listed without "
+                 "hashes\n",
+                 static_cast<unsigned long long>(bound), listed.unhashed, listed.unhashed == 1 ? "y" : "ies",
+                 disk.entries[listed.firstUnhashedEntry].index, disk.index);
+    throw BoundReached();
 }
 
 // --- extract -----------------------------------------------------------------
@@ -277,11 +256,12 @@ void extract(ExtractOptions options) {
     if (kept.empty() || !kit::utf8::isValid(kept)) throw CommandFailure(options.image + ": its full path cannot be kept in the manifest as UTF-8");
     // The bound first, before any entry is hashed: an image whose entries
     // all name a whole disk would take minutes to hash only to be refused.
-    ImageListing listed = listImage(*reader, image, kept, Hashes::None);
+    // Listed within it, such an image keeps no pieces past it either.
+    const std::uint64_t limit = extractLimit(reader->diskCount(), image.size());
+    ImageListing listed = listImage(*reader, image, kept, Hashes::None, limit);
     std::uint64_t content = 0;
     for (const ListedDisk& disk : listed.listing.disks)
         for (const ListedEntry& entry : disk.entries) content += entry.readable;
-    const std::uint64_t limit = extractLimit(reader->diskCount(), image.size());
     if (content > limit)
         throw CommandFailure("the entries of " + options.image + " name " + std::to_string(content) +
                              " bytes, more than its disks can hold (" + std::to_string(limit) +
@@ -321,6 +301,7 @@ void addDiskCommands(CLI::App& app) {
         "list", "List every directory entry of IMAGE with where it lies, its size and its hashes");
     listCommand->add_option("IMAGE", listOptions->image, "a D88 image or a raw sector dump")->required();
     listCommand->add_flag("--json", listOptions->json, "as JSON, in the shape of extract's manifest");
+    listCommand->add_flag("--hashes", listOptions->hashes, "MD5 and SHA-1 too, under each entry");
     listCommand->add_option("--layout", listOptions->layout, "data or program (default: recognised from IMAGE)")
         ->check(CLI::IsMember({"data", "program"}));
     listCommand->callback([listOptions] { list(*listOptions); });

@@ -26,6 +26,14 @@ public:
     const char* what() const noexcept override { return "failures reported"; }
 };
 
+// The work was done as far as a bound on it lets, and a line on standard
+// error has told where it stopped (list, past the bytes it hashes at
+// most): exit code 2, as d88dir's for its bound, nothing more printed.
+class BoundReached : public std::exception {
+public:
+    const char* what() const noexcept override { return "bound reached"; }
+};
+
 // Prints `message` as that one line.
 void printError(const std::string& message);
 

@@ -32,6 +32,7 @@ bool computes(Algorithms algorithms, int algorithm) {
         case Algorithms::All: return true;
         case Algorithms::Md5: return algorithm == GCRY_MD_MD5;
         case Algorithms::Crc32AndSha1: return algorithm != GCRY_MD_MD5;
+        case Algorithms::Crc32: return algorithm == GCRY_MD_CRC32;
     }
     return false;
 }
@@ -79,26 +80,32 @@ Digests Hasher::finish() {
     return digests;
 }
 
-Expected<std::vector<Digests>> digestsOfEach(std::span<const Stretches> streams) {
+Expected<std::vector<Digests>> digestsOfEach(std::span<const std::uint64_t> sizes,
+                                             const std::function<Stretches(std::size_t)>& stream,
+                                             Algorithms algorithms) {
     std::uint64_t total = 0;
-    for (const Stretches& stream : streams) total += totalSize(stream);
+    for (const std::uint64_t size : sizes) total += size;
     // Up to kGroups runs of streams of about equal bytes: a group ends with
-    // the stream that reaches its share of the whole.
-    constexpr std::uint64_t kGroups = 4;
+    // the stream that reaches its share of the whole. CRC32 alone is
+    // computed on the calling thread: on the 64-disk benchmark image (48 MB
+    // hashed twice) threads gained a tenth of its 35 ms, with all three
+    // four runs gained a fifth to a quarter.
+    const std::uint64_t kGroups = algorithms == Algorithms::Crc32 ? 1 : 4;
     struct Task {
         Algorithms algorithms;
-        std::span<const Stretches> streams;
-        std::size_t first;  // the index of its first stream
+        std::size_t first;  // its first stream
+        std::size_t end;    // and the one past its last
     };
+    std::vector<Algorithms> split = {Algorithms::Crc32};
+    if (algorithms != Algorithms::Crc32) split = {Algorithms::Md5, Algorithms::Crc32AndSha1};
     std::vector<Task> tasks;
     std::size_t first = 0;
     std::uint64_t sum = 0;
-    for (std::uint64_t g = 1; g <= kGroups && first < streams.size(); ++g) {
+    for (std::uint64_t g = 1; g <= kGroups && first < sizes.size(); ++g) {
         std::size_t end = first;
-        while (end < streams.size() && (g == kGroups || kGroups * sum < g * total)) sum += totalSize(streams[end++]);
+        while (end < sizes.size() && (g == kGroups || kGroups * sum < g * total)) sum += sizes[end++];
         if (end == first) continue;
-        for (const Algorithms algorithms : {Algorithms::Md5, Algorithms::Crc32AndSha1})
-            tasks.push_back({algorithms, streams.subspan(first, end - first), first});
+        for (const Algorithms part : split) tasks.push_back({part, first, end});
         first = end;
     }
     std::vector<Hasher> hashers;  // made here, where a failure can be told
@@ -107,14 +114,14 @@ Expected<std::vector<Digests>> digestsOfEach(std::span<const Stretches> streams)
         if (!hasher) return Failure{hasher.error()};
         hashers.push_back(std::move(hasher.value()));
     }
-    std::vector<Digests> out(streams.size());
+    std::vector<Digests> out(sizes.size());
     std::vector<std::function<void()>> jobs;
     for (std::size_t t = 0; t < tasks.size(); ++t) {
-        jobs.push_back([&task = tasks[t], &hasher = hashers[t], &out] {
-            for (std::size_t k = 0; k < task.streams.size(); ++k) {
-                for (const auto& stretch : task.streams[k]) hasher.update(stretch);
+        jobs.push_back([&task = tasks[t], &hasher = hashers[t], &out, &stream] {
+            for (std::size_t k = task.first; k < task.end; ++k) {
+                for (const auto& stretch : stream(k)) hasher.update(stretch);
                 Digests digests = hasher.finish();
-                Digests& into = out[task.first + k];  // each task fills fields of its own
+                Digests& into = out[k];  // each task fills fields of its own
                 if (task.algorithms == Algorithms::Md5) {
                     into.md5 = std::move(digests.md5);
                 } else {
@@ -128,9 +135,16 @@ Expected<std::vector<Digests>> digestsOfEach(std::span<const Stretches> streams)
     return out;
 }
 
-Expected<Digests> digestsOf(std::span<const std::uint8_t> bytes) {
-    const Stretches stream = {bytes};
-    Expected<std::vector<Digests>> digests = digestsOfEach(std::span(&stream, 1));
+Expected<std::vector<Digests>> digestsOfEach(std::span<const Stretches> streams) {
+    std::vector<std::uint64_t> sizes;
+    for (const Stretches& s : streams) sizes.push_back(totalSize(s));
+    return digestsOfEach(sizes, [streams](std::size_t k) { return streams[k]; });
+}
+
+Expected<Digests> digestsOf(std::span<const std::uint8_t> bytes, Algorithms algorithms) {
+    const std::uint64_t size = bytes.size();
+    Expected<std::vector<Digests>> digests =
+        digestsOfEach(std::span(&size, 1), [bytes](std::size_t) { return Stretches{bytes}; }, algorithms);
     if (!digests) return Failure{digests.error()};
     return std::move(digests.value().front());
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,8 +28,8 @@ struct Digests {
 // Which of the three a hasher computes. MD5 takes as long as SHA-1, or
 // three times as long where the processor has instructions for SHA-1, and
 // CRC32 a small part of either: MD5 is computed apart from the other two,
-// at the same time.
-enum class Algorithms { All, Md5, Crc32AndSha1 };
+// at the same time. CRC32 alone is what a listing that shows no more needs.
+enum class Algorithms { All, Md5, Crc32AndSha1, Crc32 };
 
 class Hasher {
 public:
@@ -61,8 +62,18 @@ std::string lowerHex(std::span<const std::uint8_t> bytes);
 // threads at most; the same digests on one.
 Expected<std::vector<Digests>> digestsOfEach(std::span<const Stretches> streams);
 
-// All three of one buffer, as digestsOfEach computes them.
-Expected<Digests> digestsOf(std::span<const std::uint8_t> bytes);
+// The same for streams made one at a time, where holding the stretches of
+// them all would cost more than their bytes: stream k holds sizes[k] bytes,
+// and `stream(k)` gives its stretches (called once for each stream, from
+// the threads that hash, so it must be safe to call side by side).
+// `algorithms` All or Crc32; the digests of the others are left empty.
+// CRC32 alone is computed on the calling thread, stream after stream.
+Expected<std::vector<Digests>> digestsOfEach(std::span<const std::uint64_t> sizes,
+                                             const std::function<Stretches(std::size_t)>& stream,
+                                             Algorithms algorithms = Algorithms::All);
+
+// All three of one buffer (or CRC32 alone), as digestsOfEach computes them.
+Expected<Digests> digestsOf(std::span<const std::uint8_t> bytes, Algorithms algorithms = Algorithms::All);
 
 // The SHA-1 alone (40 digits), where a file is only told apart from
 // another: a third of the three's time.

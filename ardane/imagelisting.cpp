@@ -1,9 +1,11 @@
 #include "imagelisting.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "datadirectory.h"
@@ -17,16 +19,66 @@ namespace ardane {
 
 namespace {
 
+// Stretches compared by what they name, for entries that name the same.
 struct PiecesLess {
-    bool operator()(const std::vector<Piece>& a, const std::vector<Piece>& b) const {
+    bool operator()(std::span<const Piece> a, std::span<const Piece> b) const {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](const Piece& x, const Piece& y) {
             return x.offset != y.offset ? x.offset < y.offset : x.length < y.length;
         });
     }
 };
 
+// Which entries of a listing made with a bound are hashed, in the
+// listing's order. The stretches of each entry taken are those kept in
+// the listing; `taken` only points into them (a vector moved keeps its
+// elements where they are).
+class HashBudget {
+public:
+    explicit HashBudget(std::optional<std::uint64_t> bound) : left(bound) {}
 
-void listDataDisk(ImageReader& reader, int disk, ImageListing& out) {
+    // Whether the entry of stretches `where` is hashed: it is where no
+    // bound was given, where an entry before took the same stretches, or
+    // where its bytes fit what the bound leaves, as long as no entry
+    // before it was refused.
+    bool take(const std::vector<Piece>& where) {
+        if (!left) return true;
+        if (reached) return false;
+        if (taken.count(where)) return true;
+        const std::uint64_t bytes = totalLength(where);
+        if (bytes > *left) {
+            reached = true;
+            return false;
+        }
+        *left -= bytes;
+        return true;
+    }
+
+    // Called once an entry taken keeps `where` at its place in the listing.
+    void kept(const std::vector<Piece>& where) {
+        if (left) taken.insert(std::span<const Piece>(where));
+    }
+
+private:
+    std::optional<std::uint64_t> left;
+    bool reached = false;
+    std::set<std::span<const Piece>, PiecesLess> taken;
+};
+
+// An entry listed: hashed and its pieces kept, or counted among those past
+// the bound.
+void keepPieces(ImageListing& out, std::vector<std::vector<Piece>>& pieces, std::vector<Piece> where, bool taken) {
+    if (taken) {
+        pieces.push_back(std::move(where));
+        return;
+    }
+    if (out.unhashed++ == 0) {
+        out.firstUnhashedDisk = out.listing.disks.size();
+        out.firstUnhashedEntry = pieces.size();
+    }
+    pieces.emplace_back();  // `where` and its memory dropped
+}
+
+void listDataDisk(ImageReader& reader, int disk, ImageListing& out, HashBudget& budget) {
     const std::vector<std::uint8_t> directory = reader.directory(disk).value_or(std::vector<std::uint8_t>{});
     out.directories[disk] = directory;
     const std::vector<DataEntry> entries = dataEntries(directory);
@@ -43,13 +95,15 @@ void listDataDisk(ImageReader& reader, int disk, ImageListing& out) {
                                   static_cast<std::uint32_t>(totalLength(where)), {}, files[k],
                                   std::move(overlaps[entry.index]),
                                   DataFields{entry.nameBytes, entry.startSector, entry.endSector}});
-        pieces.push_back(std::move(where));
+        const bool taken = budget.take(where);
+        keepPieces(out, pieces, std::move(where), taken);
+        if (taken) budget.kept(pieces.back());
     }
     out.listing.disks.push_back(std::move(listed));
     out.pieces.push_back(std::move(pieces));
 }
 
-void listProgramDisk(ImageReader& reader, ImageListing& out) {
+void listProgramDisk(ImageReader& reader, ImageListing& out, HashBudget& budget) {
     const std::optional<std::vector<std::uint8_t>> directory = reader.directory(0);
     if (!directory || directory->size() != programdisk::kDirectorySize)
         throw CommandFailure("the program disk's directory, track 0 sector 8, cannot be read in full");
@@ -65,31 +119,61 @@ void listProgramDisk(ImageReader& reader, ImageListing& out) {
                                   static_cast<std::uint32_t>(totalLength(where)), {},
                                   programEntryFile(entry.index), std::move(overlaps[entry.index]),
                                   ProgramFields{entry.startAddress, entry.blockCount}});
-        pieces.push_back(std::move(where));
+        const bool taken = budget.take(where);
+        keepPieces(out, pieces, std::move(where), taken);
+        if (taken) budget.kept(pieces.back());
     }
     out.listing.disks.push_back(std::move(listed));
     out.pieces.push_back(std::move(pieces));
 }
 
-// The digests of every entry, hashed side by side; entries often name the
-// same sectors, and their bytes are hashed once. With `image`'s own first
-// where `withImage`.
-void addDigestsOf(std::span<const std::uint8_t> image, ImageListing& out, bool withImage) {
-    std::map<std::vector<Piece>, std::size_t, PiecesLess> slots;  // each stream's place in `streams`
-    std::vector<Stretches> streams;
-    if (withImage) streams.push_back({image});
-    for (const auto& disk : out.pieces)
-        for (const std::vector<Piece>& pieces : disk)
-            if (slots.emplace(pieces, streams.size()).second) streams.push_back(stretchesOf(image, pieces));
-    Expected<std::vector<Digests>> digests = digestsOfEach(streams);
+ImageListing listWithin(ImageReader& reader, std::span<const int> disks, std::optional<std::uint64_t> bound) {
+    ImageListing out;
+    out.listing.layout = reader.layout();
+    HashBudget budget(bound);
+    if (reader.layout() == Layout::Program) {
+        listProgramDisk(reader, out, budget);
+    } else {
+        for (const int disk : disks) listDataDisk(reader, disk, out, budget);
+    }
+    return out;
+}
+
+Algorithms algorithmsOf(Hashes hashes) { return hashes == Hashes::Crc32 ? Algorithms::Crc32 : Algorithms::All; }
+
+// The digests of every entry listed with its pieces, hashed side by side;
+// entries often name the same sectors, and their bytes are hashed once.
+// With `image`'s own first where `withImage`. Each stream is made from the
+// listing's pieces as it is hashed, not held beside them.
+void addDigestsOf(std::span<const std::uint8_t> image, ImageListing& out, bool withImage, Algorithms algorithms) {
+    const std::size_t unhashedFrom = out.unhashed == 0 ? SIZE_MAX : out.firstUnhashedDisk;
+    const auto hashed = [&](std::size_t d, std::size_t k) {
+        return d < unhashedFrom || (d == unhashedFrom && k < out.firstUnhashedEntry);
+    };
+    std::map<std::span<const Piece>, std::size_t, PiecesLess> slots;  // each stream's place in `streams`
+    std::vector<const std::vector<Piece>*> streams;  // null for the image
+    std::vector<std::uint64_t> sizes;
+    if (withImage) {
+        streams.push_back(nullptr);
+        sizes.push_back(image.size());
+    }
+    for (std::size_t d = 0; d < out.pieces.size(); ++d)
+        for (std::size_t k = 0; k < out.pieces[d].size() && hashed(d, k); ++k) {
+            const std::vector<Piece>& pieces = out.pieces[d][k];
+            if (slots.emplace(std::span<const Piece>(pieces), streams.size()).second) {
+                streams.push_back(&pieces);
+                sizes.push_back(totalSize(stretchesOf(image, pieces)));
+            }
+        }
+    Expected<std::vector<Digests>> digests = digestsOfEach(
+        sizes, [&](std::size_t k) { return streams[k] ? stretchesOf(image, *streams[k]) : Stretches{image}; },
+        algorithms);
     if (!digests) throw CommandFailure(digests.error());
     if (withImage) out.listing.image.digests = digests.value()[0];
     for (std::size_t d = 0; d < out.pieces.size(); ++d)
-        for (std::size_t k = 0; k < out.pieces[d].size(); ++k)
-            out.listing.disks[d].entries[k].digests = digests.value()[slots.at(out.pieces[d][k])];
+        for (std::size_t k = 0; k < out.pieces[d].size() && hashed(d, k); ++k)
+            out.listing.disks[d].entries[k].digests = digests.value()[slots.at(std::span<const Piece>(out.pieces[d][k]))];
 }
-
-void addEntryDigests(std::span<const std::uint8_t> image, ImageListing& out) { addDigestsOf(image, out, false); }
 
 }  // namespace
 
@@ -113,77 +197,40 @@ std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std:
     return bytes;
 }
 
-
-void addDigests(std::span<const std::uint8_t> image, ImageListing& out) { addDigestsOf(image, out, true); }
-
-ImageListing listDisks(ImageReader& reader, std::span<const int> disks) {
-    ImageListing out;
-    out.listing.layout = reader.layout();
-    if (reader.layout() == Layout::Program) {
-        listProgramDisk(reader, out);
-    } else {
-        for (const int disk : disks) listDataDisk(reader, disk, out);
-    }
-    return out;
+void addDigests(std::span<const std::uint8_t> image, ImageListing& out) {
+    addDigestsOf(image, out, true, Algorithms::All);
 }
 
-namespace {
-
-constexpr std::size_t kMostReaders = 8;
-
-// The data disks `disks` listed in runs side by side, the first run by
-// `reader` and each other by a reader `another` opens; the runs' listings
-// joined in order.
-ImageListing listTogether(ImageReader& reader, const std::vector<int>& disks,
-                          const std::function<std::unique_ptr<ImageReader>()>& another) {
-    const std::size_t runs = another ? std::min(kMostReaders, disks.size()) : 1;
-    if (runs <= 1) return listDisks(reader, disks);
-    std::vector<ImageListing> parts(runs);
-    std::vector<std::unique_ptr<ImageReader>> readers(runs);
-    std::vector<std::function<void()>> jobs;
-    for (std::size_t r = 0; r < runs; ++r) {
-        jobs.push_back([&, r] {
-            const std::size_t from = disks.size() * r / runs;
-            const std::size_t to = disks.size() * (r + 1) / runs;
-            const std::vector<int> run(disks.begin() + static_cast<std::ptrdiff_t>(from),
-                                       disks.begin() + static_cast<std::ptrdiff_t>(to));
-            if (r > 0) readers[r] = another();
-            parts[r] = listDisks(r == 0 ? reader : *readers[r], run);
-        });
-    }
-    host::runTogether(jobs);
-    ImageListing out = std::move(parts[0]);
-    for (std::size_t r = 1; r < runs; ++r) {
-        for (ListedDisk& disk : parts[r].listing.disks) out.listing.disks.push_back(std::move(disk));
-        for (auto& pieces : parts[r].pieces) out.pieces.push_back(std::move(pieces));
-        out.directories.merge(parts[r].directories);
-    }
-    return out;
-}
-
-}  // namespace
+ImageListing listDisks(ImageReader& reader, std::span<const int> disks) { return listWithin(reader, disks, std::nullopt); }
 
 ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
-                       Hashes hashes, const std::function<std::unique_ptr<ImageReader>()>& another) {
+                       Hashes hashes, std::optional<std::uint64_t> bound) {
     std::vector<int> disks;
     if (reader.layout() == Layout::Data)
         for (int disk = 0; disk < reader.diskCount(); ++disk) disks.push_back(disk);
     if (hashes == Hashes::None) {
-        ImageListing out = listTogether(reader, disks, another);
+        ImageListing out = listWithin(reader, disks, bound);
         out.listing.image = {shownPath, image.size(), {}};
         return out;
     }
-    // The image hashed while its disks are listed and their entries hashed.
+    // With all three digests, the image hashed while its disks are listed
+    // and their entries hashed (on the 64-disk benchmark image a quarter
+    // sooner); CRC32 alone gains nothing on a thread of its own.
+    const Algorithms algorithms = algorithmsOf(hashes);
     ImageListing out;
     std::optional<Expected<Digests>> whole;
     const std::function<void()> jobs[] = {
         [&] {
-            out = listTogether(reader, disks, another);
-            addEntryDigests(image, out);
+            out = listWithin(reader, disks, bound);
+            addDigestsOf(image, out, false, algorithms);
         },
-        [&] { whole = digestsOf(image); },
+        [&] { whole = digestsOf(image, algorithms); },
     };
-    host::runTogether(jobs);
+    if (algorithms == Algorithms::Crc32) {
+        for (const auto& job : jobs) job();
+    } else {
+        host::runTogether(jobs);
+    }
     if (!whole->ok()) throw CommandFailure(whole->error());
     out.listing.image = {shownPath, image.size(), whole->value()};
     return out;

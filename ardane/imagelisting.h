@@ -4,9 +4,9 @@
 // extract writes it and its files, rebuild reads a new image back with it.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <map>
-#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,25 +21,36 @@ namespace ardane {
 struct ImageListing {
     Listing listing;
     // The stretches of the image file holding each entry's readable bytes,
-    // in the listing's order: pieces[disk][entry].
+    // in the listing's order: pieces[disk][entry]; none for an entry past
+    // the bound (see listImage).
     std::vector<std::vector<std::vector<Piece>>> pieces;
     // Each disk's directory as the reader gives it, by disk index.
     std::map<int, std::vector<std::uint8_t>> directories;
+    // Where a bound was reached: the entries listed without digests, from
+    // the first of them (its disk's place in `listing.disks`, its own in
+    // the disk's entries) to the last entry of the listing.
+    std::size_t unhashed = 0;
+    std::size_t firstUnhashedDisk = 0;
+    std::size_t firstUnhashedEntry = 0;
 };
 
-// Hashes::None leaves every digest empty: for a caller that wants where the
-// entries lie and compares their bytes itself.
-enum class Hashes { All, None };
+// Which digests a listing computes. None leaves every digest empty: for a
+// caller that wants where the entries lie and compares their bytes itself;
+// Crc32 leaves MD5 and SHA-1 empty.
+enum class Hashes { All, Crc32, None };
 
 // `image` is the whole file the reader reads; `shownPath` the image's path as
 // UTF-8 text, for the listing. CommandFailure when the program disk's
-// directory cannot be read in full.
-// `another`, where given, opens one more reader of the same image: the
-// data disks are then listed in up to eight runs side by side, each by a
-// reader of its own, with the same result.
+// directory cannot be read in full. The image is hashed while its disks
+// are listed and their entries hashed; the bytes of entries that name the
+// same stretches are hashed once.
+// With a `bound`, the entries' bytes hashed stay within it: entries are
+// taken in the listing's order, those whose stretches an entry before
+// took cost nothing, and the first entry whose bytes would pass the bound
+// and every entry after it are listed with their places, sizes and
+// readable bytes, no digests and no pieces (counted in `unhashed`).
 ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
-                       Hashes hashes = Hashes::All,
-                       const std::function<std::unique_ptr<ImageReader>()>& another = {});
+                       Hashes hashes = Hashes::All, std::optional<std::uint64_t> bound = std::nullopt);
 
 // The digests of the image and of every entry of `out`, which a listing
 // made with Hashes::None left empty.

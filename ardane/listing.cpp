@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -87,7 +88,7 @@ std::optional<std::string> entryFileProblem(std::string_view file) {
     return std::nullopt;
 }
 
-std::optional<std::string> listingProblem(const Listing& listing) {
+std::optional<std::string> listingProblem(const Listing& listing, Unhashed unhashed) {
     const ImageSummary& image = listing.image;
     if (image.path.empty()) return at("image.path", "is empty");
     if (image.path.size() > kMaxPathBytes) return at("image.path", "is longer than 4096 bytes");
@@ -126,7 +127,9 @@ std::optional<std::string> listingProblem(const Listing& listing) {
             if (e.name.size() > kMaxNameBytes) return at(place + ".name", "is longer than 64 bytes");
             if (!kit::utf8::isValid(e.name)) return at(place + ".name", "is not UTF-8");
             if (auto problem = fieldsProblem(e, listing.layout, place)) return problem;
-            if (auto problem = digestsProblem(e.digests, place)) return problem;
+            const bool withoutDigests = e.digests == Digests{};
+            if (!(withoutDigests && unhashed == Unhashed::AsNull))
+                if (auto problem = digestsProblem(e.digests, place)) return problem;
             if (auto problem = entryFileProblem(e.file)) return at(place + ".file", *problem);
             const auto [other, fresh] = fileKeys.emplace(nameKey(e.file), place);
             if (!fresh) return at(place + ".file", "names the same file as " + other->second + ".file");
@@ -142,45 +145,90 @@ std::optional<std::string> listingProblem(const Listing& listing) {
     return std::nullopt;
 }
 
-Expected<std::string> writeListing(const Listing& listing) {
-    if (auto problem = listingProblem(listing)) return Failure{*problem};
-    using Json = nlohmann::ordered_json;
-    const auto withDigests = [](Json& object, const Digests& d) {
-        object["crc32"] = d.crc32;
-        object["md5"] = d.md5;
-        object["sha1"] = d.sha1;
-    };
-    Json root = Json::object();
-    Json& image = root["image"];
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+void putDigests(Json& object, const Digests& d) {
+    if (d == Digests{}) {  // an entry past list's bound
+        object["crc32"] = nullptr;
+        object["md5"] = nullptr;
+        object["sha1"] = nullptr;
+        return;
+    }
+    object["crc32"] = d.crc32;
+    object["md5"] = d.md5;
+    object["sha1"] = d.sha1;
+}
+
+Json entryJson(const ListedEntry& e) {
+    Json entry;
+    entry["index"] = e.index;
+    entry["name"] = e.name;
+    entry["size"] = e.size;
+    entry["readable"] = e.readable;
+    putDigests(entry, e.digests);
+    entry["file"] = e.file;
+    entry["overlaps"] = e.overlaps;
+    if (const auto* d = std::get_if<DataFields>(&e.fields)) {
+        entry["nameBytes"] = lowerHex(d->nameBytes);
+        entry["startSector"] = d->startSector;
+        entry["endSector"] = d->endSector;
+    } else if (const auto* p = std::get_if<ProgramFields>(&e.fields)) {
+        entry["startAddress"] = p->startAddress;
+        entry["blockCount"] = p->blockCount;
+    }
+    return entry;
+}
+
+// `value` as dump(2) writes it `depth` levels down: every line after the
+// first indented by two spaces a level (JSON text holds no line break
+// inside a string).
+std::string nested(const Json& value, std::size_t depth) {
+    const std::string text = value.dump(2);
+    const std::string indent(2 * depth, ' ');
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        out += c;
+        if (c == '\n') out += indent;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> writeListing(const Listing& listing, Unhashed unhashed,
+                                        const std::function<void(std::string_view)>& write) {
+    if (auto problem = listingProblem(listing, unhashed)) return problem;
+    // The text of the whole tree's dump(2), made an entry at a time.
+    Json image;
     image["path"] = listing.image.path;
     image["size"] = listing.image.size;
-    withDigests(image, listing.image.digests);
-    root["layout"] = std::string(layoutName(listing.layout));
-    Json& disks = root["disks"] = Json::array();
-    for (const ListedDisk& disk : listing.disks) {
-        Json entries = Json::array();
-        for (const ListedEntry& e : disk.entries) {
-            Json entry;
-            entry["index"] = e.index;
-            entry["name"] = e.name;
-            entry["size"] = e.size;
-            entry["readable"] = e.readable;
-            withDigests(entry, e.digests);
-            entry["file"] = e.file;
-            entry["overlaps"] = e.overlaps;
-            if (const auto* d = std::get_if<DataFields>(&e.fields)) {
-                entry["nameBytes"] = lowerHex(d->nameBytes);
-                entry["startSector"] = d->startSector;
-                entry["endSector"] = d->endSector;
-            } else if (const auto* p = std::get_if<ProgramFields>(&e.fields)) {
-                entry["startAddress"] = p->startAddress;
-                entry["blockCount"] = p->blockCount;
-            }
-            entries.push_back(std::move(entry));
-        }
-        disks.push_back(Json{{"index", disk.index}, {"entries", std::move(entries)}});
+    putDigests(image, listing.image.digests);
+    write("{\n  \"image\": " + nested(image, 1) + ",\n  \"layout\": " + Json(std::string(layoutName(listing.layout))).dump() +
+          ",\n  \"disks\": ");
+    if (listing.disks.empty()) write("[]");
+    for (std::size_t d = 0; d < listing.disks.size(); ++d) {
+        const ListedDisk& disk = listing.disks[d];
+        write(std::string(d == 0 ? "[" : ",") + "\n    {\n      \"index\": " + Json(disk.index).dump() +
+              ",\n      \"entries\": ");
+        if (disk.entries.empty()) write("[]");
+        for (std::size_t k = 0; k < disk.entries.size(); ++k)
+            write(std::string(k == 0 ? "[" : ",") + "\n        " + nested(entryJson(disk.entries[k]), 4));
+        if (!disk.entries.empty()) write("\n      ]");
+        write("\n    }");
     }
-    return root.dump(2) + "\n";
+    if (!listing.disks.empty()) write("\n  ]");
+    write("\n}\n");
+    return std::nullopt;
+}
+
+Expected<std::string> writeListing(const Listing& listing, Unhashed unhashed) {
+    std::string text;
+    if (auto problem = writeListing(listing, unhashed, [&text](std::string_view part) { text += part; }))
+        return Failure{*problem};
+    return text;
 }
 
 }  // namespace ardane

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,6 +95,11 @@ struct Listing {
 // of 256 entries that all overlap one another) is about 80 MB.
 inline constexpr std::size_t kMaxListingText = std::size_t{128} << 20;
 
+// Whether an entry may lack its digests (all three empty): never in a
+// manifest; in what list prints of an image whose entries pass its bound,
+// where they are written as null.
+enum class Unhashed { Refused, AsNull };
+
 // Nothing when the listing keeps every rule; else the first rule broken,
 // with the place: `image.path` not empty and at most 4,096 bytes; at most
 // 64 disks of distinct index 0-63 (the program disk: one, index 0); at most
@@ -105,8 +111,9 @@ inline constexpr std::size_t kMaxListingText = std::size_t{128} << 20;
 // and 40 lowercase hexadecimal digits; `overlaps` ascending, each another
 // entry of the same disk; every `file` one that entryFileProblem lets pass,
 // no two the same where case and trailing dots do not count; all text
-// UTF-8 (names at most 64 bytes).
-std::optional<std::string> listingProblem(const Listing& listing);
+// UTF-8 (names at most 64 bytes). With Unhashed::AsNull an entry's digests
+// may also be all three empty.
+std::optional<std::string> listingProblem(const Listing& listing, Unhashed unhashed = Unhashed::Refused);
 
 // Nothing when `file` may name a file inside DIR: a relative path of
 // components joined by '/', none empty, "." or "..", each a safe file name
@@ -115,8 +122,31 @@ std::optional<std::string> listingProblem(const Listing& listing);
 std::optional<std::string> entryFileProblem(std::string_view file);
 
 // The listing as JSON (two-space indentation, keys in the order above,
-// ending in a line break); refused with listingProblem's message.
-Expected<std::string> writeListing(const Listing& listing);
+// ending in a line break); refused with listingProblem's message. With
+// Unhashed::AsNull an entry without digests has null for each of them.
+Expected<std::string> writeListing(const Listing& listing, Unhashed unhashed = Unhashed::Refused);
+
+// The same text handed to `write` a part at a time (an entry's at most),
+// for a listing whose text need not be held whole; nothing is handed on
+// and the message returned where listingProblem refuses the listing.
+std::optional<std::string> writeListing(const Listing& listing, Unhashed unhashed,
+                                        const std::function<void(std::string_view)>& write);
+
+// The listing as list prints it, a table a person reads at 100 columns:
+//   image PATH: N bytes, crc32 C
+//   layout data
+//   disk D: K entries            ("1 entry")
+// and under each disk's line, where it has entries, a header and a row
+// for each entry: its slot, the name extract writes it under, where it
+// lies (data disks: logical sectors S-E and its first sector as d88dir
+// shows it, TRACK:tt SECTOR:ss in hexadecimal; the program disk: 256-byte
+// blocks S-E and the first block's track and sector, with +BYTES where it
+// begins inside the sector), size, readable bytes and CRC32 ("-" for an
+// entry without digests), then a line "overlaps ..." where it shares
+// sectors (blocks) with others. `withHashes` adds a line "md5 ... sha1
+// ..." under the image's line and under each hashed entry's row. `path`
+// is the image's path as given, which may be other bytes than UTF-8.
+std::string renderListingText(const Listing& listing, const std::string& path, bool withHashes);
 
 // The listing in a manifest's text, or one message saying what is wrong
 // and where: "the manifest is not JSON (line 3, column 7)", "disks[0]

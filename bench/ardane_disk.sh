@@ -1,7 +1,8 @@
 #!/bin/sh
 # ardane's disk commands against plain tools on a 64-disk image of full
-# data disks (bench/mkd88bench.cpp, as bench/d88dir.sh uses): `ardane list`,
-# which hashes every entry and the image, against `sha1sum` of the image;
+# data disks (bench/mkd88bench.cpp, as bench/d88dir.sh uses): `ardane list
+# --hashes`, which hashes every entry and the image with all three digests,
+# against `sha1sum` of the image;
 # `ardane rebuild` with one changed file per disk against `cp` of the image.
 #   bench/ardane_disk.sh [BUILD_DIR [FILES_PER_DISK]]
 # BUILD_DIR defaults to build/default (build it first); each disk holds one
@@ -48,7 +49,7 @@ best() {
   done
   echo "$b"
 }
-run_list() { "$ardane" list "$work/bench.d88" >"$work/list.txt"; }
+run_list() { "$ardane" list --hashes "$work/bench.d88" >"$work/list.txt"; }
 run_sha1sum() { sha1sum "$work/bench.d88" >/dev/null; }
 run_rebuild() { "$ardane" rebuild "$work/out" -o "$work/new.d88" >/dev/null; }
 run_cp() { cp "$work/bench.d88" "$work/copy.d88"; }
@@ -57,7 +58,7 @@ t_sha=$(best - run_sha1sum)
 t_list=$(best - run_list)
 t_cp=$(best "$work/copy.d88" run_cp)
 t_rebuild=$(best "$work/new.d88" run_rebuild)
-entries=$(grep -c '^ ' "$work/list.txt")
+entries=$(grep -cE '^ +[0-9]+  ' "$work/list.txt")
 differ=$(cmp -l "$work/bench.d88" "$work/new.d88" | wc -l | tr -d ' ')
 echo "image: $bytes bytes, 64 disks, $entries entries; rebuild wrote $changed changed files ($differ bytes differ)"
 awk -v s="$t_sha" -v l="$t_list" -v c="$t_cp" -v r="$t_rebuild" 'BEGIN {

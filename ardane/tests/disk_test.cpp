@@ -1544,8 +1544,21 @@ struct ListedData {
     std::vector<int> overlaps;
 };
 
-// What list tells of damagedTracks(): the entries of severalDisks() as the
-// damage leaves them readable.
+// A row of list's table: the columns as a person reads them at 100
+// columns; `nameColumns` the columns the name takes on a terminal (two for
+// each kana).
+std::string tableRow(const std::string& index, const std::string& name, std::size_t nameColumns, const std::string& range,
+                     const std::string& first, const std::string& size, const std::string& readable,
+                     const std::string& crc32) {
+    return format("  %5s  ", index.c_str()) + name + std::string(nameColumns < 16 ? 16 - nameColumns : 0, ' ') +
+           format("  %-11s  %-22s  %9s  %8s  %s\n", range.c_str(), first.c_str(), size.c_str(), readable.c_str(),
+                  crc32.c_str());
+}
+
+const std::string kDataHeader = "  entry  name              sectors      first sector                 size  readable  crc32\n";
+const std::string kProgramHeader =
+    "  entry  name              blocks       first sector                 size  readable  crc32\n";
+
 // An image whose name tells no UTF-8 text: shown as it is in text, and
 // refused, naming why, where JSON must hold it.
 TEST(ArdaneDiskCommands, AnImageNameThatIsNotUtf8) {
@@ -1606,12 +1619,16 @@ TEST(ArdaneList, EveryEntryWithItsPlaceSizeAndHashes) {
                          {"sha1", whole.sha1}};
     expected["layout"] = "data";
     expected["disks"] = Json::array();
-    std::string text = format("image damaged.d88: %zu bytes, crc32 %s md5 %s sha1 %s\nlayout data\n", image.size(),
-                              whole.crc32.c_str(), whole.md5.c_str(), whole.sha1.c_str());
+    std::string text = format("image damaged.d88: %zu bytes, crc32 %s\nlayout data\n", image.size(), whole.crc32.c_str());
+    std::string withHashes = format("image damaged.d88: %zu bytes, crc32 %s\n  md5 %s sha1 %s\nlayout data\n",
+                                    image.size(), whole.crc32.c_str(), whole.md5.c_str(), whole.sha1.c_str());
     std::vector<int> readable;  // per entry, to hold against the layout's damage
     for (std::size_t d = 0; d < listed.size(); ++d) {
         Json entries = Json::array();
-        text += format("disk %zu: %zu entr%s\n", d, listed[d].size(), listed[d].size() == 1 ? "y" : "ies");
+        const std::string diskLine =
+            format("disk %zu: %zu entr%s\n", d, listed[d].size(), listed[d].size() == 1 ? "y" : "ies") + kDataHeader;
+        text += diskLine;
+        withHashes += diskLine;
         for (const ListedData& l : listed[d]) {
             const DataDiskFile& f = layouts[d][l.index];
             const int size = (f.endSector - f.startSector + 1) * 512;
@@ -1632,11 +1649,18 @@ TEST(ArdaneList, EveryEntryWithItsPlaceSizeAndHashes) {
             entry["startSector"] = f.startSector;
             entry["endSector"] = f.endSector;
             entries.push_back(entry);
+            // The name extract writes, the first sector as d88dir shows it.
+            const std::string name = l.file.substr(7);
+            const std::size_t columns = name == kTeki ? 4 : name == kSo ? 2 : name.size();
+            const std::string row =
+                tableRow(std::to_string(l.index), name, columns, format("%d-%d", f.startSector, f.endSector),
+                         format("TRACK:%02x SECTOR:%02x", f.startSector / 9, f.startSector % 9 + 1), std::to_string(size),
+                         std::to_string(sectors * 512), digests.crc32);
             std::string overlaps;
-            for (const int o : l.overlaps) overlaps += (overlaps.empty() ? " overlaps " : ",") + std::to_string(o);
-            text += format("  %3d %-12s sectors %d-%d size %d readable %d crc32 %s md5 %s sha1 %s%s\n", l.index,
-                           l.name.c_str(), f.startSector, f.endSector, size, sectors * 512, digests.crc32.c_str(),
-                           digests.md5.c_str(), digests.sha1.c_str(), overlaps.c_str());
+            for (const int o : l.overlaps) overlaps += (overlaps.empty() ? "         overlaps " : ",") + std::to_string(o);
+            if (!overlaps.empty()) overlaps += "\n";
+            text += row + overlaps;
+            withHashes += row + "         md5 " + digests.md5 + " sha1 " + digests.sha1 + "\n" + overlaps;
         }
         expected["disks"].push_back({{"index", d}, {"entries", entries}});
     }
@@ -1653,6 +1677,14 @@ TEST(ArdaneList, EveryEntryWithItsPlaceSizeAndHashes) {
     EXPECT_EQ(listing.exitCode, 0) << listing.err;
     EXPECT_EQ(listing.err, "");
     EXPECT_EQ(listing.out, text);
+    for (std::size_t at = 0, end = 0; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        EXPECT_LE(end - at, 100u) << text.substr(at, end - at);
+    }
+    const RunResult hashed = ardane(dir, {"list", "damaged.d88", "--hashes"});
+    EXPECT_EQ(hashed.exitCode, 0) << hashed.err;
+    EXPECT_EQ(hashed.err, "");
+    EXPECT_EQ(hashed.out, withHashes);
 
     // extract keeps the same listing as its manifest, with the image's full
     // path, and writes the bytes it hashed.
@@ -1694,18 +1726,21 @@ TEST(ArdaneList, TheProgramDisk) {
                                          {13, progAddress(2, 2), 2, 2, {1}},      {190, progAddress(160, 1), 1, 0, {}},
                                          {194, progAddress(30, 5, 1), 3, 3, {}}};
     const ardane::Digests whole = digestsOf(image);
-    std::string text = format("image gaps.d88: %zu bytes, crc32 %s md5 %s sha1 %s\nlayout program\ndisk 0: 7 entries\n",
-                              image.size(), whole.crc32.c_str(), whole.md5.c_str(), whole.sha1.c_str());
+    std::string text =
+        format("image gaps.d88: %zu bytes, crc32 %s\nlayout program\ndisk 0: 7 entries\n", image.size(), whole.crc32.c_str()) +
+        kProgramHeader;
     Json listedEntries = Json::array();
     for (const Listed& l : entries) {
         const int blocks = l.blockCount == 0 ? 256 : l.blockCount;
         const ardane::Digests digests = digestsOf(disk.span(l.start, l.readable * 256u));
         const std::string name = format("file_%.2x.bin", l.index);
-        std::string overlaps;
-        for (const int o : l.overlaps) overlaps += (overlaps.empty() ? " overlaps " : ",") + std::to_string(o);
-        text += format("  %3d %-12s address %04x blocks %d size %d readable %d crc32 %s md5 %s sha1 %s%s\n", l.index,
-                       name.c_str(), l.start, blocks, blocks * 256, l.readable * 256, digests.crc32.c_str(),
-                       digests.md5.c_str(), digests.sha1.c_str(), overlaps.c_str());
+        // Blocks from the address on; the first one's track and sector, and
+        // where it begins inside the sector.
+        std::string first = format("TRACK:%02x SECTOR:%02x", l.start >> 5, ((l.start >> 2) & 7) + 1);
+        if (l.start & 3) first += format("+%d", (l.start & 3) * 256);
+        text += tableRow(std::to_string(l.index), name, name.size(), format("%d-%d", l.start, l.start + blocks - 1), first,
+                         std::to_string(blocks * 256), std::to_string(l.readable * 256), digests.crc32);
+        for (const int o : l.overlaps) text += "         overlaps " + std::to_string(o) + "\n";
         listedEntries.push_back({{"index", l.index}, {"name", name}, {"size", blocks * 256}, {"readable", l.readable * 256},
                                  {"crc32", digests.crc32}, {"md5", digests.md5}, {"sha1", digests.sha1},
                                  {"file", "disk00/" + name}, {"overlaps", l.overlaps}, {"startAddress", l.start},
@@ -1722,6 +1757,125 @@ TEST(ArdaneList, TheProgramDisk) {
     const RunResult json = ardane(dir, {"list", "gaps.d88", "--json"});
     EXPECT_EQ(json.exitCode, 0) << json.err;
     EXPECT_EQ(json.out, expected.dump(2) + "\n");
+}
+
+// The bytes list hashes stay within extract's bound (four whole disks per
+// disk header, or four times the image's size where that is more): the
+// entries are taken in order, one that names the stretches of an earlier
+// one costs nothing, and from the first whose bytes would pass the bound
+// on, every entry is listed without hashes, which one line on standard
+// error tells, with exit code 2 as d88dir's bound has.
+TEST(ArdaneList, HashesNoMoreThanTheBound) {
+    ScratchDir dir("ardane");
+    DataDisk layout;
+    layout.files = {file("A0", 10, 1439), file("A1", 10, 1439), file("B", 11, 1439), file("C", 12, 1439),
+                    file("D", 13, 1439),  file("E", 14, 1439),  file("A2", 10, 1439), file("F", 20, 20)};
+    const Bytes image = buildD88({makeDataDisk(layout)});
+    writeFile(dir / "runs.d88", image);
+    const std::uint64_t bound = std::max<std::uint64_t>(4 * 737280, 4 * image.size());
+    // A0 and A1 once, B, C and D: 2,925,568 bytes; E would pass the bound.
+    ASSERT_LE((1430 + 1429 + 1428 + 1427) * 512u, bound);
+    ASSERT_GT((1430 + 1429 + 1428 + 1427 + 1426) * 512u, bound);
+    constexpr std::size_t kHashed = 5;
+    const std::string boundLine = format("ardane: bound of %llu bytes hashed reached: 3 entries from entry 5 of disk 0 on "
+                                         "listed without hashes\n",
+                                         static_cast<unsigned long long>(bound));
+
+    const RunResult json = ardane(dir, {"list", "runs.d88", "--json"});
+    EXPECT_EQ(json.exitCode, 2);
+    EXPECT_EQ(json.err, boundLine);
+    const Json listing = Json::parse(json.out);
+    EXPECT_EQ(listing["image"]["sha1"], sha1Of(image));
+    const Json& entries = listing["disks"][0]["entries"];
+    ASSERT_EQ(entries.size(), layout.files.size());
+    std::string rows;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        SCOPED_TRACE(k);
+        const DataDiskFile& f = layout.files[k];
+        const int sectors = f.endSector - f.startSector + 1;
+        EXPECT_EQ(entries[k]["readable"], sectors * 512);
+        const ardane::Digests digests = digestsOf(sectorsOf(image, 0, f.startSector, sectors));
+        if (k < kHashed) {
+            EXPECT_EQ(entries[k]["crc32"], digests.crc32);
+            EXPECT_EQ(entries[k]["md5"], digests.md5);
+            EXPECT_EQ(entries[k]["sha1"], digests.sha1);
+        } else {
+            for (const char* key : {"crc32", "md5", "sha1"}) EXPECT_TRUE(entries[k][key].is_null()) << key;
+        }
+        rows += tableRow(std::to_string(k), f.name, f.name.size(), format("%d-%d", f.startSector, f.endSector),
+                         format("TRACK:%02x SECTOR:%02x", f.startSector / 9, f.startSector % 9 + 1),
+                         std::to_string(sectors * 512), std::to_string(sectors * 512), k < kHashed ? digests.crc32 : "-");
+    }
+
+    const RunResult text = ardane(dir, {"list", "runs.d88"});
+    EXPECT_EQ(text.exitCode, 2);
+    EXPECT_EQ(text.err, boundLine);
+    std::string shown;  // the rows alone, without the overlaps under them
+    for (std::size_t at = 0, end = 0; at < text.out.size(); at = end + 1) {
+        end = text.out.find('\n', at);
+        const std::string line = text.out.substr(at, end - at + 1);
+        if (line.rfind("         overlaps ", 0) != 0 && line.rfind("  ", 0) == 0 && line != kDataHeader) shown += line;
+    }
+    EXPECT_EQ(shown, rows);
+
+    // Within the bound, nothing is left out.
+    layout.files.resize(kHashed);
+    writeFile(dir / "fewer.d88", buildD88({makeDataDisk(layout)}));
+    const RunResult fewer = ardane(dir, {"list", "fewer.d88"});
+    EXPECT_EQ(fewer.exitCode, 0);
+    EXPECT_EQ(fewer.err, "");
+}
+
+// An entry that overlaps many others: their slots under its row, runs of
+// three or more as their ends, cut after a comma into lines of 100
+// columns at most, and nothing lost.
+TEST(ArdaneList, LongOverlapsStayWithinTheWidth) {
+    ScratchDir dir("ardane");
+    DataDisk layout;
+    // Even slots on sectors 10 to 264 of their own, odd ones far off, and
+    // slots 200 to 209 all on sector 300; the last over 10 to 300.
+    for (int k = 0; k < 255; ++k) {
+        const int sector = k >= 200 && k < 210 ? 300 : k % 2 == 0 ? 10 + k : 600 + k;
+        layout.files.push_back(file("E" + std::to_string(k), sector, sector));
+    }
+    layout.files.push_back(file("ALL", 10, 300));
+    writeFile(dir / "many.d88", buildD88({makeDataDisk(layout)}));
+    const RunResult r = ardane(dir, {"list", "many.d88"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end = 0; at < r.out.size(); at = end + 1) {
+        end = r.out.find('\n', at);
+        lines.push_back(r.out.substr(at, end - at));
+        EXPECT_LE(lines.back().size(), 100u) << lines.back();
+    }
+    std::vector<int> expected;
+    for (int k = 0; k < 200; k += 2) expected.push_back(k);
+    for (int k = 200; k < 210; ++k) expected.push_back(k);
+    for (int k = 210; k < 255; k += 2) expected.push_back(k);
+    const auto row = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("    255  ALL ", 0) == 0; });
+    ASSERT_NE(row, lines.end());
+    std::string items;  // the lines under the row, joined
+    auto line = row + 1;
+    ASSERT_NE(line, lines.end());
+    ASSERT_EQ(line->rfind("         overlaps ", 0), 0u) << *line;
+    items = line->substr(18);
+    for (++line; line != lines.end() && line->rfind(std::string(18, ' '), 0) == 0; ++line) items += line->substr(18);
+    EXPECT_GT(line - row, 3);
+    std::vector<int> shown;
+    for (std::size_t at = 0; at < items.size();) {
+        const std::size_t comma = std::min(items.find(',', at), items.size());
+        const std::string item = items.substr(at, comma - at);
+        const std::size_t dash = item.find('-');
+        const int first = std::stoi(item.substr(0, dash));
+        const int last = dash == std::string::npos ? first : std::stoi(item.substr(dash + 1));
+        if (dash != std::string::npos) {
+            EXPECT_GE(last - first, 2) << item;
+        }
+        for (int k = first; k <= last; ++k) shown.push_back(k);
+        at = comma + 1;
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_NE(items.find(",196,198,200-210,212,"), std::string::npos) << items;
 }
 
 TEST(ArdaneList, TheLayoutForced) {
@@ -2037,6 +2191,7 @@ TEST(ArdaneDiskCommands, HelpForEach) {
          "  IMAGE TEXT REQUIRED         a D88 image or a raw sector dump\n\nOptions:\n"
          "  -h,--help                   Print this help message and exit\n"
          "  --json                      as JSON, in the shape of extract's manifest\n"
+         "  --hashes                    MD5 and SHA-1 too, under each entry\n"
          "  --layout TEXT:{data,program}\n"
          "                              data or program (default: recognised from IMAGE)\n\n"},
         {"extract",

@@ -82,15 +82,21 @@ TEST(Hashes, AMovedHasherGoesOn) {
     EXPECT_EQ(moved.finish(), vectors()[2].digests);
 }
 
-// A hasher of MD5 alone, or of CRC32 and SHA-1, gives those and leaves
+// A hasher of MD5 alone, of CRC32 and SHA-1, or of CRC32 alone, gives those and leaves
 // the others empty.
 TEST(Hashes, SomeOfTheThree) {
     for (const Vector& v : vectors()) {
         auto md5 = Hasher::create(Algorithms::Md5);
         auto others = Hasher::create(Algorithms::Crc32AndSha1);
-        ASSERT_TRUE(md5.ok() && others.ok());
+        auto crc32 = Hasher::create(Algorithms::Crc32);
+        ASSERT_TRUE(md5.ok() && others.ok() && crc32.ok());
         md5->update(bytesOf(v.input));
         others->update(bytesOf(v.input));
+        crc32->update(bytesOf(v.input));
+        EXPECT_EQ(crc32->finish(), (Digests{v.digests.crc32, "", ""})) << "input of " << v.input.size() << " bytes";
+        const auto alone = ardane::digestsOf(bytesOf(v.input), Algorithms::Crc32);
+        ASSERT_TRUE(alone.ok()) << alone.error();
+        EXPECT_EQ(alone.value(), (Digests{v.digests.crc32, "", ""}));
         EXPECT_EQ(md5->finish(), (Digests{"", v.digests.md5, ""})) << "input of " << v.input.size() << " bytes";
         EXPECT_EQ(others->finish(), (Digests{v.digests.crc32, "", v.digests.sha1}))
             << "input of " << v.input.size() << " bytes";

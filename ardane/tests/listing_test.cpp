@@ -113,6 +113,63 @@ TEST(Listing, TheShapeAsWritten) {
     EXPECT_EQ(text.value(), expected);
 }
 
+// The text made an entry at a time is the whole tree's dump(2): listings
+// of no disk, of disks without entries, of both layouts; the parts handed
+// on make the same text as the one string.
+TEST(Listing, WrittenInPartsAsTheWholeTreeDumps) {
+    Listing none = dataListing();
+    none.disks.clear();
+    Listing empty = dataListing();
+    empty.disks = {{0, {}}, {5, {}}};
+    for (const Listing& listing : {dataListing(), programListing(), none, empty}) {
+        const auto text = writeListing(listing);
+        ASSERT_TRUE(text.ok()) << text.error();
+        EXPECT_EQ(text.value(), Json::parse(text.value()).dump(2) + "\n");
+        std::string joined;
+        std::size_t parts = 0;
+        EXPECT_EQ(writeListing(listing, Unhashed::Refused,
+                               [&](std::string_view part) {
+                                   joined += part;
+                                   ++parts;
+                               }),
+                  std::nullopt);
+        EXPECT_EQ(joined, text.value());
+        EXPECT_GE(parts, listing.disks.size());
+    }
+    EXPECT_EQ(writeListing(none).value(), R"({
+  "image": {
+    "path": "games/ア.d88",
+    "size": 1476288,
+    "crc32": "352441c2",
+    "md5": "900150983cd24fb0d6963f7d28e17f72",
+    "sha1": "a9993e364706816aba3e25717850c26c9cd0d89d"
+  },
+  "layout": "data",
+  "disks": []
+}
+)");
+}
+
+// Entries without digests (list past its bound): refused in a manifest,
+// null in what list writes; the image's digests are never left out.
+TEST(Listing, EntriesWithoutDigests) {
+    Listing listing = dataListing();
+    listing.disks[0].entries[1].digests = {};
+    EXPECT_EQ(writeListing(listing).error(), "disks[0].entries[1].crc32 must be 8 lowercase hexadecimal digits");
+    bool written = false;
+    EXPECT_EQ(writeListing(listing, Unhashed::Refused, [&](std::string_view) { written = true; }),
+              "disks[0].entries[1].crc32 must be 8 lowercase hexadecimal digits");
+    EXPECT_FALSE(written);
+    const auto text = writeListing(listing, Unhashed::AsNull);
+    ASSERT_TRUE(text.ok()) << text.error();
+    const Json json = Json::parse(text.value());
+    const Json& entry = json["disks"][0]["entries"][1];
+    for (const char* key : {"crc32", "md5", "sha1"}) EXPECT_TRUE(entry[key].is_null()) << key;
+    EXPECT_EQ(json["disks"][0]["entries"][0]["crc32"], kAbc.crc32);
+    listing.image.digests = {};
+    EXPECT_EQ(writeListing(listing, Unhashed::AsNull).error(), "image.crc32 must be 8 lowercase hexadecimal digits");
+}
+
 TEST(Listing, ProgramDiskFieldsAsWritten) {
     const auto text = writeListing(programListing());
     ASSERT_TRUE(text.ok()) << text.error();
