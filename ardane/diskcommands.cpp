@@ -205,8 +205,8 @@ std::string folderToMake(std::string folder) {
     return folder;
 }
 
-// Whether the name `path` is a link, as its folder lists it (a link that
-// leads nowhere is no name that the system looks up).
+// Whether the name `path` is a link, as its folder lists it: so it is told
+// also when it leads nowhere, where looking the name up finds nothing.
 bool isLink(const std::string& path) {
     const std::string folder = folderPartOf(path);
     const std::string name = path.substr(folder.size());
@@ -217,8 +217,8 @@ bool isLink(const std::string& path) {
     return false;
 }
 
-// DIR checked before any work: what is there, that the pending folder can
-// be made beside it, and that the system can name a folder so.
+// What is at DIR, checked before any work: nothing, or an empty folder
+// that is no link.
 void checkFolder(const ExtractOptions& options, bool exists) {
     if (isLink(options.folder))
         throw CommandFailure(options.folder + " is a link; give the name of a new or empty folder");
