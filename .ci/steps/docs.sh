@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual pages: each must render without a single warning, under groff
 # (as man shows it on a UTF-8 terminal), under mandoc's checker, and through
-# man -l itself.
+# man -l itself, and hold every .TP tag on its one line.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -31,6 +31,13 @@ for page in man/*.1; do
   name=$(basename "$page" .1)
   head -n 1 "$page" | grep -q "^\.TH $(echo "$name" | tr a-z A-Z) 1 " || fail "$page: .TH does not name $name in section 1"
 done
+
+# Every .TP tag on one line (man shows a split tag as a broken heading),
+# and the check itself refuses broken copies.
+out=$(sh .ci/man-tags.sh man/*.1) || fail "a .TP tag over two lines: $out"
+scratch=$(mktemp -d)
+out=$(sh .ci/man-tags_test.sh "$scratch") || fail "the tag check: $out"
+rm -rf "$scratch"
 
 # d88dir's Japanese message renders as Japanese text on a UTF-8 terminal.
 LC_ALL=C.UTF-8 MANWIDTH=80 man -l man/d88dir.1 2>/dev/null | grep -q 'ファイルをオープンできません' \
