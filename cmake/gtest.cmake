@@ -33,6 +33,9 @@ function(kit_add_gtest name)
   endforeach()
   # Listing the cases means starting the executable, under the emulator in a
   # cross build, which can take longer than the default 5 seconds on a busy
-  # machine.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  # machine. Every parameterised case has a name of its own (a name
+  # generator in its INSTANTIATE_TEST_SUITE_P); the printed parameter, which
+  # for a struct is a dump of its bytes and their addresses, stays out of
+  # the test's name (NO_PRETTY_VALUES).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endfunction()
