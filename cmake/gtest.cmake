@@ -37,5 +37,8 @@ function(kit_add_gtest name)
   # generator in its INSTANTIATE_TEST_SUITE_P); the printed parameter, which
   # for a struct is a dump of its bytes and their addresses, stays out of
   # the test's name (NO_PRETTY_VALUES).
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+  # BuildTreeUntouched: no test leaves a file in the build tree
+  # (the top-level CMakeLists.txt).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    PROPERTIES FIXTURES_REQUIRED BuildTreeUntouched)
 endfunction()
