@@ -32,8 +32,8 @@ sample=$prefix/share/ardanekit/sample
 have=$(cd "$sample" 2>/dev/null && LC_ALL=C ls | tr '\n' ' ') || true
 want="BGM.DAT MDT MUSIC.DAT OPENING.TXT datadisks.d88 progdisk.d88 progdisk.img songs.bin "
 [ "$have" = "$want" ] || fail "share/ardanekit/sample holds \"$have\", not \"$want\""
-if [ -d "$build/sample/files" ]; then
-  diff -r "$build/sample/files" "$sample" >/dev/null || fail "the installed sample differs from the build's"
+if [ -d "$build/share/ardanekit/sample" ]; then
+  diff -r "$build/share/ardanekit/sample" "$sample" >/dev/null || fail "the installed sample differs from the build's"
 fi
 
 [ "$failed" -eq 0 ] || exit 1

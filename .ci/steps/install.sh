@@ -21,6 +21,6 @@ sh .ci/install-check.sh "$build" "$prefix"
 
 cmake --preset default >/dev/null
 cmake --build --preset default
-diff -r build/default/sample/files "$prefix/share/ardanekit/sample" >/dev/null \
+diff -r build/default/share/ardanekit/sample "$prefix/share/ardanekit/sample" >/dev/null \
   || { echo "FAIL: the sample of the build without tests differs from the default build's"; exit 1; }
 echo "install without tests: the programs, the pages and the sample, as the default build makes them"
