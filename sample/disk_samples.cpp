@@ -2,7 +2,7 @@
 // duplicate rule (a second DATA becomes DATA_, also across the disks) and
 // the COM rule (COM1 is written as _OM1).
 #include "datadisk.h"
-#include "files.h"
+#include "fixturefiles.h"
 #include "samples.h"
 
 namespace {

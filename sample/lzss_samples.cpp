@@ -1,13 +1,34 @@
 // Sample packed data: a packed text file for lzfile and a music archive of
-// packed pieces for lzmusic, made by our own encoder.
+// packed pieces for lzmusic, made by the kit's packer as `ardane pack` and
+// `ardane pack-music` make them.
 #include <string>
 #include <vector>
 
-#include "files.h"
-#include "lzssencoder.h"
+#include "bytes.h"
+#include "fixturefiles.h"
+#include "lzsspacker.h"
 #include "samples.h"
 
 namespace {
+
+// A packed file: the data's size (u32, little-endian), then its stream.
+fixtures::Bytes packFile(const fixtures::Bytes& data) {
+    fixtures::Bytes out(4);
+    kit::putLe32(out.data(), static_cast<std::uint32_t>(data.size()));
+    const std::vector<std::uint8_t> stream = LzssPacker().pack(data);
+    out.insert(out.end(), stream.begin(), stream.end());
+    return out;
+}
+
+// A music archive: every piece packed as a file, back to back.
+fixtures::Bytes packArchive(const std::vector<fixtures::Bytes>& pieces) {
+    fixtures::Bytes out;
+    for (const fixtures::Bytes& piece : pieces) {
+        const fixtures::Bytes packed = packFile(piece);
+        out.insert(out.end(), packed.begin(), packed.end());
+    }
+    return out;
+}
 
 void writePackedText(const std::filesystem::path& dir) {
     using namespace fixtures;

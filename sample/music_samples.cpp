@@ -2,7 +2,7 @@
 // slot, which takes no number), a MUSIC.DAT of 24272 bytes for musicdat and
 // an MDT of 21995 bytes for mdtsplit. Every piece begins with a line naming
 // it, so each file the tour writes shows where it was cut from.
-#include "files.h"
+#include "fixturefiles.h"
 #include "musicarchive.h"
 #include "samples.h"
 #include "sizetables.h"

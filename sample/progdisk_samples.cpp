@@ -2,7 +2,7 @@
 // disk. Its entries show the rules: a file that starts inside a sector, one
 // that runs from sector 8 on to the next track, a 256-block file
 // (blockCount 0), an empty entry and one whose track the disk lacks.
-#include "files.h"
+#include "fixturefiles.h"
 #include "progdisk_builder.h"
 #include "samples.h"
 

@@ -37,7 +37,7 @@ echo "programs built: ${built[*]}"
 [ "${built[*]}" = "$(echo $all)" ] || fail "the build lacks some of: $all"
 
 # The sample's files, as the build wrote them.
-sample=$build/sample/files
+sample=$build/share/ardanekit/sample
 sample_files=$(cd "$sample" && LC_ALL=C ls)
 [ -n "$sample_files" ] || fail "the build wrote no sample into $sample"
 

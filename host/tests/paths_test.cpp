@@ -3,6 +3,7 @@
 // UTF-8 with the slash alone (POSIX), each tested on every host.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -56,7 +57,24 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{&P, "/tmp/" + kNihongo + "/", "", ""}, NameCase{&P, "a\\b", "a\\b", ""},
         NameCase{&P, "C:disk", "C:disk", ""}, NameCase{&P, kNihongo + ".d88/disk", "disk", ""},
         NameCase{&P, kNihongo + "/disk.D88", "disk.D88", "D88"},
-        NameCase{&P, "dir.x\\game", "dir.x\\game", "x\\game"}));
+        NameCase{&P, "dir.x\\game", "dir.x\\game", "x\\game"}),
+    // The conventions and the path: letters and digits as they are, a run of
+    // other ASCII bytes as one '_', other bytes in hexadecimal.
+    [](const ::testing::TestParamInfo<NameCase>& info) {
+        std::string name = info.param.conv == &W ? "Windows_" : "Posix_";
+        for (const char c : info.param.path) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (std::isalnum(byte) && byte < 0x80) {
+                name += c;
+            } else if (byte >= 0x80) {
+                name += "0123456789ABCDEF"[byte >> 4];
+                name += "0123456789ABCDEF"[byte & 15];
+            } else if (name.back() != '_') {
+                name += '_';
+            }
+        }
+        return name;
+    });
 
 TEST(Paths, LeadBytesOfCodePage932AreTheirSixtyValues) {
     int count = 0;

@@ -41,15 +41,20 @@ void expectRefusedAsMissing(Special kind) {
         SCOPED_TRACE(c.title);
         RunOptions options;
         options.timeoutSeconds = 20;
+        // Copies of the program run, so that what it makes beside itself
+        // (progdisk's file2zip) is made in a scratch folder, never beside the
+        // built program.
+        const std::string programName = std::filesystem::path(c.program).filename().string();
+        ScratchDir referenceBin;
+        std::filesystem::copy_file(c.program, referenceBin / programName);
+        ScratchDir bin;
+        std::filesystem::copy_file(c.program, bin / programName);
+
         // The same run with the input missing: what "cannot be opened" prints.
         ScratchDir missing;
-        const RunResult reference = runProgram(c.program, c.args, missing.path(), options);
+        const RunResult reference =
+            runProgram((referenceBin / programName).string(), c.args, missing.path(), options);
 
-        // A copy of the program runs, so that what it makes beside itself
-        // (progdisk's file2zip) is made in a scratch folder too.
-        ScratchDir bin;
-        const std::string programName = std::filesystem::path(c.program).filename().string();
-        std::filesystem::copy_file(c.program, bin / programName);
         ScratchDir dir;
         if (kind == Special::namedPipe) {
             makeFifo(dir / c.input);

@@ -1,6 +1,7 @@
-// Builds D88 image files for tests: any track table, sector IDs in any
-// stored order, dataSize fields unlike the data or the size code, chosen
-// sectorCount and diskSize values, and several disks in one file.
+// Builds D88 image files for the sample and the tests: any track table,
+// sector IDs in any stored order, dataSize fields unlike the data or the
+// size code, chosen sectorCount and diskSize values, and several disks in
+// one file.
 //
 // Disk header (688 bytes): name 0x00 (17), reserved 0x11 (9), write protect
 // 0x1A, media type 0x1B, diskSize 0x1C (u32), trackOffsets 0x20 (164 x u32).
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
+#include "fixturefiles.h"
 
 namespace fixtures {
 

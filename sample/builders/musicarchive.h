@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bytes.h"
-#include "files.h"
+#include "fixturefiles.h"
 
 namespace fixtures {
 
