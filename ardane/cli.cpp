@@ -51,11 +51,20 @@ std::string usageOf(const CLI::App* command) {
     return "ardane " + command->get_name() + " [OPTIONS] [ARGUMENTS]";
 }
 
+// Where the command line's first word that is no option stands (ardane's
+// own options take no value), or argc.
+int firstWord(int argc, char** argv) {
+    int k = 1;
+    while (k < argc && argv[k][0] == '-' && argv[k][1] != '\0') ++k;
+    return k;
+}
+
 // The subcommand that the command line's first word names, if any.
 CLI::App* subcommandNamed(CLI::App& app, int argc, char** argv) {
-    if (argc < 2 || argv[1] == nullptr) return nullptr;
+    const int word = firstWord(argc, argv);
+    if (word == argc) return nullptr;
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
-        if (sub->check_name(argv[1])) return sub;
+        if (sub->check_name(argv[word])) return sub;
     return nullptr;
 }
 
@@ -80,9 +89,9 @@ std::size_t editDistance(std::string_view from, std::string_view to) {
 // option nor a subcommand, is told so in words that point to the list, or
 // to the subcommand the word was likely meant to be.
 void refuseUnknownSubcommand(CLI::App& app, int argc, char** argv) {
-    if (argc < 2 || argv[1] == nullptr) throw UsageError("a subcommand is required (ardane --help lists them)");
-    if (argv[1][0] == '-' || subcommandNamed(app, argc, argv)) return;
-    const std::string word = argv[1];
+    if (argc < 2) throw UsageError("a subcommand is required (ardane --help lists them)");
+    if (firstWord(argc, argv) == argc || subcommandNamed(app, argc, argv)) return;  // --help, --version
+    const std::string word = argv[firstWord(argc, argv)];
     std::string nearest;
     std::size_t best = 3;  // at most two edits away, and fewer than half the word
     for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
@@ -100,11 +109,12 @@ void refuseUnknownSubcommand(CLI::App& app, int argc, char** argv) {
 // looked at (a missing argument would otherwise be told first). Every
 // argument that is neither "-x" nor "--xx" is a path, "-" too; all after
 // "--" are.
-void refuseUnknownOptions(const CLI::App& command, int argc, char** argv) {
-    const auto unknown = [&command](const std::string& option) {
-        return UsageError("unknown option '" + option + "' (ardane " + command.get_name() + " --help lists them)");
+void refuseUnknownOptions(const CLI::App& command, int from, int to, char** argv) {
+    const std::string lister = command.get_parent() ? "ardane " + command.get_name() : std::string("ardane");
+    const auto unknown = [&lister](const std::string& option) {
+        return UsageError("unknown option '" + option + "' (" + lister + " --help lists them)");
     };
-    for (int k = 2; k < argc; ++k) {
+    for (int k = from; k < to; ++k) {
         const std::string word = argv[k];
         if (word == "--") return;
         if (word.size() < 2 || word[0] != '-') continue;
@@ -134,7 +144,7 @@ void refuseUnknownOptions(const CLI::App& command, int argc, char** argv) {
 // capitals (IMAGE) stays as it is.
 std::string inOurStyle(std::string message) {
     if (message.size() > 1 && std::isupper(static_cast<unsigned char>(message[0])) &&
-        std::islower(static_cast<unsigned char>(message[1])))
+        (std::islower(static_cast<unsigned char>(message[1])) || message[1] == ' '))
         message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
     return message;
 }
@@ -170,9 +180,10 @@ int checkOutput(int code) {
 int runCommand(CLI::App& app, int argc, char** argv) {
     const CLI::App* command = nullptr;
     try {
+        refuseUnknownOptions(app, 1, firstWord(argc, argv), argv);
         refuseUnknownSubcommand(app, argc, argv);
         command = subcommandNamed(app, argc, argv);
-        if (command) refuseUnknownOptions(*command, argc, argv);
+        if (command) refuseUnknownOptions(*command, firstWord(argc, argv) + 1, argc, argv);
         app.parse(argc, argv);
     } catch (const CLI::Success& done) {
         return app.exit(done);  // --help and --version, on standard output

@@ -166,8 +166,7 @@ public:
 
     // Gives the folder its target's name: an empty folder there is replaced,
     // in one step where the system replaces folders (POSIX), else removed
-    // first.
-    // It keeps the protection of the empty folder it replaces.
+    // first, and its protection kept.
     void commit() {
         if (const std::optional<host::Protection> kept = host::protectionOf(target.c_str()))
             if (!host::giveProtection(path.c_str(), *kept))

@@ -48,8 +48,6 @@ RunResult throughShell(const ScratchDir& dir, const std::string& prelude, const 
 }
 #endif
 
-constexpr const char* kNoShell = "the shell's ulimit, trap and named pipes are POSIX";
-
 TEST(ArdaneOutputs, AReplacementKeepsTheProtectionOfWhatItReplaces) {
 #ifdef _WIN32
     GTEST_SKIP() << "a new file takes its folder's access rules on Windows; there are no mode bits to keep";
@@ -155,7 +153,7 @@ TEST(ArdaneOutputs, ADeviceOrAPipeIsNeverReplaced) {
 // ~kit...tmp file or a ~kit.../ folder.
 TEST(ArdaneOutputs, ASizeLimitIsAFailedWrite) {
 #ifdef _WIN32
-    GTEST_SKIP() << kNoShell;
+    GTEST_SKIP() << "Windows has no limit on the size of files, nor the shell's ulimit";
 #else
     ScratchDir dir("outputs");
     writeFile(dir / "disks.d88", smallImage());

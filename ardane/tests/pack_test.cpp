@@ -213,6 +213,8 @@ TEST(PackCommands, UsageErrorsAndFailuresLeaveEverythingAsItWas) {
     const std::vector<Row> rows = {
         {{}, 2, "ardane: error: a subcommand is required (ardane --help lists them)\n" + program},
         {{"bogus"}, 2, "ardane: error: unknown subcommand 'bogus' (ardane --help lists them)\n" + program},
+        {{"--bogus"}, 2, "ardane: error: unknown option '--bogus' (ardane --help lists them)\n" + program},
+        {{"-x", "pack", "p"}, 2, "ardane: error: unknown option '-x' (ardane --help lists them)\n" + program},
         {{"pakc", "p"}, 2, "ardane: error: unknown subcommand 'pakc'; did you mean 'pack'?\n" + program},
         {{"unpak", "p"}, 2, "ardane: error: unknown subcommand 'unpak'; did you mean 'unpack'?\n" + program},
         {{"pack"}, 2, "ardane: error: FILE is required\n" + pack},
