@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <unordered_set>
 
 #include "d88format.h"
 
@@ -43,26 +44,69 @@ std::int64_t heldBytes(const SectorHeaderInfo& s, std::uint64_t fileSize) {
 
 }  // namespace
 
-std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout) {
+bool hasFound(AnomalyKind kind) {
+    switch (kind) {
+        case AnomalyKind::MoreSectorsThanListed:
+        case AnomalyKind::LayoutTrackMissing:
+        case AnomalyKind::LayoutSectorMissing:
+        case AnomalyKind::RawGeometryUnlikeLayout: return false;
+        default: return true;
+    }
+}
+
+bool hasExpected(AnomalyKind kind, std::int64_t expected) {
+    switch (kind) {
+        case AnomalyKind::DataSizeUnlikeSizeCode: return expected >= 0;
+        case AnomalyKind::DuplicateId:
+        case AnomalyKind::TrackCountZero:
+        case AnomalyKind::IdUnlikeTrack: return false;
+        case AnomalyKind::MoreSectorsThanListed: return true;
+        default: return hasFound(kind);
+    }
+}
+
+std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize,
+                                     std::unordered_set<std::uint64_t>& seen) {
     std::vector<Anomaly> anomalies;
+    const auto firstTime = [&seen](std::uint64_t offset) { return seen.insert(offset).second; };
     for (const TrackInfo& track : disk.tracks) {
-        std::map<std::tuple<int, int, int, int>, int> seen;  // ID (or R alone) -> times
+        std::map<std::tuple<int, int, int, int>, int> times;  // ID (or R alone) -> times
         std::map<std::tuple<int, int, int, int>, SectorId> first;
         std::vector<SectorId> order;  // of the IDs the reader takes, for those there more than once
+        std::int64_t unlike = 0;      // IDs of another cylinder or head
+        SectorId firstUnlike;
         for (const SectorHeaderInfo& s : track.sectors) {
-            const std::int64_t nominal = s.n <= 9 ? (std::int64_t{128} << s.n) : -1;
-            if (nominal > 0xFFFF || s.dataSize != nominal)
-                anomalies.push_back(at(AnomalyKind::DataSizeUnlikeSizeCode, disk.index, track.index, idOf(s), s.dataSize,
-                                       nominal > 0xFFFF ? -1 : nominal));
+            if (firstTime(s.dataOffset)) {
+                const std::int64_t nominal = s.n <= 9 ? (std::int64_t{128} << s.n) : -1;
+                if (nominal > 0xFFFF || s.dataSize != nominal)
+                    anomalies.push_back(at(AnomalyKind::DataSizeUnlikeSizeCode, disk.index, track.index, idOf(s),
+                                           s.dataSize, nominal > 0xFFFF ? -1 : nominal));
+                if (const std::int64_t held = heldBytes(s, fileSize); held < s.dataSize)
+                    anomalies.push_back(
+                        at(AnomalyKind::SectorDataPastFileEnd, disk.index, track.index, idOf(s), held, s.dataSize));
+            }
+            if (s.c != track.index / 2 || s.h != track.index % 2) {
+                if (unlike++ == 0) firstUnlike = idOf(s);
+            }
             const auto key = readerKey(idOf(s), layout);
             first.emplace(key, idOf(s));
-            if (seen[key]++ == 1) order.push_back(first.at(key));
+            if (times[key]++ == 1) order.push_back(first.at(key));
         }
+        if (unlike > 0) anomalies.push_back(at(AnomalyKind::IdUnlikeTrack, disk.index, track.index, firstUnlike, unlike));
         for (const SectorId& id : order)
-            anomalies.push_back(at(AnomalyKind::DuplicateId, disk.index, track.index, id, seen[readerKey(id, layout)]));
+            anomalies.push_back(at(AnomalyKind::DuplicateId, disk.index, track.index, id, times[readerKey(id, layout)]));
         if (track.moreSectors)
             anomalies.push_back(at(AnomalyKind::MoreSectorsThanListed, disk.index, track.index, std::nullopt, 0,
                                    static_cast<std::int64_t>(kMaxListedSectors)));
+        // A track whose offset is the disk's size at the file's end is empty.
+        const bool emptyAtEnd = track.walked == 0 && track.offset == disk.size;
+        if (track.end == TrackEnd::ShortHeader && !emptyAtEnd)
+            anomalies.push_back(at(AnomalyKind::TrackPastFileEnd, disk.index, track.index, std::nullopt,
+                                   static_cast<std::int64_t>(track.walked),
+                                   track.walked == 0 ? 0 : track.lastCount));
+        if (track.end == TrackEnd::CountZero)
+            anomalies.push_back(at(AnomalyKind::TrackCountZero, disk.index, track.index, std::nullopt,
+                                   static_cast<std::int64_t>(track.walked)));
     }
     return anomalies;
 }
@@ -102,11 +146,14 @@ std::vector<Anomaly> trackOffsetAnomalies(const DiskInfo& disk) {
     std::vector<Anomaly> anomalies;
     for (int t = 0; t < d88::kTrackCount; ++t) {
         const std::uint32_t offset = disk.trackOffsets[t];
-        if (offset != 0 && (offset < d88::kDiskHeaderSize || offset >= disk.size))
+        if (offset != 0 && offset < d88::kDiskHeaderSize)
+            anomalies.push_back(at(AnomalyKind::TrackOffsetInsideHeader, disk.index, t, std::nullopt, offset,
+                                   static_cast<std::int64_t>(d88::kDiskHeaderSize)));
+        else if (offset > disk.size)
             anomalies.push_back(at(AnomalyKind::TrackOffsetOutsideDisk, disk.index, t, std::nullopt, offset, disk.size));
     }
     for (const TrackInfo& track : disk.tracks) {
-        if (track.offset < d88::kDiskHeaderSize || track.offset >= disk.size) continue;  // told above
+        if (track.offset < d88::kDiskHeaderSize || track.offset > disk.size) continue;  // told above
         std::uint64_t end = 0;
         for (const SectorHeaderInfo& s : track.sectors) end = std::max(end, s.dataOffset + s.dataSize - disk.offset);
         if (end > disk.size)
@@ -136,16 +183,17 @@ std::vector<Anomaly> diskSizeAnomalies(const ImageInfo& image) {
 
 std::vector<Anomaly> findAnomalies(const ImageInfo& image) {
     std::vector<Anomaly> anomalies;
-    const auto add = [&](std::vector<Anomaly> more) { anomalies.insert(anomalies.end(), more.begin(), more.end()); };
+    const auto add = [&](const std::vector<Anomaly>& more) { anomalies.insert(anomalies.end(), more.begin(), more.end()); };
     if (image.format == ImageFormat::Raw) {
         const RawGeometryInfo& g = image.raw;
         if (image.layout == Layout::Data || g.trackCount != 154 || g.sectorsPerTrack != 8 || g.sizeCode != 3)
             anomalies.push_back(at(AnomalyKind::RawGeometryUnlikeLayout, -1, -1));
         return anomalies;
     }
+    std::unordered_set<std::uint64_t> seen;  // the data offsets of the sectors told
     for (const DiskInfo& disk : image.disks) {
         add(trackOffsetAnomalies(disk));
-        add(sectorAnomalies(disk, image.layout));
+        add(sectorAnomalies(disk, image.layout, image.fileSize, seen));
         // The program disk's reader sees the first disk of a file only.
         if (image.layout == Layout::Data || disk.index == 0) add(layoutAnomalies(disk, image.layout, image.fileSize));
     }
