@@ -192,14 +192,12 @@ std::vector<std::string> diskMap(const ImageInfo& image, const DiskInfo& disk) {
 }
 
 std::string legendOf(const ImageInfo& image) {
-    std::string sectors = image.layout == Layout::Data ? "sectors 1 to 9 of the data disks' layout"
-                                                       : "sectors 1 to 8 of the program disk's layout";
-    std::string others = image.layout == Layout::Program && image.disks.size() > 1
-                             ? " (on the disks after the first, every sector the reader walks)"
-                             : "";
-    return "map: a line per cylinder (c), head 0 then head 1, a character per sector: " + sectors +
-           " in order, then after + every other sector the reader walks" + others +
-           "\n  . whole  s short  - missing  ! status not 0  x deleted mark  D ID there more than once\n";
+    std::string text = "map: a line per cylinder (c), head 0 then head 1, a character per sector:\n";
+    text += image.layout == Layout::Data ? "  sectors 1 to 9 of the data disks' layout in order, then after + the others walked\n"
+                                         : "  sectors 1 to 8 of the program disk's layout in order, then after + the others walked\n";
+    if (image.layout == Layout::Program && image.disks.size() > 1)
+        text += "  (on the disks after the first, which its reader never reads, every sector walked)\n";
+    return text + "  . whole  s short  - missing  ! status not 0  x deleted mark  D ID there more than once\n";
 }
 
 // --- Anomalies by kind -----------------------------------------------------------

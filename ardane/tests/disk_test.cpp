@@ -1331,8 +1331,8 @@ TEST(ArdaneInfo, TellsEveryAnomaly) {
 }
 
 const std::string kDataLegend =
-    "map: a line per cylinder (c), head 0 then head 1, a character per sector: sectors 1 to 9 of the data disks' "
-    "layout in order, then after + every other sector the reader walks\n"
+    "map: a line per cylinder (c), head 0 then head 1, a character per sector:\n"
+    "  sectors 1 to 9 of the data disks' layout in order, then after + the others walked\n"
     "  . whole  s short  - missing  ! status not 0  x deleted mark  D ID there more than once\n";
 
 TEST(ArdaneInfo, TheReportInFull) {
