@@ -26,9 +26,10 @@ SectorId idOf(const SectorHeaderInfo& s) { return SectorId{s.c, s.h, s.r, s.n}; 
 
 // What tells two sectors of a track apart to the layout's reader: the
 // whole ID, or R alone on the program disk.
-std::tuple<int, int, int, int> readerKey(const SectorId& id, Layout layout) {
-    if (layout == Layout::Program) return {0, 0, id.r, 0};
-    return {id.c, id.h, id.r, id.n};
+std::uint32_t readerKey(const SectorId& id, Layout layout) {
+    if (layout == Layout::Program) return id.r;
+    return static_cast<std::uint32_t>(id.c) << 24 | static_cast<std::uint32_t>(id.h) << 16 |
+           static_cast<std::uint32_t>(id.r) << 8 | id.n;
 }
 
 Anomaly at(AnomalyKind kind, int disk, int track, std::optional<SectorId> id = std::nullopt, std::int64_t found = 0,
@@ -70,10 +71,7 @@ std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::u
     std::vector<Anomaly> anomalies;
     const auto firstTime = [&seen](std::uint64_t offset) { return seen.insert(offset).second; };
     for (const TrackInfo& track : disk.tracks) {
-        std::map<std::tuple<int, int, int, int>, int> times;  // ID (or R alone) -> times
-        std::map<std::tuple<int, int, int, int>, SectorId> first;
-        std::vector<SectorId> order;  // of the IDs the reader takes, for those there more than once
-        std::int64_t unlike = 0;      // IDs of another cylinder or head
+        std::int64_t unlike = 0;  // IDs of another cylinder or head
         SectorId firstUnlike;
         for (const SectorHeaderInfo& s : track.sectors) {
             if (firstTime(s.dataOffset)) {
@@ -88,13 +86,25 @@ std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::u
             if (s.c != track.index / 2 || s.h != track.index % 2) {
                 if (unlike++ == 0) firstUnlike = idOf(s);
             }
-            const auto key = readerKey(idOf(s), layout);
-            first.emplace(key, idOf(s));
-            if (times[key]++ == 1) order.push_back(first.at(key));
         }
         if (unlike > 0) anomalies.push_back(at(AnomalyKind::IdUnlikeTrack, disk.index, track.index, firstUnlike, unlike));
-        for (const SectorId& id : order)
-            anomalies.push_back(at(AnomalyKind::DuplicateId, disk.index, track.index, id, times[readerKey(id, layout)]));
+        // IDs there more than once, in the order their second copies come.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;  // key, index
+        keys.reserve(track.sectors.size());
+        for (std::size_t i = 0; i < track.sectors.size(); ++i)
+            keys.push_back({readerKey(idOf(track.sectors[i]), layout), static_cast<std::uint32_t>(i)});
+        std::sort(keys.begin(), keys.end());
+        std::vector<std::tuple<std::uint32_t, SectorId, std::int64_t>> repeated;  // second copy, ID, times
+        for (std::size_t i = 0; i < keys.size();) {
+            std::size_t j = i + 1;
+            while (j < keys.size() && keys[j].first == keys[i].first) ++j;
+            if (j - i > 1)
+                repeated.push_back({keys[i + 1].second, idOf(track.sectors[keys[i].second]), static_cast<std::int64_t>(j - i)});
+            i = j;
+        }
+        std::sort(repeated.begin(), repeated.end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+        for (const auto& [second, id, times] : repeated)
+            anomalies.push_back(at(AnomalyKind::DuplicateId, disk.index, track.index, id, times));
         if (track.moreSectors)
             anomalies.push_back(at(AnomalyKind::MoreSectorsThanListed, disk.index, track.index, std::nullopt, 0,
                                    static_cast<std::int64_t>(kMaxListedSectors)));

@@ -19,7 +19,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string format(const char* pattern, auto... values) {
-    char text[160];
+    char text[256];
     std::snprintf(text, sizeof text, pattern, values...);
     return text;
 }
@@ -380,13 +380,14 @@ std::string trackMap(const TrackInfo* track, int index, bool layoutApplies, Layo
     static const std::vector<SectorHeaderInfo> none;
     const std::vector<SectorHeaderInfo>& sectors = track ? track->sectors : none;
     const auto key = [&](const SectorHeaderInfo& s) {
-        return layout == Layout::Program ? std::tuple<int, int, int, int>{0, 0, s.r, 0}
-                                         : std::tuple<int, int, int, int>{s.c, s.h, s.r, s.n};
+        return layout == Layout::Program ? std::uint32_t{s.r}
+                                         : static_cast<std::uint32_t>(s.c) << 24 | static_cast<std::uint32_t>(s.h) << 16 |
+                                               static_cast<std::uint32_t>(s.r) << 8 | s.n;
     };
     // How often each key is there: the keys sorted, a count per run.
-    std::vector<std::pair<std::tuple<int, int, int, int>, std::size_t>> keys;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;
     keys.reserve(sectors.size());
-    for (std::size_t i = 0; i < sectors.size(); ++i) keys.push_back({key(sectors[i]), i});
+    for (std::size_t i = 0; i < sectors.size(); ++i) keys.push_back({key(sectors[i]), static_cast<std::uint32_t>(i)});
     std::sort(keys.begin(), keys.end());
     std::vector<bool> repeated(sectors.size(), false);
     for (std::size_t i = 1; i < keys.size(); ++i)
@@ -407,21 +408,20 @@ std::string trackMap(const TrackInfo* track, int index, bool layoutApplies, Layo
     std::string map;
     std::vector<bool> used(sectors.size(), false);
     if (layoutApplies) {
-        for (int r = 1; r <= shape.sectors; ++r) {
-            const SectorId wanted{static_cast<std::uint8_t>(index / 2), static_cast<std::uint8_t>(index % 2),
-                                  static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(shape.byIdAlone ? 2 : 3)};
-            std::size_t found = sectors.size();
-            for (std::size_t i = 0; i < sectors.size() && found == sectors.size(); ++i) {
-                const SectorHeaderInfo& s = sectors[i];
-                if (s.r == r && (!shape.byIdAlone || (s.c == wanted.c && s.h == wanted.h && s.n == wanted.n))) found = i;
-            }
-            if (found == sectors.size()) {
-                map += '-';
-                continue;
-            }
-            used[found] = true;
-            map += state(found, shape.sectorSize);
+        // The first sector of each of the layout's IDs, as its reader finds it.
+        std::array<std::size_t, 10> slot;
+        slot.fill(sectors.size());
+        const auto c = static_cast<std::uint8_t>(index / 2), h = static_cast<std::uint8_t>(index % 2);
+        const std::uint8_t n = shape.byIdAlone ? 2 : 3;
+        for (std::size_t i = 0; i < sectors.size(); ++i) {
+            const SectorHeaderInfo& s = sectors[i];
+            if (s.r < 1 || s.r > shape.sectors || slot[s.r] != sectors.size()) continue;
+            if (shape.byIdAlone && (s.c != c || s.h != h || s.n != n)) continue;
+            slot[s.r] = i;
+            used[i] = true;
         }
+        for (int r = 1; r <= shape.sectors; ++r)
+            map += slot[static_cast<std::size_t>(r)] == sectors.size() ? '-' : state(slot[static_cast<std::size_t>(r)], shape.sectorSize);
     }
     std::string others;
     for (std::size_t i = 0; i < sectors.size(); ++i)
@@ -591,13 +591,12 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
                 else
                     runs.push_back({i, i});
             }
-            const std::string row = Json{{"index", track.index},
-                                         {"offset", track.offset},
-                                         {"sectors", runsJson(runs)},
-                                         {"walked", track.walked},
-                                         {"end", endName(track.end)},
-                                         {"moreSectors", track.moreSectors}}
-                                        .dump();
+            // Rows written as nlohmann::json writes them, a row at a time.
+            std::string row = format("{\"index\":%d,\"offset\":%u,\"sectors\":[", track.index, track.offset);
+            for (std::size_t k = 0; k < runs.size(); ++k)
+                row += format(k ? ",[%d,%d]" : "[%d,%d]", runs[k].first, runs[k].second);
+            row += format("],\"walked\":%zu,\"end\":\"%s\",\"moreSectors\":%s}", track.walked, endName(track.end),
+                          track.moreSectors ? "true" : "false");
             if (!budget.take(row.size() + 8)) {
                 ++tracksLeftOut;
                 continue;
@@ -612,17 +611,11 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
     std::size_t sectorsLeftOut = 0;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const SectorHeaderInfo& s = *table[i];
-        const std::string row = Json{{"c", s.c},
-                                     {"h", s.h},
-                                     {"r", s.r},
-                                     {"n", s.n},
-                                     {"sectorCount", s.sectorCount},
-                                     {"density", s.density},
-                                     {"deletedMark", s.deletedMark},
-                                     {"status", s.status},
-                                     {"dataSize", s.dataSize},
-                                     {"dataOffset", s.dataOffset}}
-                                    .dump();
+        const std::string row =
+            format("{\"c\":%u,\"h\":%u,\"r\":%u,\"n\":%u,\"sectorCount\":%u,\"density\":%u,\"deletedMark\":%u,"
+                   "\"status\":%u,\"dataSize\":%u,\"dataOffset\":%llu}",
+                   s.c, s.h, s.r, s.n, s.sectorCount, s.density, s.deletedMark, s.status, s.dataSize,
+                   static_cast<unsigned long long>(s.dataOffset));
         if (!budget.take(row.size() + 6)) {
             sectorsLeftOut = table.size() - i;
             break;
