@@ -203,13 +203,26 @@ ImageInfo D88Reader::structure(const std::string& shownPath) {
                                          f.dataSize, dataOffset});
                 return true;
             };
+            // The reader's walk as far as it is listed, and how it ends
+            // there: never the whole of a walk that runs on through
+            // thousands of headers.
+            const D88TrackWalk walk = image->firstTrackHeaders(t, kMaxListedSectors);
+            track.walked = walk.headers.size();
+            if (!walk.headers.empty()) track.lastCount = walk.headers.back().fields.sectorCount;
+            switch (walk.end) {
+                case D88TrackWalk::End::NoTrack: track.end = TrackEnd::NoWalk; break;
+                case D88TrackWalk::End::ShortHeader: track.end = TrackEnd::ShortHeader; break;
+                case D88TrackWalk::End::CountZero: track.end = TrackEnd::CountZero; break;
+                case D88TrackWalk::End::LastOfCount: track.end = TrackEnd::LastOfCount; break;
+                case D88TrackWalk::End::PastLimit: track.end = TrackEnd::PastListed; break;
+            }
             if (bySource) {
                 for (const SourceTrackHeader& header : source->trackHeaders(static_cast<std::uint32_t>(t)).value_or(
                          std::vector<SourceTrackHeader>{}))
                     if (!add(header.fields, header.dataOffset)) break;
             } else {
-                for (const D88TrackHeader& header : image->trackHeaders(t).headers)
-                    if (!add(header.fields, static_cast<std::uint64_t>(header.dataOffset))) break;
+                for (const D88TrackHeader& header : walk.headers) add(header.fields, static_cast<std::uint64_t>(header.dataOffset));
+                track.moreSectors = walk.end == D88TrackWalk::End::PastLimit;
             }
             out.tracks.push_back(std::move(track));
         }

@@ -1112,8 +1112,8 @@ struct Anomaly {
     int disk;   // -1: the file
     int track;  // -1: the disk
     std::optional<std::array<int, 4>> id;
-    long long found;
-    long long expected;
+    std::optional<long long> found;  // none: no meaning for the kind
+    std::optional<long long> expected;
     std::string message;
 };
 
@@ -1123,10 +1123,62 @@ Json toJson(const Anomaly& a) {
     if (a.disk >= 0) item["disk"] = a.disk;
     if (a.track >= 0) item["track"] = a.track;
     if (a.id) item["sector"] = {{"c", (*a.id)[0]}, {"h", (*a.id)[1]}, {"r", (*a.id)[2]}, {"n", (*a.id)[3]}};
-    item["found"] = a.found;
-    item["expected"] = a.expected;
+    if (a.found) item["found"] = *a.found;
+    if (a.expected) item["expected"] = *a.expected;
     item["message"] = a.message;
     return item;
+}
+
+// The anomalies as info reports them: by kind in the order each kind first
+// comes, three of each in full, the places of the others as runs of tracks
+// (the cases here have them on disk 0 alone).
+struct Reported {
+    Json json = Json::array();
+    std::string text;
+};
+
+Reported reportOf(const std::vector<Anomaly>& anomalies) {
+    Reported r;
+    r.text = anomalies.empty() ? "anomalies: none\n" : format("anomalies: %zu\n", anomalies.size());
+    std::vector<std::string> kinds;
+    for (const Anomaly& a : anomalies)
+        if (std::find(kinds.begin(), kinds.end(), a.kind) == kinds.end()) kinds.push_back(a.kind);
+    for (const std::string& kind : kinds) {
+        std::vector<const Anomaly*> items;
+        for (const Anomaly& a : anomalies)
+            if (a.kind == kind) items.push_back(&a);
+        r.text += format("  %s: %zu\n", kind.c_str(), items.size());
+        Json examples = Json::array();
+        std::vector<int> tracks;
+        const int moreDisk = items.size() > 3 ? items[3]->disk : 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i < 3) {
+                examples.push_back(toJson(*items[i]));
+                r.text += "    " + items[i]->message + "\n";
+            } else {
+                EXPECT_EQ(items[i]->disk, moreDisk) << "the cases have the places of the others on one disk";
+                tracks.push_back(items[i]->track);
+            }
+        }
+        Json more = Json::array();
+        if (!tracks.empty()) {
+            // Runs of tracks; the cases' tracks come in order.
+            Json runs = Json::array();
+            std::string text;
+            for (std::size_t i = 0; i < tracks.size();) {
+                std::size_t j = i;
+                while (j + 1 < tracks.size() && tracks[j + 1] == tracks[j] + 1) ++j;
+                runs.push_back({tracks[i], tracks[j]});
+                text += (text.empty() ? "" : ", ") + (i == j ? std::to_string(tracks[i]) : format("%d-%d", tracks[i], tracks[j]));
+                i = j + 1;
+            }
+            more.push_back({{"disks", {moreDisk, moreDisk}}, {"tracks", runs}});
+            const bool one = runs.size() == 1 && tracks.size() == 1;
+            r.text += format("    and %zu more: disk %d track%s ", tracks.size(), moreDisk, one ? "" : "s") + text + "\n";
+        }
+        r.json.push_back({{"kind", kind}, {"count", items.size()}, {"examples", examples}, {"more", more}});
+    }
+    return r;
 }
 
 std::string idText(const std::array<int, 4>& id) {
@@ -1145,20 +1197,20 @@ Anomaly unlikeSizeCode(int track, std::array<int, 4> id, int found, int expected
 }
 Anomaly duplicateId(int track, std::array<int, 4> id, int times, bool program = false) {
     const std::string sector = program ? format("R=%02X", id[2]) : idText(id);
-    return {"duplicateId", 0, track, id, times, 0,
+    return {"duplicateId", 0, track, id, times, std::nullopt,
             placeOf(0, track) + ": sector " + sector + format(" is there %d times; the reader takes the first", times)};
 }
 Anomaly moreSectors(int track) {
-    return {"moreSectorsThanListed", 0, track, std::nullopt, 0, 64,
+    return {"moreSectorsThanListed", 0, track, std::nullopt, std::nullopt, 64,
             placeOf(0, track) + ": the reader walks more than 64 sector headers; only those are shown and checked"};
 }
 Anomaly trackMissing(int track, bool program = false) {
-    return {"layoutTrackMissing", 0, track, std::nullopt, 0, 0,
+    return {"layoutTrackMissing", 0, track, std::nullopt, std::nullopt, std::nullopt,
             placeOf(0, track) + (program ? ": no sectors, where the program disk has sectors 1 to 8"
                                          : ": no sectors, where a data disk has sectors 1 to 9")};
 }
 Anomaly sectorMissing(int track, std::array<int, 4> id, bool program = false) {
-    return {"layoutSectorMissing", 0, track, id, 0, 0,
+    return {"layoutSectorMissing", 0, track, id, std::nullopt, std::nullopt,
             placeOf(0, track) + ": sector " + (program ? format("R=%02X", id[2]) : idText(id)) + " is missing"};
 }
 Anomaly sectorShort(int track, std::array<int, 4> id, int found, int expected) {
@@ -1172,6 +1224,24 @@ Anomaly offsetOutside(int track, long long offset, long long size) {
 Anomaly pastDiskEnd(int track, long long end, long long size) {
     return {"trackPastDiskEnd", 0, track, std::nullopt, end, size,
             placeOf(0, track) + format(": sector data runs to byte %lld of the disk, past its size of %lld", end, size)};
+}
+Anomaly pastFileEndTrack(int track, long long headers, long long count) {
+    return {"trackPastFileEnd", 0, track, std::nullopt, headers, count,
+            placeOf(0, track) + format(": the file ends after %lld sector header%s, where the last counts %lld sectors",
+                                       headers, headers == 1 ? "" : "s", count)};
+}
+Anomaly countZero(int track) {
+    return {"trackCountZero", 0, track, std::nullopt, 0, std::nullopt,
+            placeOf(0, track) + ": the first sector header counts 0 sectors; the reader finds none on the track"};
+}
+Anomaly dataPastFileEnd(int track, std::array<int, 4> id, long long held, long long size) {
+    return {"sectorDataPastFileEnd", 0, track, id, held, size,
+            placeOf(0, track) + ": sector " + idText(id) +
+                format(" holds %lld data bytes, where the file ends after %lld of them", size, held)};
+}
+Anomaly idUnlikeTrack(int track, std::array<int, 4> id) {
+    return {"idUnlikeTrack", 0, track, id, 1, std::nullopt,
+            placeOf(0, track) + ": sector " + idText(id) + format(" is on the track of cylinder %d head %d", track / 2, track % 2)};
 }
 Anomaly sizeBelowHeader(long long size) {
     return {"diskSizeBelowHeader", 0, -1, std::nullopt, size, 688,
@@ -1258,8 +1328,18 @@ std::vector<InfoCase> infoCases() {
              image.resize(image.size() - 1000);
              return image;
          },
-         {sectorShort(159, dataId(159, 8), 40, 512), sectorMissing(159, dataId(159, 9)),
+         {dataPastFileEnd(159, dataId(159, 8), 40, 512), pastFileEndTrack(159, 8, 9),
+          sectorShort(159, dataId(159, 8), 40, 512), sectorMissing(159, dataId(159, 9)),
           pastFileEnd(kDataDiskSize, kDataDiskSize - 1000), sizesUnlikeFile(kDataDiskSize, kDataDiskSize - 1000)}},
+        {"a track offset at the disk's size is an empty track",
+         [] { return dataImage([](D88Disk& d) { d.offsetOverrides[161] = static_cast<std::uint32_t>(kDataDiskSize); }); },
+         {}},
+        {"a track whose first header counts 0 sectors",
+         [] { return dataImage([](D88Disk& d) { d.tracks[20].sectors[0].sectorCount = 0; }); },
+         {countZero(20), trackMissing(20)}},
+        {"a sector of another cylinder",
+         [] { return dataImage([](D88Disk& d) { d.tracks[12].sectors[4].c = 9; }); },
+         {idUnlikeTrack(12, {9, 0, 5, 2}), sectorMissing(12, dataId(12, 5))}},
         {"bytes after the last disk",
          [] {
              Bytes image = dataImage([](D88Disk&) {});
@@ -1277,7 +1357,7 @@ std::vector<InfoCase> infoCases() {
          headerOnly},
         {"a program disk reading one R twice",
          [] { return programImage([](D88Disk& d) { d.tracks[2].sectors.push_back(makeSector(9, 9, 3, 3, 0x21)); }); },
-         {duplicateId(2, {1, 0, 3, 3}, 2, true)}},
+         {idUnlikeTrack(2, {9, 9, 3, 3}), duplicateId(2, {1, 0, 3, 3}, 2, true)}},
         {"a program disk missing a sector",
          [] { return programImage([](D88Disk& d) { d.tracks[6].sectors.erase(d.tracks[6].sectors.begin() + 4); }); },
          {sectorMissing(6, {3, 0, 5, 3}, true)}},
@@ -1312,13 +1392,9 @@ TEST(ArdaneInfo, TellsEveryAnomaly) {
         const RunResult json = ardane(dir, {"info", "image.d88", "--json"});
         ASSERT_EQ(json.exitCode, 0) << json.err;
         EXPECT_EQ(json.err, "");
-        Json expected = Json::array();
-        std::string lines = c.anomalies.empty() ? "anomalies: none\n" : format("anomalies: %zu\n", c.anomalies.size());
-        for (const Anomaly& a : c.anomalies) {
-            expected.push_back(toJson(a));
-            lines += "  " + a.message + "\n";
-        }
-        EXPECT_EQ(Json::parse(json.out)["anomalies"], expected);
+        const Reported expected = reportOf(c.anomalies);
+        const std::string& lines = expected.text;
+        EXPECT_EQ(Json::parse(json.out)["anomalies"], expected.json);
         const RunResult text = ardane(dir, {"info", "image.d88"});
         ASSERT_EQ(text.exitCode, 0) << text.err;
         EXPECT_EQ(text.err, "");
@@ -1326,6 +1402,11 @@ TEST(ArdaneInfo, TellsEveryAnomaly) {
         EXPECT_EQ(text.out.substr(text.out.size() - lines.size()), lines);
     }
 }
+
+const std::string kDataLegend =
+    "map: a line per cylinder (c), head 0 then head 1, a character per sector:\n"
+    "  sectors 1 to 9 of the data disks' layout in order, then after + the others walked\n"
+    "  . whole  s short  - missing  ! status not 0  x deleted mark  D ID there more than once\n";
 
 TEST(ArdaneInfo, TheReportInFull) {
     ScratchDir dir("ardane");
@@ -1337,40 +1418,142 @@ TEST(ArdaneInfo, TheReportInFull) {
     image[0x1B] = 0x20;  // media type
     writeFile(dir / "image.d88", image);
 
-    std::string text = format("image: image.d88\nsize: %lld bytes\nformat: D88, 1 disk\nlayout: data\n", kDataDiskSize);
-    text += format("disk 0 at 0: name \"%sDISK\", media type 0x20, write protect 0x10, size %lld\n", kTeki.c_str(),
+    std::string head = format("image: image.d88\nsize: %lld bytes\nformat: D88, 1 disk\nlayout: data\n", kDataDiskSize);
+    head += format("disk 0 at 0: name \"%sDISK\", media type 0x20, write protect 0x10, size %lld\n", kTeki.c_str(),
                    kDataDiskSize);
+    head += "  c00-79 ......... .........\n";
+    std::string listing;
     Json tracks = Json::array();
+    Json sectors = Json::array();
     for (int t = 0; t < 160; ++t) {
         const long long offset = 688 + t * 9 * 528;
-        text += format("  track %d at %lld: 9 sectors\n", t, offset);
-        Json sectors = Json::array();
+        listing += format("  track %d at %lld: 9 sectors\n", t, offset);
         for (int r = 1; r <= 9; ++r) {
             const long long data = offset + (r - 1) * 528 + 16;
-            text += format("    C=%02X H=%02X R=%02X N=02 size 512 status 0x00 at %lld\n", t / 2, t % 2, r, data);
+            listing += format("    C=%02X H=%02X R=%02X N=02 size 512 status 0x00 at %lld\n", t / 2, t % 2, r, data);
             sectors.push_back({{"c", t / 2}, {"h", t % 2}, {"r", r}, {"n", 2}, {"sectorCount", 9}, {"density", 0},
                                {"deletedMark", 0}, {"status", 0}, {"dataSize", 512}, {"dataOffset", data}});
         }
-        tracks.push_back({{"index", t}, {"offset", offset}, {"sectors", sectors}, {"moreSectors", false}});
+        tracks.push_back({{"index", t}, {"offset", offset}, {"sectors", Json::array({Json::array({t * 9, t * 9 + 8})})},
+                          {"walked", 9}, {"end", "lastOfCount"}, {"moreSectors", false}});
     }
-    text += "anomalies: none\n";
+    const std::string tail = kDataLegend + "anomalies: none\n";
     const RunResult r = ardane(dir, {"info", "image.d88"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, text);
+    EXPECT_EQ(r.out, head + tail);
+    const RunResult all = ardane(dir, {"info", "--sectors", "image.d88"});
+    EXPECT_EQ(all.exitCode, 0);
+    EXPECT_EQ(all.err, "");
+    EXPECT_EQ(all.out, head + listing + tail);
 
     Json expected;
     expected["image"] = {{"path", "image.d88"}, {"size", kDataDiskSize}};
     expected["format"] = "d88";
     expected["layout"] = "data";
+    expected["summary"] = {{"sectors", 1440}, {"whole", 1440}, {"short", 0},    {"missing", 0},
+                           {"status", 0},     {"deleted", 0},  {"duplicate", 0}, {"anomalies", 0}};
     expected["disks"] = Json::array({{{"index", 0}, {"offset", 0}, {"name", kTeki + "DISK"},
                                       {"nameBytes", "8365834c4449534b000000000000000000"}, {"mediaType", 0x20},
-                                      {"writeProtect", 0x10}, {"size", kDataDiskSize}, {"tracks", tracks}}});
+                                      {"writeProtect", 0x10}, {"size", kDataDiskSize},
+                                      {"map", Json::array({"c00-79 ......... ........."})}, {"tracks", tracks}}});
+    expected["sectors"] = sectors;
     expected["anomalies"] = Json::array();
     const RunResult json = ardane(dir, {"info", "image.d88", "--json"});
     EXPECT_EQ(json.exitCode, 0);
     EXPECT_EQ(json.err, "");
-    EXPECT_EQ(json.out, expected.dump(2) + "\n");
+    EXPECT_EQ(Json::parse(json.out), expected);
+    // A line for each track and each sector.
+    std::size_t trackLines = 0, sectorLines = 0;
+    for (std::size_t at = 0; at < json.out.size();) {
+        const std::size_t end = json.out.find('\n', at);
+        const std::string line = json.out.substr(at, end - at);
+        trackLines += line.find("\"walked\"") != std::string::npos;
+        sectorLines += line.find("\"dataOffset\"") != std::string::npos;
+        at = end + 1;
+    }
+    EXPECT_EQ(trackLines, 160u);
+    EXPECT_EQ(sectorLines, 1440u);
+}
+
+// The map of a data disk with every kind of sector, as a person reads it:
+// whole, short (cut by a data size below 512, or by the file's end),
+// missing, a status, a deleted mark, an ID twice, IDs outside the layout;
+// a track absent, a track of no sectors; the last track cut by the file's end.
+TEST(ArdaneInfo, TheMapOfADamagedDisk) {
+    ScratchDir dir("ardane");
+    DataDisk layout;
+    layout.files = {file("ALFA", 10, 13)};
+    D88Disk disk = makeDataDisk(layout);
+    auto& t0 = disk.tracks[0].sectors;
+    t0[1].data.resize(256);     // R 2 short
+    t0.erase(t0.begin() + 2);   // R 3 missing
+    t0[2].status = 0xB0;        // R 4: a status
+    t0[3].deletedMark = 0x10;   // R 5 deleted
+    t0.push_back(t0[4]);        // R 6 twice
+    t0.push_back(makeSector(0, 0, 20, 1, 0x44));  // outside the layout
+    disk.tracks.erase(7);                        // absent
+    disk.tracks[8].sectors[0].sectorCount = 0;  // no sectors: the first header counts none
+    disk.tracks[9].sectors[0].c = 9;             // R 1 of another cylinder: missing, walked
+    Bytes image = buildD88Disk(disk);
+    const long long size = static_cast<long long>(image.size());
+    image.resize(image.size() - 600);  // R 9 of the last track gone, R 8 holds 440 bytes
+    writeFile(dir / "image.d88", image);
+
+    const RunResult r = ardane(dir, {"info", "image.d88"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string expected =
+        format("image: image.d88\nsize: %lld bytes\nformat: D88, 1 disk\nlayout: data\n", size - 600) +
+        format("disk 0 at 0: name \"DATA DISK\", media type 0x00, write protect 0x00, size %lld\n", size) +
+        "  c00    .s-!xD...+D. .........\n"
+        "  c01-02 ......... .........\n"
+        "  c03    ......... ---------\n"
+        "  c04    --------- -........+.\n"
+        "  c05-78 ......... .........\n"
+        "  c79    ......... .......s-\n" +
+        kDataLegend +
+        "anomalies: 15\n"
+        "  dataSizeUnlikeSizeCode: 1\n"
+        "    disk 0 track 0: sector C=00 H=00 R=02 N=02 holds 256 data bytes; its size code gives 512\n"
+        "  duplicateId: 1\n"
+        "    disk 0 track 0: sector C=00 H=00 R=06 N=02 is there 2 times; the reader takes the first\n"
+        "  trackCountZero: 1\n"
+        "    disk 0 track 8: the first sector header counts 0 sectors; the reader finds none on the track\n"
+        "  idUnlikeTrack: 1\n"
+        "    disk 0 track 9: sector C=09 H=01 R=01 N=02 is on the track of cylinder 4 head 1\n"
+        "  sectorDataPastFileEnd: 1\n"
+        "    disk 0 track 159: sector C=4F H=01 R=08 N=02 holds 512 data bytes, where the file ends after 440 of them\n"
+        "  trackPastFileEnd: 1\n"
+        "    disk 0 track 159: the file ends after 8 sector headers, where the last counts 9 sectors\n"
+        "  layoutSectorShort: 2\n"
+        "    disk 0 track 0: sector C=00 H=00 R=02 N=02 holds 256 data bytes; the layout needs 512\n"
+        "    disk 0 track 159: sector C=4F H=01 R=08 N=02 holds 440 data bytes; the layout needs 512\n"
+        "  layoutSectorMissing: 3\n"
+        "    disk 0 track 0: sector C=00 H=00 R=03 N=02 is missing\n"
+        "    disk 0 track 9: sector C=04 H=01 R=01 N=02 is missing\n"
+        "    disk 0 track 159: sector C=4F H=01 R=09 N=02 is missing\n"
+        "  layoutTrackMissing: 2\n"
+        "    disk 0 track 7: no sectors, where a data disk has sectors 1 to 9\n"
+        "    disk 0 track 8: no sectors, where a data disk has sectors 1 to 9\n" +
+        format("  diskPastFileEnd: 1\n    disk 0: the disk runs to byte %lld of the file, which holds %lld\n", size,
+               size - 600) +
+        format("  diskSizesUnlikeFile: 1\n    the file: the disks' sizes add up to %lld bytes; the file holds %lld\n",
+               size, size - 600);
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST(ArdaneInfo, ARealImageWhoseLastTrackTheFileCuts) {
+    // Its track 79 counts 16 sectors, and the file ends after the first.
+    ScratchDir dir("ardane");
+    writeFile(dir / "legacy.d88", readFile(kRealImages / "legacy89-test.d88"));
+    const RunResult r = ardane(dir, {"info", "legacy.d88"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("  trackPastFileEnd: 1\n"
+                         "    disk 0 track 79: the file ends after 1 sector header, where the last counts 16 sectors\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  c39    ---------+................ ---------+.\n"), std::string::npos) << r.out;
 }
 
 TEST(ArdaneInfo, ARawDump) {
@@ -1382,14 +1565,18 @@ TEST(ArdaneInfo, ARawDump) {
                         "layout: program\nanomalies: none\n");
     const RunResult json = ardane(dir, {"info", "prog.img", "--json"});
     EXPECT_EQ(json.exitCode, 0);
-    Json expected;
-    expected["image"] = {{"path", "prog.img"}, {"size", 1261568}};
-    expected["format"] = "raw";
-    expected["layout"] = "program";
-    expected["raw"] = {{"trackCount", 154}, {"sectorsPerTrack", 8}, {"sizeCode", 3}};
-    expected["disks"] = Json::array();
-    expected["anomalies"] = Json::array();
-    EXPECT_EQ(json.out, expected.dump(2) + "\n");
+    EXPECT_EQ(json.out,
+              "{\n"
+              "  \"image\": {\"path\":\"prog.img\",\"size\":1261568},\n"
+              "  \"format\": \"raw\",\n"
+              "  \"layout\": \"program\",\n"
+              "  \"raw\": {\"trackCount\":154,\"sectorsPerTrack\":8,\"sizeCode\":3},\n"
+              "  \"summary\": {\"sectors\":0,\"whole\":0,\"short\":0,\"missing\":0,\"status\":0,\"deleted\":0,"
+              "\"duplicate\":0,\"anomalies\":0},\n"
+              "  \"disks\": [],\n"
+              "  \"sectors\": [],\n"
+              "  \"anomalies\": []\n"
+              "}\n");
 }
 
 // A file of a raw dump's size is one, whatever its name, unless it reads as
@@ -1397,8 +1584,8 @@ TEST(ArdaneInfo, ARawDump) {
 TEST(ArdaneInfo, RawDumpsOfEveryGeometry) {
     const std::string dataDiskLines = "format: raw, 160 tracks of 9 sectors of 512 bytes\nlayout: data\nanomalies: none\n";
     const std::string unlikeData =
-        "layout: data\nanomalies: 1\n  the file: a raw dump of another geometry than a data disk's 160 tracks of 9 "
-        "sectors of 512 bytes\n";
+        "layout: data\nanomalies: 1\n  rawGeometryUnlikeLayout: 1\n    the file: a raw dump of another geometry "
+        "than a data disk's 160 tracks of 9 sectors of 512 bytes\n";
     // A disk header that fits the file, of a disk of 4,096 bytes followed by
     // headers of size 0: the disks add up to 4,096.
     const auto fittingHeader = [] {
@@ -1459,8 +1646,8 @@ TEST(ArdaneInfo, ARealRawDumpOf256ByteSectors) {
     const RunResult info = ardane(dir, {"info", "hudisk-testimg.2d"});
     EXPECT_EQ(info.exitCode, 0) << info.err;
     EXPECT_EQ(info.out, "image: hudisk-testimg.2d\nsize: 327680 bytes\nformat: raw, 80 tracks of 16 sectors of 256 "
-                        "bytes\nlayout: data\nanomalies: 1\n  the file: a raw dump of another geometry than a data "
-                        "disk's 160 tracks of 9 sectors of 512 bytes\n");
+                        "bytes\nlayout: data\nanomalies: 1\n  rawGeometryUnlikeLayout: 1\n    the file: a raw dump of "
+                        "another geometry than a data disk's 160 tracks of 9 sectors of 512 bytes\n");
     const RunResult list = ardane(dir, {"list", "hudisk-testimg.2d", "--json"});
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_EQ(Json::parse(list.out)["disks"], Json::parse(R"([{"index": 0, "entries": []}])"));
@@ -2180,11 +2367,12 @@ TEST(ArdaneDiskCommands, HelpForEach) {
         std::string text;
     } cases[] = {
         {"info",
-         "Show IMAGE's structure: disks, tracks, sectors and every anomaly found\n"
+         "Show IMAGE's structure: disks, a map of their tracks and the anomalies found\n"
          "Usage: ardane info [OPTIONS] IMAGE\n\nPositionals:\n"
          "  IMAGE TEXT REQUIRED         a D88 image or a raw sector dump\n\nOptions:\n"
          "  -h,--help                   Print this help message and exit\n"
-         "  --json                      as JSON\n\n"},
+         "  --json                      as JSON, with every field of every sector header\n"
+         "  --sectors                   with each track's sector headers\n\n"},
         {"list",
          "List every directory entry of IMAGE with where it lies, its size and its hashes\n"
          "Usage: ardane list [OPTIONS] IMAGE\n\nPositionals:\n"
