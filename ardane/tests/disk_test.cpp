@@ -399,44 +399,23 @@ struct ExpectedImage {
 };
 
 // A file counts as changed by its bytes alone, held against those the
-// image holds for its entry: the manifest's hashes of the entries tell
-// nothing. Hashes edited, every file as extract wrote it: the source again.
-// A file changed and the manifest's SHA-1 and CRC32 made the new bytes':
-// the file is written back all the same.
+// image holds for its entry; the manifest's digests tell the image's
+// entries, not DIR's files, and are held against the image.
 TEST(ArdaneRoundTrip, AFileIsTheSameByItsBytes) {
-    {
-        Extracted e;
-        ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", buildD88(severalDisks())));
-        editManifest(e.dir.path(), [](Json& m) {
-            m["disks"][0]["entries"][0]["crc32"] = "00000000";
-            m["disks"][0]["entries"][1]["sha1"] = std::string(40, '0');
-            m["disks"][1]["entries"][1]["md5"] = std::string(32, '0');
-        });
-        const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88"});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out, "new.d88: 0 of 14 files written back\n");
-        EXPECT_EQ(sha1Of(readFile(e.dir / "new.d88")), sha1Of(e.bytes));
-    }
-    {
-        Extracted e;
-        ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", buildD88(severalDisks())));
-        const Bytes other = randomBytes(2048, 9);  // ALFA's 4 sectors, 10 to 13
-        writeFile(e.dir / "out" / "disk00" / "ALFA", other);
-        editManifest(e.dir.path(), [&](Json& m) {
-            m["disks"][0]["entries"][0]["sha1"] = sha1Of(other);
-            m["disks"][0]["entries"][0]["crc32"] = digestsOf(other).crc32;
-        });
-        const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88"});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out, "new.d88: 1 of 14 files written back\n  disk00/ALFA: 2048 bytes\n");
-        const Bytes rebuilt = readFile(e.dir / "new.d88");
-        ASSERT_EQ(rebuilt.size(), e.bytes.size());
-        EXPECT_EQ(sectorsOf(rebuilt, 0, 10, 4), other);
-        ExpectedImage expected{e.bytes, {}};
-        for (int k = 0; k < 4; ++k)
-            expected.put(dataSectorAt(e.bytes, 0, 10 + k), Bytes(other.begin() + 512 * k, other.begin() + 512 * (k + 1)));
-        expected.check(e.bytes, rebuilt);
-    }
+    Extracted e;
+    ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", buildD88(severalDisks())));
+    const Bytes other = randomBytes(2048, 9);  // ALFA's 4 sectors, 10 to 13
+    writeFile(e.dir / "out" / "disk00" / "ALFA", other);
+    const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "new.d88: 1 of 14 files written back\n  disk00/ALFA: 2048 bytes\n");
+    const Bytes rebuilt = readFile(e.dir / "new.d88");
+    ASSERT_EQ(rebuilt.size(), e.bytes.size());
+    EXPECT_EQ(sectorsOf(rebuilt, 0, 10, 4), other);
+    ExpectedImage expected{e.bytes, {}};
+    for (int k = 0; k < 4; ++k)
+        expected.put(dataSectorAt(e.bytes, 0, 10 + k), Bytes(other.begin() + 512 * k, other.begin() + 512 * (k + 1)));
+    expected.check(e.bytes, rebuilt);
 }
 
 struct DataEdit {
@@ -490,7 +469,9 @@ void expectDataRebuild(const DataRebuild& c) {
         entry.endSector = static_cast<std::uint16_t>(entry.startSector + sectors - 1);
         for (int k = 0; k < sectors; ++k)
             expected.put(dataSectorAt(source, edit.disk, entry.startSector + k), chunkOf(edit.bytes, k * 512u, 512));
-        report += format("  %s: %zu bytes%s\n", name.c_str(), edit.bytes.size(), edit.moved >= 0 ? ", moved" : "");
+        const std::string where = sectors == 1 ? format(", moved to logical sector %d", entry.startSector)
+                                               : format(", moved to logical sectors %d-%d", entry.startSector, entry.endSector);
+        report += format("  %s: %zu bytes%s\n", name.c_str(), edit.bytes.size(), edit.moved >= 0 ? where.c_str() : "");
         moved += edit.moved >= 0;
     }
     for (std::size_t d = 0; d < after.size(); ++d) {
@@ -701,6 +682,7 @@ Bytes refusalProgramImage() { return editedProgramDisk().d88({4}); }
 
 struct RefusalContext {
     std::string image;  // the image's path as the manifest keeps it
+    Json manifest;      // as extract wrote it
 };
 
 struct RefusalCase {
@@ -709,6 +691,7 @@ struct RefusalCase {
     std::function<void(const fs::path& dir)> prepare;
     std::vector<std::string> args;
     std::function<std::string(const RefusalContext&)> message;  // after "ardane: error: "
+    int exitCode = 1;
 };
 
 std::function<std::string(const RefusalContext&)> says(const std::string& message) {
@@ -731,14 +714,14 @@ void expectRefusals(const std::vector<RefusalCase>& cases) {
         Extracted e;
         ASSERT_NO_FATAL_FAILURE(
             extractInto(e, c.program ? "prog.d88" : "disk.d88", c.program ? refusalProgramImage() : refusalDataImage()));
-        const RefusalContext context{e.manifest["image"]["path"]};
+        const RefusalContext context{e.manifest["image"]["path"], e.manifest};
         c.prepare(e.dir.path());
         std::vector<std::string> args = c.args;
         for (std::string& arg : args)
             if (arg == kImagePlaceholder) arg = context.image;
         const auto before = snapshot(e.dir.path());
         const RunResult r = ardane(e.dir, args);
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "ardane: error: " + c.message(context) + "\n");
         EXPECT_EQ(snapshot(e.dir.path()), before) << "a refused rebuild wrote or left something";
@@ -749,15 +732,18 @@ TEST(ArdaneRebuildRefuses, FilesThatDoNotFitTheirSectors) {
     const Bytes tooLarge(755713, 1);
     expectRefusals({
         {"a longer data file", false, writes("disk00/BETA", randomBytes(1025, 1)), kRebuild,
-         says("disk00/BETA needs 3 sectors, and its entry holds 2")},
+         says("disk00/BETA needs 3 sectors, and its entry holds 2: --relocate moves it to free sectors of its disk, or "
+              "shorten it to 1024 bytes")},
         {"a longer data file with --relocate and no free run", false, writes("disk00/BETA", randomBytes(1375 * 512, 2)),
          kRelocate, says("disk00/BETA needs 1375 sectors, and its entry holds 2; disk 0 has no free run of 1375 sectors")},
         {"a file larger than any disk holds", false, writes("disk00/ALFA", tooLarge), kRelocate,
          says("out" + kSep + "disk00/ALFA is larger than any file the disk can hold (755712 bytes)")},
         {"a longer program-disk file", true, writes("disk00/file_0a.bin", randomBytes(513, 3)), kRebuild,
-         says("disk00/file_0a.bin needs 3 blocks of 256 bytes, and its entry holds 2; the program disk's files cannot move")},
+         says("disk00/file_0a.bin needs 3 blocks of 256 bytes, and its entry holds 2; the program disk's files cannot "
+              "move: shorten it to 512 bytes")},
         {"a longer program-disk file with --relocate", true, writes("disk00/file_01.bin", randomBytes(2049, 4)), kRelocate,
-         says("disk00/file_01.bin needs 9 blocks of 256 bytes, and its entry holds 8; the program disk's files cannot move")},
+         says("disk00/file_01.bin needs 9 blocks of 256 bytes, and its entry holds 8; the program disk's files cannot "
+              "move: shorten it to 2048 bytes")},
         {"an empty program-disk file", true, writes("disk00/file_0a.bin", {}), kRebuild,
          says("disk00/file_0a.bin is empty, and a program-disk file holds 1 to 256 blocks")},
         {"a changed file whose sector is missing", false, writes("disk00/MISS", randomBytes(1536, 5)), kRebuild,
@@ -810,7 +796,9 @@ TEST(ArdaneRebuildRefuses, FilesHoldingMoreThanExtractWrites) {
                                     "its image (%llu); nothing was written\n",
                                     static_cast<unsigned long long>(total), static_cast<unsigned long long>(limit)));
         else
-            EXPECT_EQ(r.err, "ardane: error: " + first + " needs 1476 sectors, and its entry holds 4\n");
+            EXPECT_EQ(r.err, "ardane: error: " + first +
+                                 " needs 1476 sectors, and its entry holds 4: --relocate moves it to free sectors of its "
+                                 "disk, or shorten it to 2048 bytes\n");
         EXPECT_EQ(snapshot(e.dir.path()), before);
     }
 }
@@ -853,7 +841,14 @@ TEST(ArdaneRebuildRefuses, ANewImageThatIsALinkToTheSource) {
 TEST(ArdaneRebuildRefuses, AnImageThatIsNotTheManifests) {
     expectRefusals({
         {"the image is missing", false, [](const fs::path& dir) { fs::rename(dir / "disk.d88", dir / "moved.d88"); },
-         kRebuild, [](const RefusalContext& c) { return c.image + ": " + missingFileText(c.image); }},
+         kRebuild,
+         [](const RefusalContext& c) {
+             return c.image + ": " + missingFileText(c.image) +
+                    " (the path comes from out" + kSep + "manifest.json; --image PATH names the image where it is now)";
+         }},
+        {"another image named by --image", false, [](const fs::path& dir) { writeFile(dir / "other.d88", Bytes(100, 0)); },
+         {"rebuild", "out", "-o", "new.d88", "--image", "other.d88"},
+         says("other.d88 is not the image out was extracted from: its size or SHA-1 differs from the manifest's")},
         {"one byte of the image differs", false,
          [](const fs::path& dir) {
              Bytes image = readFile(dir / "disk.d88");
@@ -877,6 +872,9 @@ TEST(ArdaneRebuildRefuses, AnImageThatIsNotTheManifests) {
     });
 }
 
+const std::string kStray =
+    " is not in the manifest: rebuild writes only the manifest's files, and passes over hidden files and editor backups";
+
 TEST(ArdaneRebuildRefuses, AFolderThatIsNotTheManifests) {
     const std::vector<RefusalCase> cases = {
         {"a file missing", false, [](const fs::path& dir) { fs::remove(dir / "out" / "disk00" / "ALFA"); }, kRebuild,
@@ -884,19 +882,26 @@ TEST(ArdaneRebuildRefuses, AFolderThatIsNotTheManifests) {
         {"a disk's folder missing", false, [](const fs::path& dir) { fs::remove_all(dir / "out" / "disk01"); }, kRebuild,
          says("out" + kSep + "disk01/LAST is missing")},
         {"the manifest missing", false, [](const fs::path& dir) { fs::remove(dir / "out" / "manifest.json"); }, kRebuild,
-         [](const RefusalContext&) {
-             const std::string path = "out" + kSep + "manifest.json";
-             return path + ": " + missingFileText("no-such-manifest.json");
-         }},
+         says("DIR must be a folder made by `ardane extract`: out holds no manifest.json\n"
+              "Usage: ardane rebuild [OPTIONS] DIR"),
+         2},
+        {"a disk's folder given", false, [](const fs::path&) {}, {"rebuild", "out/disk00", "-o", "new.d88"},
+         says("DIR must be a folder made by `ardane extract`: out/disk00 holds no manifest.json\n"
+              "Usage: ardane rebuild [OPTIONS] DIR"),
+         2},
+        {"the image given", false, [](const fs::path&) {}, {"rebuild", "disk.d88", "-o", "new.d88"},
+         says("DIR must be a folder made by `ardane extract`: disk.d88 is not a folder\n"
+              "Usage: ardane rebuild [OPTIONS] DIR"),
+         2},
         {"a file not in the manifest", false, writes("disk00/EXTRA", toBytes("x")), kRebuild,
-         says("out" + kSep + "disk00/EXTRA is not in the manifest")},
+         says("out" + kSep + "disk00/EXTRA" + kStray)},
         {"a file beside the manifest", false, writes("notes.txt", toBytes("x")), kRebuild,
-         says("out" + kSep + "notes.txt is not in the manifest")},
+         says("out" + kSep + "notes.txt" + kStray)},
         {"a folder not in the manifest", false, [](const fs::path& dir) { fs::create_directory(dir / "out" / "disk02"); },
-         kRebuild, says("out" + kSep + "disk02 is not in the manifest")},
+         kRebuild, says("out" + kSep + "disk02" + kStray)},
         {"a folder inside a disk's folder", false,
          [](const fs::path& dir) { fs::create_directory(dir / "out" / "disk00" / "sub"); }, kRebuild,
-         says("out" + kSep + "disk00/sub is not in the manifest")},
+         says("out" + kSep + "disk00/sub" + kStray)},
         {"a file where a disk's folder belongs", false,
          [](const fs::path& dir) {
              fs::remove_all(dir / "out" / "disk01");
@@ -1011,23 +1016,57 @@ TEST(ArdaneRebuildRefuses, ADamagedOrHostileManifest) {
     }
 }
 
-TEST(ArdaneRebuildRefuses, AManifestThatDoesNotTellTheDirectory) {
-    const std::string mismatch = "the manifest does not tell the directory of disk 0 as the image holds it";
+// Every field the manifest records is held against the image, and its
+// disks against the image's: any difference is one error naming the field.
+TEST(ArdaneRebuildRefuses, AManifestThatDoesNotTellTheImage) {
+    const auto told = [](const std::string& problem) {
+        return says("out" + kSep + "manifest.json: " + problem + "; the manifest does not tell the image as it is");
+    };
+    // "<field> is <value>, and the image gives <what the manifest held>"
+    const auto field = [](const std::string& path, const std::string& value, std::function<std::string(const Json&)> was) {
+        return [=](const RefusalContext& c) {
+            return "out" + kSep + "manifest.json: " + path + " is " + value + ", and the image gives " + was(c.manifest) +
+                   "; the manifest does not tell the image as it is";
+        };
+    };
+    const auto removeDisk = [](const fs::path& dir, int disk) {
+        editManifest(dir, [&](Json& m) { m["disks"].erase(disk); });
+        fs::remove_all(dir / "out" / ("disk0" + std::to_string(disk)));
+    };
     expectRefusals({
+        {"a NUL in the image's path", false,
+         edited([](Json& m) { m["image"]["path"] = m["image"]["path"].get<std::string>() + std::string(1, '\0') + "x"; }),
+         kRebuild, says("out" + kSep + "manifest.json: image.path holds a NUL byte, which no file's name holds")},
+        {"the image's CRC32 of another file", false, edited([](Json& m) { m["image"]["crc32"] = "00000000"; }), kRebuild,
+         field("image.crc32", "00000000", [](const Json& m) { return m["image"]["crc32"].get<std::string>(); })},
+        {"the image's MD5 of another file", false, edited([](Json& m) { m["image"]["md5"] = std::string(32, 'f'); }),
+         kRebuild, field("image.md5", std::string(32, 'f'), [](const Json& m) { return m["image"]["md5"].get<std::string>(); })},
+        {"an entry's CRC32", false, edited([](Json& m) { firstEntry(m)["crc32"] = "00000000"; }), kRebuild,
+         field("disks[0].entries[0].crc32", "00000000", [](const Json& m) { return m["disks"][0]["entries"][0]["crc32"].get<std::string>(); })},
+        {"an entry's SHA-1", false, edited([](Json& m) { m["disks"][1]["entries"][0]["sha1"] = std::string(40, '0'); }),
+         kRebuild,
+         field("disks[1].entries[0].sha1", std::string(40, '0'),
+               [](const Json& m) { return m["disks"][1]["entries"][0]["sha1"].get<std::string>(); })},
+        {"an entry's readable bytes", false, edited([](Json& m) { m["disks"][0]["entries"][3]["readable"] = 1024; }),
+         kRebuild, told("disks[0].entries[3].readable is 1024, and the image gives 512")},
+        {"an entry's name", false, edited([](Json& m) { firstEntry(m)["name"] = "ALFB"; }), kRebuild,
+         told("disks[0].entries[0].name is \"ALFB\", and the image gives \"ALFA\"")},
+        {"an entry's name bytes", false, edited([](Json& m) { firstEntry(m)["nameBytes"] = "414c4642"; }), kRebuild,
+         told("disks[0].entries[0].nameBytes is 414c4642, and the image gives 414c4641")},
+        {"an entry's overlaps", false, edited([](Json& m) { firstEntry(m)["overlaps"] = {1}; }), kRebuild,
+         told("disks[0].entries[0].overlaps is [1], and the image gives []")},
         {"an entry moved", false,
          edited([](Json& m) {
              firstEntry(m)["startSector"] = 11;
              firstEntry(m)["endSector"] = 14;
          }),
-         kRebuild, says(mismatch + " (entry 0)")},
-        {"an entry renamed", false, edited([](Json& m) { firstEntry(m)["nameBytes"] = "414c4642"; }), kRebuild,
-         says(mismatch + " (entry 0)")},
+         kRebuild, told("disks[0].entries[0].startSector is 11, and the image gives 10")},
         {"an entry dropped", false,
          [](const fs::path& dir) {
              editManifest(dir, [](Json& m) { m["disks"][0]["entries"].erase(0); });
              fs::remove(dir / "out" / "disk00" / "ALFA");
          },
-         kRebuild, says(mismatch)},
+         kRebuild, told("disks[0].entries lacks entry 0, which the image's directory of disk 0 holds")},
         {"an entry added", false,
          [](const fs::path& dir) {
              editManifest(dir, [](Json& m) {
@@ -1038,7 +1077,29 @@ TEST(ArdaneRebuildRefuses, AManifestThatDoesNotTellTheDirectory) {
              });
              fs::copy_file(dir / "out" / "disk00" / "ALFA", dir / "out" / "disk00" / "ADDED");
          },
-         kRebuild, says(mismatch)},
+         kRebuild, told("disks[0].entries[6] is entry 200, which the image's directory of disk 0 does not hold")},
+        {"a disk the image lacks", false,
+         [](const fs::path& dir) {
+             editManifest(dir, [](Json& m) { m["disks"].push_back(Json{{"index", 5}, {"entries", Json::array()}}); });
+             fs::create_directory(dir / "out" / "disk05");
+         },
+         kRebuild, told("disks[2] is disk 5, which the image does not hold")},
+        {"a disk left out", false, [=](const fs::path& dir) { removeDisk(dir, 1); }, kRebuild,
+         told("disks lacks disk 1, which the image holds")},
+        // A grown file moved over a disk the manifest leaves out would take
+        // its sectors: refused as the whole manifest is.
+        {"a disk left out, a file to move", false,
+         [=](const fs::path& dir) {
+             removeDisk(dir, 1);
+             writeFile(dir / "out" / "disk00" / "ALFA", randomBytes(5 * 512, 3));
+         },
+         kRelocate, told("disks lacks disk 1, which the image holds")},
+        {"no disks", false,
+         [=](const fs::path& dir) {
+             removeDisk(dir, 1);
+             removeDisk(dir, 0);
+         },
+         kRebuild, told("disks is empty, and the image holds 2 disks")},
     });
 }
 
@@ -1702,6 +1763,7 @@ TEST(ArdaneDiskCommands, HelpForEach) {
          "  DIR TEXT REQUIRED           a folder extract made\n\nOptions:\n"
          "  -h,--help                   Print this help message and exit\n"
          "  -o,--output TEXT REQUIRED   the new image\n"
+         "  --image PATH                the source image, where the manifest's path no longer names it\n"
          "  --relocate                  move a data-disk file that outgrew its sectors to free ones\n\n"},
     };
     for (const auto& c : cases) {
