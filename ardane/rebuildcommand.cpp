@@ -189,6 +189,14 @@ std::vector<DiskGroup> diskGroups(const Listing& manifest) {
     return groups;
 }
 
+struct PiecesLess {
+    bool operator()(const std::vector<Piece>& a, const std::vector<Piece>& b) const {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](const Piece& x, const Piece& y) {
+            return x.offset != y.offset ? x.offset < y.offset : x.length < y.length;
+        });
+    }
+};
+
 // Every disk the reader has: all the data disks, or the program disk.
 ImageListing listAll(ImageReader& reader) {
     std::vector<int> disks;
@@ -247,6 +255,7 @@ private:
 
     ByteBuffer image;
     bool imageRead = false;
+    std::optional<Digests> imageDigests;  // once the image is read
     std::vector<std::uint64_t> sizes;  // of DIR's files, in the manifest's order
     std::vector<std::string> skipped;  // hidden files and backups passed over
     std::unique_ptr<ImageReader> reader;  // of the source, up to the plan
@@ -267,6 +276,10 @@ void Rebuild::readImage() {
     image = readInput(imagePath);
     if (image.size() != manifest.image.size) throw CommandFailure(notTheImage);
     imageRead = true;
+    // Hashed while its disks are listed; its entries are hashed later.
+    Expected<Digests> digests = digestsOf(image);
+    if (!digests) throw CommandFailure(digests.error());
+    imageDigests = std::move(digests.value());
 }
 
 void Rebuild::readInputs() {
@@ -307,19 +320,32 @@ void Rebuild::lookOverFolder() {
 }
 
 void Rebuild::checkSha1() const {
+    if (imageDigests) {
+        if (imageDigests->sha1 != manifest.image.digests.sha1) throw CommandFailure(notTheImage);
+        return;
+    }
     const Expected<std::string> sha1 = sha1Of(image);
     if (!sha1) throw CommandFailure(sha1.error());
     if (sha1.value() != manifest.image.digests.sha1) throw CommandFailure(notTheImage);
 }
 
+// The entries' bytes hashed, each run of stretches once (entries often
+// name the same sectors).
 void Rebuild::checkImage() {
     checkSha1();
-    ImageListing found;
-    found.listing = listed.listing;
-    found.pieces = listed.pieces;
-    addDigests(image, found);
-    found.listing.image.path = manifest.image.path;
-    refuseMismatch(manifestMismatch(manifest, found.listing));
+    std::map<std::vector<Piece>, std::size_t, PiecesLess> slots;  // each stream's place in `streams`
+    std::vector<Stretches> streams;
+    for (const auto& disk : listed.pieces)
+        for (const std::vector<Piece>& pieces : disk)
+            if (slots.emplace(pieces, streams.size()).second) streams.push_back(stretchesOf(image, pieces));
+    Expected<std::vector<Digests>> digests = digestsOfEach(streams);
+    if (!digests) throw CommandFailure(digests.error());
+    Listing found = listed.listing;
+    found.image.digests = *imageDigests;
+    for (std::size_t d = 0; d < found.disks.size(); ++d)
+        for (std::size_t k = 0; k < found.disks[d].entries.size(); ++k)
+            found.disks[d].entries[k].digests = digests.value()[slots.at(listed.pieces[d][k])];
+    refuseMismatch(manifestMismatch(manifest, found));
 }
 
 // A file changed where its bytes are not those the source's reader finds
