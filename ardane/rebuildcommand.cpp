@@ -2,29 +2,30 @@
 // that changed written back into it, read back and checked through the
 // kit's own readers before it takes its name.
 //
-// The run, and what goes on side by side (host::runTogether):
+// The run:
 // 0. The command line: DIR a folder extract made, NEW not inside it.
-// 1. The manifest. Then at once: the source image read whole; DIR looked
-//    over (nothing the manifest does not name but hidden files and editor
-//    backups, which are passed over; no file too large for a disk); the
-//    image's disks listed by one reader, and held against every field of
-//    the manifest but the digests.
-// 2. The image's digests and its entries', beside all of 3 and 4, and
-//    deciding first: the image's SHA-1, then every digest the manifest
-//    gives. The source's bytes are never changed.
+// 1. The manifest. Then side by side (host::runTogether): the source image
+//    read whole and hashed; DIR looked over (nothing the manifest does not
+//    name but hidden files and editor backups, which are passed over; no
+//    file too large for a disk); the image's disks listed by one reader.
+//    The listing held against every field of the manifest but the digests.
+// 2. The image's digests, its SHA-1 first, then its entries' against the
+//    manifest's. The source's bytes are never changed.
 // 3. DIR's files, no more bytes in all than extract writes for the image,
-//    held against the source in groups of disks side by side (a file
-//    changed where its bytes are not those the reader finds for its
-//    entry); the plan. The source's reader is then closed.
+//    held against the source (a file changed where its bytes are not those
+//    the reader finds for its entry); the plan. The source's reader is
+//    then closed.
 // 4. NEW, the source with the plan's writes over it (PatchedImage), written
-//    beside its target; read back and held against what was meant while a
-//    new reader of NEW lists it again, every entry held against the bytes
-//    DIR holds for it.
+//    beside its target, read back and held against what was meant, and
+//    listed again by a new reader, every entry held against the bytes DIR
+//    holds for it.
 // 5. NEW takes its name.
 //
 // One reader at a time: a reader's memory follows the headers its walks
 // hold, and readers side by side over an image whose tracks share a pool
-// of headers would each hold the whole pool.
+// of headers would each hold the whole pool. Only step 1 goes on side by
+// side; more threads gained less than a fifth on the 64-disk benchmark
+// image, and nothing on the game's images.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -52,9 +53,6 @@
 namespace ardane {
 
 namespace {
-
-// Groups of disks whose files are held against the source side by side.
-constexpr std::size_t kMostGroups = 8;
 
 constexpr char kUsage[] = "Usage: ardane rebuild [OPTIONS] DIR";
 
@@ -169,26 +167,6 @@ std::map<std::pair<int, int>, const std::vector<Piece>*> placesOf(const ImageLis
     return places;
 }
 
-// A run of the manifest's disks whose files are held against the source
-// on a thread of its own.
-struct DiskGroup {
-    std::vector<std::size_t> disks;  // places in the manifest's disks
-    std::size_t firstEntry = 0;      // the place of its first entry among all the manifest's entries
-};
-
-std::vector<DiskGroup> diskGroups(const Listing& manifest) {
-    const std::size_t count = manifest.disks.size();
-    std::vector<DiskGroup> groups(std::min(kMostGroups, count));
-    std::size_t entries = 0;
-    for (std::size_t d = 0; d < count; ++d) {
-        DiskGroup& group = groups[d * groups.size() / count];
-        if (group.disks.empty()) group.firstEntry = entries;
-        group.disks.push_back(d);
-        entries += manifest.disks[d].entries.size();
-    }
-    return groups;
-}
-
 struct PiecesLess {
     bool operator()(const std::vector<Piece>& a, const std::vector<Piece>& b) const {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](const Piece& x, const Piece& y) {
@@ -211,8 +189,7 @@ public:
         : options(options), manifest(manifest), manifestPath(manifestPath),
           imagePath(options.image.empty() ? nativeOrFail(manifest.image.path) : options.image),
           notTheImage(imagePath + " is not the image " + options.folder +
-                      " was extracted from: its size or SHA-1 differs from the manifest's"),
-          groups(diskGroups(manifest)) {
+                      " was extracted from: its size or SHA-1 differs from the manifest's") {
         for (const ListedDisk& disk : manifest.disks) entryCount += disk.entries.size();
     }
 
@@ -221,8 +198,7 @@ public:
     // held against the manifest, every field but the digests.
     void readInputs();
     // The image's SHA-1, the manifest's or not, then every digest of the
-    // manifest. Beside the rest up to the commit, which reads the source
-    // and never changes it.
+    // manifest.
     void checkImage();
     // The same where readInputs failed after the image was read whole: an
     // image that is not the manifest's is refused as such first.
@@ -250,7 +226,6 @@ private:
     const std::string manifestPath;
     const std::string imagePath;
     const std::string notTheImage;
-    std::vector<DiskGroup> groups;
     std::size_t entryCount = 0;
 
     ByteBuffer image;
@@ -362,32 +337,21 @@ void Rebuild::readFilesAndPlan() {
                              "); nothing was written");
 
     const auto places = placesOf(listed);
-    std::vector<std::optional<Bytes>> edited(entryCount);  // by the entry's place among all
-    std::vector<std::function<void()>> jobs;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        jobs.push_back([&, g] {
-            std::size_t slot = groups[g].firstEntry;
-            for (const std::size_t d : groups[g].disks) {
-                for (const ListedEntry& entry : manifest.disks[d].entries) {
-                    // Compared where it lies first; read whole only when it
-                    // changed, and no more than was counted: a file that grew
-                    // since is refused.
-                    const std::string path = pathInFolder(options.folder, entry.file);
-                    const auto at = places.find({manifest.disks[d].index, entry.index});
-                    if (at == places.end() || !fileHolds(path, stretchesOf(image, *at->second))) {
-                        const ByteBuffer bytes = readInput(path, sizes[slot]);
-                        edited[slot] = Bytes(bytes.begin(), bytes.end());
-                    }
-                    ++slot;
-                }
-            }
-        });
-    }
-    host::runTogether(jobs);
     std::size_t slot = 0;
-    for (const ListedDisk& disk : manifest.disks)
-        for (const ListedEntry& entry : disk.entries)
-            if (std::optional<Bytes>& bytes = edited[slot++]) changed.emplace(entry.file, std::move(*bytes));
+    for (const ListedDisk& disk : manifest.disks) {
+        for (const ListedEntry& entry : disk.entries) {
+            // Compared where it lies first; read whole only when it changed,
+            // and no more than was counted: a file that grew since is
+            // refused.
+            const std::string path = pathInFolder(options.folder, entry.file);
+            const auto at = places.find({disk.index, entry.index});
+            if (at == places.end() || !fileHolds(path, stretchesOf(image, *at->second))) {
+                const ByteBuffer bytes = readInput(path, sizes[slot]);
+                changed.emplace(entry.file, Bytes(bytes.begin(), bytes.end()));
+            }
+            ++slot;
+        }
+    }
 
     ardane::RebuildOptions planOptions;
     planOptions.relocate = options.relocate;
@@ -442,12 +406,11 @@ void Rebuild::makeNew() {
             throw CommandFailure("a write would fall outside the image; nothing was written");
     const PatchedImage rebuilt(image, plan.writes);
 
-    // Written beside its target, then read back and held against what was
-    // meant while a reader reads it again.
+    // Written beside its target, read back and held against what was
+    // meant, and read again by a reader.
     pending = writeBeside(options.output, rebuilt.whole());
-    const std::function<void()> checks[] = {[&] { checkWritten(*pending, rebuilt.whole()); },
-                                            [&] { checkNew(rebuilt); }};
-    host::runTogether(checks);
+    checkWritten(*pending, rebuilt.whole());
+    checkNew(rebuilt);
 }
 
 void Rebuild::commitAndReport() {
@@ -487,10 +450,9 @@ void rebuild(const RebuildCommandOptions& options) {
         throw;
     }
     // The image's digests decide first: an image that is not the
-    // manifest's is refused as such, whatever else is wrong, and NEW, made
-    // meanwhile, is dropped.
-    const std::function<void()> work[] = {[&] { run.checkImage(); }, [&] { run.makeNew(); }};
-    host::runTogether(work);
+    // manifest's is refused as such, whatever else is wrong.
+    run.checkImage();
+    run.makeNew();
     run.commitAndReport();
 }
 
