@@ -44,6 +44,7 @@
 #include "fileio.h"
 #include "hashes.h"
 #include "host/files.h"
+#include "host/paths.h"
 #include "host/threads.h"
 #include "imagelisting.h"
 #include "imagereader.h"
@@ -138,7 +139,10 @@ void refuseOutputInsideFolder(const RebuildCommandOptions& options) {
     const std::optional<host::FileId> folder = host::identityOf(options.folder.c_str());
     const std::optional<std::string> output = host::absolutePath(options.output.c_str());
     if (!folder || !output) return;
-    std::string at = *output + "/..";
+    // The folder that holds NEW's name, then each one above it.
+    const std::size_t cut = output->find_last_of(host::hostConventions().separators);
+    if (cut == std::string::npos) return;
+    std::string at = output->substr(0, cut + 1) + ".";
     std::optional<host::FileId> here = host::identityOf(at.c_str());
     for (int depth = 0; here && depth < 4096; ++depth) {
         if (*here == *folder)

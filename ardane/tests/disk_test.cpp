@@ -750,6 +750,24 @@ TEST(ArdaneRebuildRefuses, FilesThatDoNotFitTheirSectors) {
          says("disk00/MISS: logical sector 41 (track 4, sector 6) is missing or short in the image")},
         {"a changed file whose sector is short", false, writes("disk00/SHRT", randomBytes(1024, 6)), kRebuild,
          says("disk00/SHRT: logical sector 51 (track 5, sector 7) is missing or short in the image")},
+        // The entry's sectors, not only those its new bytes need: the
+        // readable part edited, the short or missing sector past it.
+        {"the readable part edited, a short sector past it", false,
+         [](const fs::path& dir) {
+             Bytes bytes = readFile(dir / "out" / "disk00" / "SHRT");
+             EXPECT_EQ(bytes.size(), 512u);
+             std::fill_n(bytes.begin() + 100, 4, 0xEE);
+             writeFile(dir / "out" / "disk00" / "SHRT", bytes);
+         },
+         kRebuild, says("disk00/SHRT: logical sector 51 (track 5, sector 7) is missing or short in the image")},
+        {"the readable part edited, a missing track past it", true,
+         [](const fs::path& dir) {
+             Bytes bytes = readFile(dir / "out" / "disk00" / "file_0b.bin");
+             EXPECT_FALSE(bytes.empty());
+             bytes[0] ^= 1;
+             writeFile(dir / "out" / "disk00" / "file_0b.bin", bytes);
+         },
+         kRebuild, says("disk00/file_0b.bin: track 4 sector 1 is missing or short in the image")},
         {"a changed program-disk file whose track is missing", true, writes("disk00/file_0b.bin", randomBytes(1024, 7)),
          kRebuild, says("disk00/file_0b.bin: track 4 sector 1 is missing or short in the image")},
         {"a changed file sharing sectors with one unchanged", false, writes("disk00/OVR1", randomBytes(2048, 8)),
@@ -818,6 +836,22 @@ TEST(ArdaneRebuildRefuses, ANewImageNamingTheSource) {
         {"through a hard link", false, [](const fs::path& dir) { fs::create_hard_link(dir / "disk.d88", dir / "hard.d88"); },
          {"rebuild", "out", "-o", "hard.d88"}, isSource("hard.d88")},
     };
+    expectRefusals(cases);
+}
+
+// NEW may not lie inside DIR, which rebuild reads, by any name.
+TEST(ArdaneRebuildRefuses, ANewImageInsideTheFolder) {
+    const auto inside = [](const std::string& output) { return says(output + " lies inside out, which rebuild reads; NEW must be written elsewhere"); };
+    const auto none = [](const fs::path&) {};
+    std::vector<RefusalCase> cases = {
+        {"one of its files", false, none, {"rebuild", "out", "-o", "out/disk00/ALFA"}, inside("out/disk00/ALFA")},
+        {"its manifest", false, none, {"rebuild", "out", "-o", "out/manifest.json"}, inside("out/manifest.json")},
+        {"a new name in it", false, none, {"rebuild", "out", "-o", "out/new.d88"}, inside("out/new.d88")},
+        {"a name through ..", false, none, {"rebuild", "out", "-o", "out/disk00/../x.d88"}, inside("out/disk00/../x.d88")},
+    };
+    if (kCanMakeSymlinks)
+        cases.push_back({"through a link to it", false, [](const fs::path& dir) { fs::create_directory_symlink("out", dir / "link"); },
+                         {"rebuild", "out", "-o", "link/disk01/LAST"}, inside("link/disk01/LAST")});
     expectRefusals(cases);
 }
 
@@ -1014,6 +1048,34 @@ TEST(ArdaneRebuildRefuses, ADamagedOrHostileManifest) {
         SCOPED_TRACE(c.label);
         expectRefusals({{c.label, false, c.prepare, kRebuild, says("out" + kSep + "manifest.json: " + c.problem)}});
     }
+}
+
+// An edit outside the sectors OVR1 shares with OVR2 leaves OVR2's bytes as
+// they are: written, OVR2 untouched. Hidden files and editor backups in DIR
+// are passed over and named; an image that moved is named by --image.
+TEST(ArdaneRebuild, WhatIsPassedOverAndWhereTheImageIs) {
+    Extracted e;
+    ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", refusalDataImage()));
+    Bytes ovr1 = readFile(e.dir / "out" / "disk00" / "OVR1");
+    ASSERT_EQ(ovr1.size(), 2048u);  // logical sectors 60 to 63; OVR2 holds 62 to 65
+    ovr1[7] ^= 0xFF;
+    writeFile(e.dir / "out" / "disk00" / "OVR1", ovr1);
+    writeFile(e.dir / "out" / ".DS_Store", toBytes("x"));
+    writeFile(e.dir / "out" / "disk00" / "ALFA~", toBytes("x"));
+    writeFile(e.dir / "out" / "disk00" / "BETA.BAK", toBytes("x"));
+    writeFile(e.dir / "out" / "disk01" / ".LAST.swp", toBytes("x"));
+    fs::create_directory(e.dir / "out" / ".git");
+    fs::rename(e.dir / "disk.d88", e.dir / "moved.d88");
+    const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88", "--image", "moved.d88"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string o = "out" + kSep;
+    EXPECT_EQ(r.out, "new.d88: 1 of 7 files written back\n  disk00/OVR1: 2048 bytes\npassed over, as hidden files or editor "
+                     "backups: " + o + ".DS_Store, " + o + ".git, " + o + "disk00/ALFA~, " + o + "disk00/BETA.BAK, " + o +
+                         "disk01/.LAST.swp\n");
+    ExpectedImage expected{e.bytes, {}};
+    expected.put(dataSectorAt(e.bytes, 0, 60), Bytes(ovr1.begin(), ovr1.begin() + 512));
+    expected.check(e.bytes, readFile(e.dir / "new.d88"));
 }
 
 // Every field the manifest records is held against the image, and its
