@@ -113,7 +113,7 @@ Expected<RebuildPlan> planRebuild(const Listing& manifest, const std::map<std::s
 // same disks, and on each the same entries with every field the same
 // (`image.path` aside, which says where the image was). Else the first
 // field that differs, named as readListing names it:
-// "disks[0].entries[3].crc32 is 00000000, and the image gives 1c291ca3".
+// "disks[0].entries[3].crc32 is 00000000, and the image gives 2d61c252".
 // Without `digests`, the digests of the image and of its entries are not
 // held against each other (`found` may leave them empty).
 std::optional<std::string> manifestMismatch(const Listing& manifest, const Listing& found, bool digests = true);
