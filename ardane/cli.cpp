@@ -38,10 +38,10 @@ constexpr Usage kUsages[] = {
     {"join-offsets", "ardane join-offsets -o ARCHIVE SEGMENT..."},
     {"join-music", "ardane join-music [DIR] [-o OUT]"},
     {"join-mdt", "ardane join-mdt [DIR] [-o OUT]"},
-    {"info", "ardane info IMAGE [--json]"},
-    {"list", "ardane list IMAGE [--json] [--layout data|program]"},
-    {"extract", "ardane extract IMAGE DIR"},
-    {"rebuild", "ardane rebuild DIR -o NEW [--relocate]"},
+    {"info", "ardane info IMAGE [--sectors] [--json]"},
+    {"list", "ardane list IMAGE [--hashes] [--json] [--layout data|program]"},
+    {"extract", "ardane extract IMAGE DIR [--layout data|program]"},
+    {"rebuild", "ardane rebuild DIR -o NEW [--relocate] [--image PATH]"},
 };
 
 std::string usageOf(const CLI::App* command) {

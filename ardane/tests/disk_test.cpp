@@ -416,44 +416,23 @@ struct ExpectedImage {
 };
 
 // A file counts as changed by its bytes alone, held against those the
-// image holds for its entry: the manifest's hashes of the entries tell
-// nothing. Hashes edited, every file as extract wrote it: the source again.
-// A file changed and the manifest's SHA-1 and CRC32 made the new bytes':
-// the file is written back all the same.
+// image holds for its entry; the manifest's digests tell the image's
+// entries, not DIR's files, and are held against the image.
 TEST(ArdaneRoundTrip, AFileIsTheSameByItsBytes) {
-    {
-        Extracted e;
-        ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", buildD88(severalDisks())));
-        editManifest(e.dir.path(), [](Json& m) {
-            m["disks"][0]["entries"][0]["crc32"] = "00000000";
-            m["disks"][0]["entries"][1]["sha1"] = std::string(40, '0');
-            m["disks"][1]["entries"][1]["md5"] = std::string(32, '0');
-        });
-        const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88"});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out, "new.d88: 0 of 14 files written back\n");
-        EXPECT_EQ(sha1Of(readFile(e.dir / "new.d88")), sha1Of(e.bytes));
-    }
-    {
-        Extracted e;
-        ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", buildD88(severalDisks())));
-        const Bytes other = randomBytes(2048, 9);  // ALFA's 4 sectors, 10 to 13
-        writeFile(e.dir / "out" / "disk00" / "ALFA", other);
-        editManifest(e.dir.path(), [&](Json& m) {
-            m["disks"][0]["entries"][0]["sha1"] = sha1Of(other);
-            m["disks"][0]["entries"][0]["crc32"] = digestsOf(other).crc32;
-        });
-        const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88"});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out, "new.d88: 1 of 14 files written back\n  disk00/ALFA: 2048 bytes\n");
-        const Bytes rebuilt = readFile(e.dir / "new.d88");
-        ASSERT_EQ(rebuilt.size(), e.bytes.size());
-        EXPECT_EQ(sectorsOf(rebuilt, 0, 10, 4), other);
-        ExpectedImage expected{e.bytes, {}};
-        for (int k = 0; k < 4; ++k)
-            expected.put(dataSectorAt(e.bytes, 0, 10 + k), Bytes(other.begin() + 512 * k, other.begin() + 512 * (k + 1)));
-        expected.check(e.bytes, rebuilt);
-    }
+    Extracted e;
+    ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", buildD88(severalDisks())));
+    const Bytes other = randomBytes(2048, 9);  // ALFA's 4 sectors, 10 to 13
+    writeFile(e.dir / "out" / "disk00" / "ALFA", other);
+    const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "new.d88: 1 of 14 files written back\n  disk00/ALFA: 2048 bytes\n");
+    const Bytes rebuilt = readFile(e.dir / "new.d88");
+    ASSERT_EQ(rebuilt.size(), e.bytes.size());
+    EXPECT_EQ(sectorsOf(rebuilt, 0, 10, 4), other);
+    ExpectedImage expected{e.bytes, {}};
+    for (int k = 0; k < 4; ++k)
+        expected.put(dataSectorAt(e.bytes, 0, 10 + k), Bytes(other.begin() + 512 * k, other.begin() + 512 * (k + 1)));
+    expected.check(e.bytes, rebuilt);
 }
 
 struct DataEdit {
@@ -507,7 +486,9 @@ void expectDataRebuild(const DataRebuild& c) {
         entry.endSector = static_cast<std::uint16_t>(entry.startSector + sectors - 1);
         for (int k = 0; k < sectors; ++k)
             expected.put(dataSectorAt(source, edit.disk, entry.startSector + k), chunkOf(edit.bytes, k * 512u, 512));
-        report += format("  %s: %zu bytes%s\n", name.c_str(), edit.bytes.size(), edit.moved >= 0 ? ", moved" : "");
+        const std::string where = sectors == 1 ? format(", moved to logical sector %d", entry.startSector)
+                                               : format(", moved to logical sectors %d-%d", entry.startSector, entry.endSector);
+        report += format("  %s: %zu bytes%s\n", name.c_str(), edit.bytes.size(), edit.moved >= 0 ? where.c_str() : "");
         moved += edit.moved >= 0;
     }
     for (std::size_t d = 0; d < after.size(); ++d) {
@@ -653,7 +634,8 @@ TEST(ArdaneRebuild, ARawDumpOfADataDiskGivesARawDump) {
         }
         EXPECT_EQ(outputs[0], outputs[1]);
         EXPECT_EQ(outputs[0], relocate ? ": 4 of 6 files written back, 1 moved\n  disk00/ALFA: 2048 bytes\n  "
-                                         "disk00/BETA: 300 bytes\n  disk00/GAMA: 1536 bytes, moved\n  disk00/EPSI: 0 bytes\n"
+                                         "disk00/BETA: 300 bytes\n  disk00/GAMA: 1536 bytes, moved to logical sectors 17-19\n  "
+                                         "disk00/EPSI: 0 bytes\n"
                                        : ": 4 of 6 files written back\n  disk00/ALFA: 2048 bytes\n  disk00/BETA: 300 "
                                          "bytes\n  disk00/GAMA: 512 bytes\n  disk00/EPSI: 0 bytes\n");
         const Bytes newD88 = readFile(dir / "new-disk.d88");
@@ -764,6 +746,7 @@ Bytes refusalProgramImage() { return editedProgramDisk().d88({4}); }
 
 struct RefusalContext {
     std::string image;  // the image's path as the manifest keeps it
+    Json manifest;      // as extract wrote it
 };
 
 struct RefusalCase {
@@ -772,6 +755,7 @@ struct RefusalCase {
     std::function<void(const fs::path& dir)> prepare;
     std::vector<std::string> args;
     std::function<std::string(const RefusalContext&)> message;  // after "ardane: error: "
+    int exitCode = 1;
 };
 
 std::function<std::string(const RefusalContext&)> says(const std::string& message) {
@@ -794,14 +778,14 @@ void expectRefusals(const std::vector<RefusalCase>& cases) {
         Extracted e;
         ASSERT_NO_FATAL_FAILURE(
             extractInto(e, c.program ? "prog.d88" : "disk.d88", c.program ? refusalProgramImage() : refusalDataImage()));
-        const RefusalContext context{e.manifest["image"]["path"]};
+        const RefusalContext context{e.manifest["image"]["path"], e.manifest};
         c.prepare(e.dir.path());
         std::vector<std::string> args = c.args;
         for (std::string& arg : args)
             if (arg == kImagePlaceholder) arg = context.image;
         const auto before = snapshot(e.dir.path());
         const RunResult r = ardane(e.dir, args);
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "ardane: error: " + c.message(context) + "\n");
         EXPECT_EQ(snapshot(e.dir.path()), before) << "a refused rebuild wrote or left something";
@@ -812,21 +796,42 @@ TEST(ArdaneRebuildRefuses, FilesThatDoNotFitTheirSectors) {
     const Bytes tooLarge(755713, 1);
     expectRefusals({
         {"a longer data file", false, writes("disk00/BETA", randomBytes(1025, 1)), kRebuild,
-         says("disk00/BETA needs 3 sectors, and its entry holds 2")},
+         says("disk00/BETA needs 3 sectors, and its entry holds 2: --relocate moves it to free sectors of its disk, or "
+              "shorten it to 1024 bytes")},
         {"a longer data file with --relocate and no free run", false, writes("disk00/BETA", randomBytes(1375 * 512, 2)),
          kRelocate, says("disk00/BETA needs 1375 sectors, and its entry holds 2; disk 0 has no free run of 1375 sectors")},
         {"a file larger than any disk holds", false, writes("disk00/ALFA", tooLarge), kRelocate,
          says("out" + kSep + "disk00/ALFA is larger than any file the disk can hold (755712 bytes)")},
         {"a longer program-disk file", true, writes("disk00/file_0a.bin", randomBytes(513, 3)), kRebuild,
-         says("disk00/file_0a.bin needs 3 blocks of 256 bytes, and its entry holds 2; the program disk's files cannot move")},
+         says("disk00/file_0a.bin needs 3 blocks of 256 bytes, and its entry holds 2; the program disk's files cannot "
+              "move: shorten it to 512 bytes")},
         {"a longer program-disk file with --relocate", true, writes("disk00/file_01.bin", randomBytes(2049, 4)), kRelocate,
-         says("disk00/file_01.bin needs 9 blocks of 256 bytes, and its entry holds 8; the program disk's files cannot move")},
+         says("disk00/file_01.bin needs 9 blocks of 256 bytes, and its entry holds 8; the program disk's files cannot "
+              "move: shorten it to 2048 bytes")},
         {"an empty program-disk file", true, writes("disk00/file_0a.bin", {}), kRebuild,
          says("disk00/file_0a.bin is empty, and a program-disk file holds 1 to 256 blocks")},
         {"a changed file whose sector is missing", false, writes("disk00/MISS", randomBytes(1536, 5)), kRebuild,
          says("disk00/MISS: logical sector 41 (track 4, sector 6) is missing or short in the image")},
         {"a changed file whose sector is short", false, writes("disk00/SHRT", randomBytes(1024, 6)), kRebuild,
          says("disk00/SHRT: logical sector 51 (track 5, sector 7) is missing or short in the image")},
+        // The entry's sectors, not only those its new bytes need: the
+        // readable part edited, the short or missing sector past it.
+        {"the readable part edited, a short sector past it", false,
+         [](const fs::path& dir) {
+             Bytes bytes = readFile(dir / "out" / "disk00" / "SHRT");
+             EXPECT_EQ(bytes.size(), 512u);
+             std::fill_n(bytes.begin() + 100, 4, 0xEE);
+             writeFile(dir / "out" / "disk00" / "SHRT", bytes);
+         },
+         kRebuild, says("disk00/SHRT: logical sector 51 (track 5, sector 7) is missing or short in the image")},
+        {"the readable part edited, a missing track past it", true,
+         [](const fs::path& dir) {
+             Bytes bytes = readFile(dir / "out" / "disk00" / "file_0b.bin");
+             EXPECT_FALSE(bytes.empty());
+             bytes[0] ^= 1;
+             writeFile(dir / "out" / "disk00" / "file_0b.bin", bytes);
+         },
+         kRebuild, says("disk00/file_0b.bin: track 4 sector 1 is missing or short in the image")},
         {"a changed program-disk file whose track is missing", true, writes("disk00/file_0b.bin", randomBytes(1024, 7)),
          kRebuild, says("disk00/file_0b.bin: track 4 sector 1 is missing or short in the image")},
         {"a changed file sharing sectors with one unchanged", false, writes("disk00/OVR1", randomBytes(2048, 8)),
@@ -873,7 +878,9 @@ TEST(ArdaneRebuildRefuses, FilesHoldingMoreThanExtractWrites) {
                                     "its image (%llu); nothing was written\n",
                                     static_cast<unsigned long long>(total), static_cast<unsigned long long>(limit)));
         else
-            EXPECT_EQ(r.err, "ardane: error: " + first + " needs 1476 sectors, and its entry holds 4\n");
+            EXPECT_EQ(r.err, "ardane: error: " + first +
+                                 " needs 1476 sectors, and its entry holds 4: --relocate moves it to free sectors of its "
+                                 "disk, or shorten it to 2048 bytes\n");
         EXPECT_EQ(snapshot(e.dir.path()), before);
     }
 }
@@ -893,6 +900,22 @@ TEST(ArdaneRebuildRefuses, ANewImageNamingTheSource) {
         {"through a hard link", false, [](const fs::path& dir) { fs::create_hard_link(dir / "disk.d88", dir / "hard.d88"); },
          {"rebuild", "out", "-o", "hard.d88"}, isSource("hard.d88")},
     };
+    expectRefusals(cases);
+}
+
+// NEW may not lie inside DIR, which rebuild reads, by any name.
+TEST(ArdaneRebuildRefuses, ANewImageInsideTheFolder) {
+    const auto inside = [](const std::string& output) { return says(output + " lies inside out, which rebuild reads; NEW must be written elsewhere"); };
+    const auto none = [](const fs::path&) {};
+    std::vector<RefusalCase> cases = {
+        {"one of its files", false, none, {"rebuild", "out", "-o", "out/disk00/ALFA"}, inside("out/disk00/ALFA")},
+        {"its manifest", false, none, {"rebuild", "out", "-o", "out/manifest.json"}, inside("out/manifest.json")},
+        {"a new name in it", false, none, {"rebuild", "out", "-o", "out/new.d88"}, inside("out/new.d88")},
+        {"a name through ..", false, none, {"rebuild", "out", "-o", "out/disk00/../x.d88"}, inside("out/disk00/../x.d88")},
+    };
+    if (kCanMakeSymlinks)
+        cases.push_back({"through a link to it", false, [](const fs::path& dir) { fs::create_directory_symlink("out", dir / "link"); },
+                         {"rebuild", "out", "-o", "link/disk01/LAST"}, inside("link/disk01/LAST")});
     expectRefusals(cases);
 }
 
@@ -916,7 +939,14 @@ TEST(ArdaneRebuildRefuses, ANewImageThatIsALinkToTheSource) {
 TEST(ArdaneRebuildRefuses, AnImageThatIsNotTheManifests) {
     expectRefusals({
         {"the image is missing", false, [](const fs::path& dir) { fs::rename(dir / "disk.d88", dir / "moved.d88"); },
-         kRebuild, [](const RefusalContext& c) { return c.image + ": " + missingFileText(c.image); }},
+         kRebuild,
+         [](const RefusalContext& c) {
+             return c.image + ": " + missingFileText(c.image) +
+                    " (the path comes from out" + kSep + "manifest.json; --image PATH names the image where it is now)";
+         }},
+        {"another image named by --image", false, [](const fs::path& dir) { writeFile(dir / "other.d88", Bytes(100, 0)); },
+         {"rebuild", "out", "-o", "new.d88", "--image", "other.d88"},
+         says("other.d88 is not the image out was extracted from: its size or SHA-1 differs from the manifest's")},
         {"one byte of the image differs", false,
          [](const fs::path& dir) {
              Bytes image = readFile(dir / "disk.d88");
@@ -940,6 +970,9 @@ TEST(ArdaneRebuildRefuses, AnImageThatIsNotTheManifests) {
     });
 }
 
+const std::string kStray =
+    " is not in the manifest: rebuild writes only the manifest's files, and passes over hidden files and editor backups";
+
 TEST(ArdaneRebuildRefuses, AFolderThatIsNotTheManifests) {
     const std::vector<RefusalCase> cases = {
         {"a file missing", false, [](const fs::path& dir) { fs::remove(dir / "out" / "disk00" / "ALFA"); }, kRebuild,
@@ -947,19 +980,26 @@ TEST(ArdaneRebuildRefuses, AFolderThatIsNotTheManifests) {
         {"a disk's folder missing", false, [](const fs::path& dir) { fs::remove_all(dir / "out" / "disk01"); }, kRebuild,
          says("out" + kSep + "disk01/LAST is missing")},
         {"the manifest missing", false, [](const fs::path& dir) { fs::remove(dir / "out" / "manifest.json"); }, kRebuild,
-         [](const RefusalContext&) {
-             const std::string path = "out" + kSep + "manifest.json";
-             return path + ": " + missingFileText("no-such-manifest.json");
-         }},
+         says("DIR must be a folder made by `ardane extract`: out holds no manifest.json\n"
+              "usage: ardane rebuild DIR -o NEW [--relocate] [--image PATH]"),
+         2},
+        {"a disk's folder given", false, [](const fs::path&) {}, {"rebuild", "out/disk00", "-o", "new.d88"},
+         says("DIR must be a folder made by `ardane extract`: out/disk00 holds no manifest.json\n"
+              "usage: ardane rebuild DIR -o NEW [--relocate] [--image PATH]"),
+         2},
+        {"the image given", false, [](const fs::path&) {}, {"rebuild", "disk.d88", "-o", "new.d88"},
+         says("DIR must be a folder made by `ardane extract`: disk.d88 is not a folder\n"
+              "usage: ardane rebuild DIR -o NEW [--relocate] [--image PATH]"),
+         2},
         {"a file not in the manifest", false, writes("disk00/EXTRA", toBytes("x")), kRebuild,
-         says("out" + kSep + "disk00/EXTRA is not in the manifest")},
+         says("out" + kSep + "disk00/EXTRA" + kStray)},
         {"a file beside the manifest", false, writes("notes.txt", toBytes("x")), kRebuild,
-         says("out" + kSep + "notes.txt is not in the manifest")},
+         says("out" + kSep + "notes.txt" + kStray)},
         {"a folder not in the manifest", false, [](const fs::path& dir) { fs::create_directory(dir / "out" / "disk02"); },
-         kRebuild, says("out" + kSep + "disk02 is not in the manifest")},
+         kRebuild, says("out" + kSep + "disk02" + kStray)},
         {"a folder inside a disk's folder", false,
          [](const fs::path& dir) { fs::create_directory(dir / "out" / "disk00" / "sub"); }, kRebuild,
-         says("out" + kSep + "disk00/sub is not in the manifest")},
+         says("out" + kSep + "disk00/sub" + kStray)},
         {"a file where a disk's folder belongs", false,
          [](const fs::path& dir) {
              fs::remove_all(dir / "out" / "disk01");
@@ -1074,23 +1114,85 @@ TEST(ArdaneRebuildRefuses, ADamagedOrHostileManifest) {
     }
 }
 
-TEST(ArdaneRebuildRefuses, AManifestThatDoesNotTellTheDirectory) {
-    const std::string mismatch = "the manifest does not tell the directory of disk 0 as the image holds it";
+// An edit outside the sectors OVR1 shares with OVR2 leaves OVR2's bytes as
+// they are: written, OVR2 untouched. Hidden files and editor backups in DIR
+// are passed over and named; an image that moved is named by --image.
+TEST(ArdaneRebuild, WhatIsPassedOverAndWhereTheImageIs) {
+    Extracted e;
+    ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", refusalDataImage()));
+    Bytes ovr1 = readFile(e.dir / "out" / "disk00" / "OVR1");
+    ASSERT_EQ(ovr1.size(), 2048u);  // logical sectors 60 to 63; OVR2 holds 62 to 65
+    ovr1[7] ^= 0xFF;
+    writeFile(e.dir / "out" / "disk00" / "OVR1", ovr1);
+    writeFile(e.dir / "out" / ".DS_Store", toBytes("x"));
+    writeFile(e.dir / "out" / "disk00" / "ALFA~", toBytes("x"));
+    writeFile(e.dir / "out" / "disk00" / "BETA.BAK", toBytes("x"));
+    writeFile(e.dir / "out" / "disk01" / ".LAST.swp", toBytes("x"));
+    fs::create_directory(e.dir / "out" / ".git");
+    fs::rename(e.dir / "disk.d88", e.dir / "moved.d88");
+    const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88", "--image", "moved.d88"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string o = "out" + kSep;
+    EXPECT_EQ(r.out, "new.d88: 1 of 7 files written back\n  disk00/OVR1: 2048 bytes\npassed over, as hidden files or editor "
+                     "backups: " + o + ".DS_Store, " + o + ".git, " + o + "disk00/ALFA~, " + o + "disk00/BETA.BAK, " + o +
+                         "disk01/.LAST.swp\n");
+    ExpectedImage expected{e.bytes, {}};
+    expected.put(dataSectorAt(e.bytes, 0, 60), Bytes(ovr1.begin(), ovr1.begin() + 512));
+    expected.check(e.bytes, readFile(e.dir / "new.d88"));
+}
+
+// Every field the manifest records is held against the image, and its
+// disks against the image's: any difference is one error naming the field.
+TEST(ArdaneRebuildRefuses, AManifestThatDoesNotTellTheImage) {
+    const auto told = [](const std::string& problem) {
+        return says("out" + kSep + "manifest.json: " + problem + "; the manifest does not tell the image as it is");
+    };
+    // "<field> is <value>, and the image gives <what the manifest held>"
+    const auto field = [](const std::string& path, const std::string& value, std::function<std::string(const Json&)> was) {
+        return [=](const RefusalContext& c) {
+            return "out" + kSep + "manifest.json: " + path + " is " + value + ", and the image gives " + was(c.manifest) +
+                   "; the manifest does not tell the image as it is";
+        };
+    };
+    const auto removeDisk = [](const fs::path& dir, int disk) {
+        editManifest(dir, [&](Json& m) { m["disks"].erase(disk); });
+        fs::remove_all(dir / "out" / ("disk0" + std::to_string(disk)));
+    };
     expectRefusals({
+        {"a NUL in the image's path", false,
+         edited([](Json& m) { m["image"]["path"] = m["image"]["path"].get<std::string>() + std::string(1, '\0') + "x"; }),
+         kRebuild, says("out" + kSep + "manifest.json: image.path holds a NUL byte, which no file's name holds")},
+        {"the image's CRC32 of another file", false, edited([](Json& m) { m["image"]["crc32"] = "00000000"; }), kRebuild,
+         field("image.crc32", "00000000", [](const Json& m) { return m["image"]["crc32"].get<std::string>(); })},
+        {"the image's MD5 of another file", false, edited([](Json& m) { m["image"]["md5"] = std::string(32, 'f'); }),
+         kRebuild, field("image.md5", std::string(32, 'f'), [](const Json& m) { return m["image"]["md5"].get<std::string>(); })},
+        {"an entry's CRC32", false, edited([](Json& m) { firstEntry(m)["crc32"] = "00000000"; }), kRebuild,
+         field("disks[0].entries[0].crc32", "00000000", [](const Json& m) { return m["disks"][0]["entries"][0]["crc32"].get<std::string>(); })},
+        {"an entry's SHA-1", false, edited([](Json& m) { m["disks"][1]["entries"][0]["sha1"] = std::string(40, '0'); }),
+         kRebuild,
+         field("disks[1].entries[0].sha1", std::string(40, '0'),
+               [](const Json& m) { return m["disks"][1]["entries"][0]["sha1"].get<std::string>(); })},
+        {"an entry's readable bytes", false, edited([](Json& m) { m["disks"][0]["entries"][3]["readable"] = 1024; }),
+         kRebuild, told("disks[0].entries[3].readable is 1024, and the image gives 512")},
+        {"an entry's name", false, edited([](Json& m) { firstEntry(m)["name"] = "ALFB"; }), kRebuild,
+         told("disks[0].entries[0].name is \"ALFB\", and the image gives \"ALFA\"")},
+        {"an entry's name bytes", false, edited([](Json& m) { firstEntry(m)["nameBytes"] = "414c4642"; }), kRebuild,
+         told("disks[0].entries[0].nameBytes is 414c4642, and the image gives 414c4641")},
+        {"an entry's overlaps", false, edited([](Json& m) { firstEntry(m)["overlaps"] = {1}; }), kRebuild,
+         told("disks[0].entries[0].overlaps is [1], and the image gives []")},
         {"an entry moved", false,
          edited([](Json& m) {
              firstEntry(m)["startSector"] = 11;
              firstEntry(m)["endSector"] = 14;
          }),
-         kRebuild, says(mismatch + " (entry 0)")},
-        {"an entry renamed", false, edited([](Json& m) { firstEntry(m)["nameBytes"] = "414c4642"; }), kRebuild,
-         says(mismatch + " (entry 0)")},
+         kRebuild, told("disks[0].entries[0].startSector is 11, and the image gives 10")},
         {"an entry dropped", false,
          [](const fs::path& dir) {
              editManifest(dir, [](Json& m) { m["disks"][0]["entries"].erase(0); });
              fs::remove(dir / "out" / "disk00" / "ALFA");
          },
-         kRebuild, says(mismatch)},
+         kRebuild, told("disks[0].entries lacks entry 0, which the image's directory of disk 0 holds")},
         {"an entry added", false,
          [](const fs::path& dir) {
              editManifest(dir, [](Json& m) {
@@ -1101,7 +1203,29 @@ TEST(ArdaneRebuildRefuses, AManifestThatDoesNotTellTheDirectory) {
              });
              fs::copy_file(dir / "out" / "disk00" / "ALFA", dir / "out" / "disk00" / "ADDED");
          },
-         kRebuild, says(mismatch)},
+         kRebuild, told("disks[0].entries[6] is entry 200, which the image's directory of disk 0 does not hold")},
+        {"a disk the image lacks", false,
+         [](const fs::path& dir) {
+             editManifest(dir, [](Json& m) { m["disks"].push_back(Json{{"index", 5}, {"entries", Json::array()}}); });
+             fs::create_directory(dir / "out" / "disk05");
+         },
+         kRebuild, told("disks[2] is disk 5, which the image does not hold")},
+        {"a disk left out", false, [=](const fs::path& dir) { removeDisk(dir, 1); }, kRebuild,
+         told("disks lacks disk 1, which the image holds")},
+        // A grown file moved over a disk the manifest leaves out would take
+        // its sectors: refused as the whole manifest is.
+        {"a disk left out, a file to move", false,
+         [=](const fs::path& dir) {
+             removeDisk(dir, 1);
+             writeFile(dir / "out" / "disk00" / "ALFA", randomBytes(5 * 512, 3));
+         },
+         kRelocate, told("disks lacks disk 1, which the image holds")},
+        {"no disks", false,
+         [=](const fs::path& dir) {
+             removeDisk(dir, 1);
+             removeDisk(dir, 0);
+         },
+         kRebuild, told("disks is empty, and the image holds 2 disks")},
     });
 }
 
@@ -2280,7 +2404,7 @@ TEST(ArdaneExtract, TheLayoutForced) {
 // folder's fault; nothing is written.
 TEST(ArdaneExtract, TellsImageAndDirSwapped) {
     const std::string swapped = "ardane: error: datadisks.d88 is a disk image and d is not: IMAGE comes first\n"
-                                "usage: ardane extract IMAGE DIR\n";
+                                "usage: ardane extract IMAGE DIR [--layout data|program]\n";
     const struct {
         const char* label;
         std::function<void(const fs::path&)> prepare;
@@ -2344,11 +2468,11 @@ TEST(ArdaneDiskCommands, UsageErrors) {
         {{"rebuild", "out", "-o"}, "--output: 1 required TEXT missing"},
     };
     const std::map<std::string, std::string> usages = {
-        {"info", "ardane info IMAGE [--json]"},
-        {"list", "ardane list IMAGE [--json] [--layout data|program]"},
-        {"extract", "ardane extract IMAGE DIR"},
+        {"info", "ardane info IMAGE [--sectors] [--json]"},
+        {"list", "ardane list IMAGE [--hashes] [--json] [--layout data|program]"},
+        {"extract", "ardane extract IMAGE DIR [--layout data|program]"},
         {"extarct", "ardane SUBCOMMAND [OPTIONS] [ARGUMENTS]"},
-        {"rebuild", "ardane rebuild DIR -o NEW [--relocate]"},
+        {"rebuild", "ardane rebuild DIR -o NEW [--relocate] [--image PATH]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
@@ -2396,6 +2520,7 @@ TEST(ArdaneDiskCommands, HelpForEach) {
          "  DIR TEXT REQUIRED           a folder extract made\n\nOptions:\n"
          "  -h,--help                   Print this help message and exit\n"
          "  -o,--output TEXT REQUIRED   the new image\n"
+         "  --image PATH                the source image, where the manifest's path no longer names it\n"
          "  --relocate                  move a data-disk file that outgrew its sectors to free ones\n\n"},
     };
     for (const auto& c : cases) {
