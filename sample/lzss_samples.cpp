@@ -9,10 +9,7 @@
 #include "lzsspacker.h"
 #include "samples.h"
 
-namespace {
-
-// A packed file: the data's size (u32, little-endian), then its stream.
-fixtures::Bytes packFile(const fixtures::Bytes& data) {
+fixtures::Bytes sample::packedFile(const fixtures::Bytes& data) {
     fixtures::Bytes out(4);
     kit::putLe32(out.data(), static_cast<std::uint32_t>(data.size()));
     const std::vector<std::uint8_t> stream = LzssPacker().pack(data);
@@ -20,11 +17,13 @@ fixtures::Bytes packFile(const fixtures::Bytes& data) {
     return out;
 }
 
+namespace {
+
 // A music archive: every piece packed as a file, back to back.
 fixtures::Bytes packArchive(const std::vector<fixtures::Bytes>& pieces) {
     fixtures::Bytes out;
     for (const fixtures::Bytes& piece : pieces) {
-        const fixtures::Bytes packed = packFile(piece);
+        const fixtures::Bytes packed = sample::packedFile(piece);
         out.insert(out.end(), packed.begin(), packed.end());
     }
     return out;
@@ -42,7 +41,7 @@ void writePackedText(const std::filesystem::path& dir) {
         for (const char* line : lines) text += line;
         text += "-- verse " + std::to_string(verse + 1) + " --\r\n";
     }
-    writeFile(dir / "OPENING.TXT", packFile(toBytes(text)));
+    writeFile(dir / "OPENING.TXT", sample::packedFile(toBytes(text)));
 }
 
 // Music-like pieces: a short header, then notes that repeat with changes.

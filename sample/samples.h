@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "fixturefiles.h"
+
 namespace sample {
 
 using Generator = std::function<void(const std::filesystem::path& dir)>;
@@ -13,5 +15,9 @@ using Generator = std::function<void(const std::filesystem::path& dir)>;
 struct Registration {
     Registration(const std::string& name, Generator generate);
 };
+
+// A packed file as `ardane pack` writes it: the data's size (u32,
+// little-endian), then the kit's LZSS stream of it.
+fixtures::Bytes packedFile(const fixtures::Bytes& data);
 
 }  // namespace sample

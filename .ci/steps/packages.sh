@@ -123,7 +123,7 @@ diff -r "$sample" "$installed_sample" >/dev/null || fail "$installed_sample diff
 scratch=$(mktemp -d)
 .ci/worked-example.sh "$scratch/home" || fail "README's worked example fails with the installed package"
 example=$scratch/home/ardane
-[ "$(LC_ALL=C ls "$example/disks" | tr '\n' ' ')" = "DATA DATA_ END MAP MAP_ TITL _OM1 " ] \
+[ "$(LC_ALL=C ls "$example/disks" | tr '\n' ' ')" = "DATA DATA_ END MAP MAP_ TEXT TITL _OM1 " ] \
   || fail "installed d88dir wrote: $(ls "$example/disks")"
 [ "$(wc -c <"$example/lzfile/OPENING.TXT")" -eq 6831 ] || fail "installed lzfile did not unpack OPENING.TXT"
 rm -rf "$scratch"

@@ -349,7 +349,7 @@ TEST(ArdaneRoundTrip, TheBundledSample) {
         const char* name;
         std::size_t files;
         std::size_t disks;
-    } images[] = {{"datadisks.d88", 7, 2}, {"progdisk.d88", 6, 1}, {"progdisk.img", 6, 1}};
+    } images[] = {{"datadisks.d88", 8, 2}, {"progdisk.d88", 6, 1}, {"progdisk.img", 6, 1}};
     for (const auto& image : images) expectRoundTrip(image.name, readFile(sample / "files" / image.name), image.files, image.disks);
 }
 
