@@ -17,8 +17,8 @@ std::string text(const std::string& line, std::size_t size) {
     return out;
 }
 
-// The story text, 3,438 bytes of lines that do not repeat: packed, it fills
-// four sectors but for some 75 bytes, so that a few lines more need a fifth.
+// The story text, 3,494 bytes of lines that do not repeat: packed, it fills
+// four sectors but for some 40 bytes, so that a few lines more need a fifth.
 std::string story() {
     const char* lines[] = {
         "Chapter one: the road to the northern pass.\n",
@@ -66,6 +66,7 @@ std::string story() {
         "\"For a hundred years the fire kept me dreaming. Now I am awake, and hungry.\"\n",
         "Tomas raised the broken sword, which was all the messenger had left them.\n",
         "Lina held up her hand instead, and the iron ring caught the amber light.\n",
+        "For a moment nobody in the great hall dared to breathe.\n",
         "\"Give me the ring,\" said the mountain, \"and I will sleep for a thousand more.\"\n",
         "She remembered the journal, the empty table, the candles burned to nothing.\n",
         "\"The wardens would not give it to you,\" she said, \"and neither will I.\"\n",
