@@ -66,14 +66,12 @@ struct RebuildCommandOptions {
 // Names in DIR that rebuild passes over: hidden files (a leading dot) and
 // the backups editors leave (a trailing ~, .bak, .swp, .orig).
 bool passedOver(const std::string& name) {
-    if (name.empty() || name[0] == '.' || name.back() == '~') return !name.empty();
-    for (const char* suffix : {".bak", ".swp", ".orig"}) {
-        const std::string tail = suffix;
-        if (name.size() <= tail.size()) continue;
-        std::string end = name.substr(name.size() - tail.size());
-        for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (end == tail) return true;
-    }
+    if (name.empty()) return false;
+    if (name.front() == '.' || name.back() == '~') return true;
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const std::string suffix : {".bak", ".swp", ".orig"})
+        if (lower.size() > suffix.size() && lower.ends_with(suffix)) return true;
     return false;
 }
 
@@ -121,7 +119,6 @@ std::vector<std::string> refuseStrayFiles(const std::string& folder, const Listi
 
 // DIR must be a folder holding a manifest; else the command line is wrong.
 void refuseFolderNotExtracted(const std::string& folder) {
-    const std::string manifest = joinPath(folder, kManifestName);
     const auto entries = host::listFolder(folder.c_str());
     bool holdsManifest = false;
     if (entries)

@@ -1127,7 +1127,8 @@ TEST(ArdaneRebuild, WhatIsPassedOverAndWhereTheImageIs) {
     writeFile(e.dir / "out" / ".DS_Store", toBytes("x"));
     writeFile(e.dir / "out" / "disk00" / "ALFA~", toBytes("x"));
     writeFile(e.dir / "out" / "disk00" / "BETA.BAK", toBytes("x"));
-    writeFile(e.dir / "out" / "disk01" / ".LAST.swp", toBytes("x"));
+    writeFile(e.dir / "out" / "disk01" / "LAST.swp", toBytes("x"));
+    writeFile(e.dir / "out" / "disk01" / "LAST.orig", toBytes("x"));
     fs::create_directory(e.dir / "out" / ".git");
     fs::rename(e.dir / "disk.d88", e.dir / "moved.d88");
     const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88", "--image", "moved.d88"});
@@ -1136,7 +1137,7 @@ TEST(ArdaneRebuild, WhatIsPassedOverAndWhereTheImageIs) {
     const std::string o = "out" + kSep;
     EXPECT_EQ(r.out, "new.d88: 1 of 7 files written back\n  disk00/OVR1: 2048 bytes\npassed over, as hidden files or editor "
                      "backups: " + o + ".DS_Store, " + o + ".git, " + o + "disk00/ALFA~, " + o + "disk00/BETA.BAK, " + o +
-                         "disk01/.LAST.swp\n");
+                         "disk01/LAST.orig, " + o + "disk01/LAST.swp\n");
     ExpectedImage expected{e.bytes, {}};
     expected.put(dataSectorAt(e.bytes, 0, 60), Bytes(ovr1.begin(), ovr1.begin() + 512));
     expected.check(e.bytes, readFile(e.dir / "new.d88"));
