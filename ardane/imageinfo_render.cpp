@@ -97,6 +97,11 @@ std::string what(const Anomaly& a, Layout layout) {
         case AnomalyKind::TrackOffsetInsideHeader:
             return format("track offset %lld lies inside the disk header of %lld bytes", found, expected);
         case AnomalyKind::TrackOffsetOutsideDisk:
+            // The reader holds offsets signed: from 2^31 on, it walks before the disk.
+            if (found >= 0x80000000LL)
+                return format("track offset %lld lies outside the disk of %lld bytes; the reader takes it as %lld, "
+                              "before the disk",
+                              found, expected, found - 0x100000000LL);
             return format("track offset %lld lies outside the disk of %lld bytes", found, expected);
         case AnomalyKind::TrackPastDiskEnd:
             return format("sector data runs to byte %lld of the disk, past its size of %lld", found, expected);

@@ -379,6 +379,9 @@ TEST(ImageInfo, AnomaliesInWords) {
          "disk 0 track 20: sector C=04 H=00 R=08 N=03 holds 1000 data bytes; the layout needs 1024"},
         {{A::TrackOffsetOutsideDisk, 0, 162, std::nullopt, 100, 760448}, Layout::Data,
          "disk 0 track 162: track offset 100 lies outside the disk of 760448 bytes"},
+        {{A::TrackOffsetOutsideDisk, 1, 7, std::nullopt, 4294956768, 688}, Layout::Data,
+         "disk 1 track 7: track offset 4294956768 lies outside the disk of 688 bytes; the reader takes it as -10528, "
+         "before the disk"},
         {{A::TrackOffsetInsideHeader, 0, 161, std::nullopt, 600, 688}, Layout::Data,
          "disk 0 track 161: track offset 600 lies inside the disk header of 688 bytes"},
         {{A::TrackPastFileEnd, 0, 79, std::nullopt, 1, 16}, Layout::Data,
