@@ -183,4 +183,9 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
 // 'x' a deleted mark, 'D' an ID there more than once.
 std::string trackMap(const TrackInfo* track, int index, bool layoutApplies, Layout layout, std::uint64_t fileSize);
 
+// The lines of a disk's map: a line per cylinder (c00, ...), head 0 then
+// head 1, the cylinders of alike lines in one (c05-78); and the legend.
+std::vector<std::string> diskMap(const ImageInfo& image, const DiskInfo& disk);
+std::string mapLegend(const ImageInfo& image);
+
 }  // namespace ardane
