@@ -58,6 +58,7 @@ bool hasFound(AnomalyKind kind) {
 bool hasExpected(AnomalyKind kind, std::int64_t expected) {
     switch (kind) {
         case AnomalyKind::DataSizeUnlikeSizeCode: return expected >= 0;
+        case AnomalyKind::TrackPastFileEnd: return expected > 0;  // 0: no header whole, no count
         case AnomalyKind::DuplicateId:
         case AnomalyKind::TrackCountZero:
         case AnomalyKind::IdUnlikeTrack: return false;

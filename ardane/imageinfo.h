@@ -92,7 +92,7 @@ enum class AnomalyKind {
     TrackOffsetInsideHeader,  // found: the offset, expected: 688
     TrackOffsetOutsideDisk,   // found: the offset, expected: the disk's size
     TrackPastDiskEnd,         // found: where its last sector's data ends in the disk, expected: the disk's size
-    TrackPastFileEnd,         // found: the headers whole in the file, expected: the last one's sectorCount (0: none)
+    TrackPastFileEnd,         // found: the headers whole in the file, expected: the last one's sectorCount (0: none, left out)
     TrackCountZero,           // found: the headers walked before the one that counts 0 sectors
     SectorDataPastFileEnd,    // found: the data bytes the file holds, expected: dataSize
     IdUnlikeTrack,            // id: the first sector whose C or H is not its track's (index / 2, index % 2); found: how many

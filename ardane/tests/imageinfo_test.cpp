@@ -578,6 +578,19 @@ TEST(ImageInfo, TheReportAsJson) {
     EXPECT_EQ(last["found"], 1744);
     EXPECT_EQ(last["expected"], 1747);
 
+    // Values without a meaning for their kind are left out.
+    const std::vector<Anomaly> bare = {{A::TrackPastFileEnd, 0, 5, std::nullopt, 0, 0},
+                                       {A::DataSizeUnlikeSizeCode, 0, 0, SectorId{0, 0, 1, 200}, 512, -1},
+                                       {A::DuplicateId, 0, 1, SectorId{0, 1, 1, 2}, 2, 0}};
+    const nlohmann::json examples = nlohmann::json::parse(renderInfoJson(image, bare).value())["anomalies"];
+    ASSERT_EQ(examples.size(), 3u);
+    EXPECT_EQ(examples[0]["examples"][0]["found"], 0);
+    EXPECT_FALSE(examples[0]["examples"][0].contains("expected"));
+    EXPECT_EQ(examples[1]["examples"][0]["found"], 512);
+    EXPECT_FALSE(examples[1]["examples"][0].contains("expected"));
+    EXPECT_EQ(examples[2]["examples"][0]["found"], 2);
+    EXPECT_FALSE(examples[2]["examples"][0].contains("expected"));
+
     ImageInfo badPath = image;
     badPath.path = "\x83\x65.d88";
     EXPECT_EQ(renderInfoJson(badPath, {}).error(), "the image's path is not UTF-8");
