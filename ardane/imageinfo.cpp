@@ -1,6 +1,7 @@
 #include "imageinfo.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <tuple>
 #include <unordered_set>
@@ -71,6 +72,8 @@ std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::u
                                      std::unordered_set<std::uint64_t>& seen) {
     std::vector<Anomaly> anomalies;
     const auto firstTime = [&seen](std::uint64_t offset) { return seen.insert(offset).second; };
+    const TrackInfo* last = nullptr;
+    std::vector<std::tuple<std::uint32_t, SectorId, std::int64_t>> repeated;  // second copy, ID, times
     for (const TrackInfo& track : disk.tracks) {
         std::int64_t unlike = 0;  // IDs of another cylinder or head
         SectorId firstUnlike;
@@ -89,21 +92,28 @@ std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::u
             }
         }
         if (unlike > 0) anomalies.push_back(at(AnomalyKind::IdUnlikeTrack, disk.index, track.index, firstUnlike, unlike));
-        // IDs there more than once, in the order their second copies come.
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;  // key, index
-        keys.reserve(track.sectors.size());
-        for (std::size_t i = 0; i < track.sectors.size(); ++i)
-            keys.push_back({readerKey(idOf(track.sectors[i]), layout), static_cast<std::uint32_t>(i)});
-        std::sort(keys.begin(), keys.end());
-        std::vector<std::tuple<std::uint32_t, SectorId, std::int64_t>> repeated;  // second copy, ID, times
-        for (std::size_t i = 0; i < keys.size();) {
-            std::size_t j = i + 1;
-            while (j < keys.size() && keys[j].first == keys[i].first) ++j;
-            if (j - i > 1)
-                repeated.push_back({keys[i + 1].second, idOf(track.sectors[keys[i].second]), static_cast<std::int64_t>(j - i)});
-            i = j;
+        // IDs there more than once, in the order their second copies come;
+        // tracks that walk the same headers as the one before (tracks that
+        // start at one place) take its answer.
+        if (!last || last->sectors != track.sectors) {
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;  // key, index
+            keys.reserve(track.sectors.size());
+            for (std::size_t i = 0; i < track.sectors.size(); ++i)
+                keys.push_back({readerKey(idOf(track.sectors[i]), layout), static_cast<std::uint32_t>(i)});
+            std::sort(keys.begin(), keys.end());
+            repeated.clear();
+            for (std::size_t i = 0; i < keys.size();) {
+                std::size_t j = i + 1;
+                while (j < keys.size() && keys[j].first == keys[i].first) ++j;
+                if (j - i > 1)
+                    repeated.push_back(
+                        {keys[i + 1].second, idOf(track.sectors[keys[i].second]), static_cast<std::int64_t>(j - i)});
+                i = j;
+            }
+            std::sort(repeated.begin(), repeated.end(),
+                      [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
         }
-        std::sort(repeated.begin(), repeated.end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+        last = &track;
         for (const auto& [second, id, times] : repeated)
             anomalies.push_back(at(AnomalyKind::DuplicateId, disk.index, track.index, id, times));
         if (track.moreSectors)
@@ -133,17 +143,17 @@ std::vector<Anomaly> layoutAnomalies(const DiskInfo& disk, Layout layout, std::u
             anomalies.push_back(at(AnomalyKind::LayoutTrackMissing, disk.index, t));
             continue;
         }
-        const std::vector<SectorHeaderInfo>& sectors = found->second->sectors;
+        // The first sector of each of the layout's IDs, in one pass.
+        std::array<const SectorHeaderInfo*, 10> slots{};
+        const auto c = static_cast<std::uint8_t>(t / 2), h = static_cast<std::uint8_t>(t % 2);
+        const auto n = static_cast<std::uint8_t>(shape.byIdAlone ? 2 : 3);
+        for (const SectorHeaderInfo& s : found->second->sectors) {
+            if (s.r < 1 || s.r > shape.sectorsPerTrack || slots[s.r]) continue;
+            if (!shape.byIdAlone || (s.c == c && s.h == h && s.n == n)) slots[s.r] = &s;
+        }
         for (int r = 1; r <= shape.sectorsPerTrack; ++r) {
-            const SectorId wanted{static_cast<std::uint8_t>(t / 2), static_cast<std::uint8_t>(t % 2),
-                                  static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(shape.byIdAlone ? 2 : 3)};
-            const SectorHeaderInfo* sector = nullptr;
-            for (const SectorHeaderInfo& s : sectors) {
-                if (s.r == r && (!shape.byIdAlone || idOf(s) == wanted)) {
-                    sector = &s;
-                    break;
-                }
-            }
+            const SectorId wanted{c, h, static_cast<std::uint8_t>(r), n};
+            const SectorHeaderInfo* sector = slots[static_cast<std::size_t>(r)];
             if (!sector)
                 anomalies.push_back(at(AnomalyKind::LayoutSectorMissing, disk.index, t, wanted));
             else if (const std::int64_t held = heldBytes(*sector, fileSize); held < shape.sectorSize)

@@ -31,6 +31,8 @@ struct SectorHeaderInfo {
     std::uint8_t status = 0;
     std::uint16_t dataSize = 0;
     std::uint64_t dataOffset = 0;  // in the file, of the first data byte
+
+    friend bool operator==(const SectorHeaderInfo&, const SectorHeaderInfo&) = default;
 };
 
 // Why the reader's walk of a track ended.

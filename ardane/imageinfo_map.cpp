@@ -37,12 +37,45 @@ bool layoutAppliesTo(const ImageInfo& image, const DiskInfo& disk) {
     return image.layout == Layout::Data || disk.index == 0;
 }
 
+// Which headers of a track carry an ID that is there more than once: kept
+// for the track after, which walks the same headers where tracks start at
+// one place.
+struct Repeats {
+    std::vector<SectorHeaderInfo> sectors;
+    std::vector<bool> repeated;
+    bool known = false;
+};
+
+const std::vector<bool>& repeatsOf(const std::vector<SectorHeaderInfo>& sectors, Layout layout, Repeats& cache) {
+    if (cache.known && cache.sectors == sectors) return cache.repeated;
+    const auto key = [&](const SectorHeaderInfo& s) {
+        return layout == Layout::Program ? std::uint32_t{s.r}
+                                         : static_cast<std::uint32_t>(s.c) << 24 | static_cast<std::uint32_t>(s.h) << 16 |
+                                               static_cast<std::uint32_t>(s.r) << 8 | s.n;
+    };
+    // The keys sorted: equal keys side by side.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;
+    keys.reserve(sectors.size());
+    for (std::size_t i = 0; i < sectors.size(); ++i) keys.push_back({key(sectors[i]), static_cast<std::uint32_t>(i)});
+    std::sort(keys.begin(), keys.end());
+    cache.repeated.assign(sectors.size(), false);
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        if (keys[i].first == keys[i - 1].first) cache.repeated[keys[i].second] = cache.repeated[keys[i - 1].second] = true;
+    cache.sectors = sectors;
+    cache.known = true;
+    return cache.repeated;
+}
+
+std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout layout, std::uint64_t fileSize,
+                  Repeats& cache);
+
 }  // namespace
 
 // The lines of a disk's map: a line per cylinder, head 0 then head 1, the
 // cylinders of identical lines in one.
 std::vector<std::string> diskMap(const ImageInfo& image, const DiskInfo& disk) {
     const bool applies = layoutAppliesTo(image, disk);
+    Repeats cache;
     const MapShape shape = mapShapeOf(image.layout);
     std::array<const TrackInfo*, 164> tracks{};
     int last = applies ? shape.tracks - 1 : -1;
@@ -65,7 +98,7 @@ std::vector<std::string> diskMap(const ImageInfo& image, const DiskInfo& disk) {
             const int t = c * 2 + h;
             const bool expected = applies && t < shape.tracks;
             std::string map = tracks[static_cast<std::size_t>(t)] || expected
-                                  ? trackMap(tracks[static_cast<std::size_t>(t)], t, expected, image.layout, image.fileSize)
+                                  ? mapOf(tracks[static_cast<std::size_t>(t)], t, expected, image.layout, image.fileSize, cache)
                                   : std::string();
             if (map.empty()) map = tracks[static_cast<std::size_t>(t)] ? "(empty)" : "(none)";
             line += (h ? " " : "") + map;
@@ -88,22 +121,18 @@ std::string mapLegend(const ImageInfo& image) {
 }
 
 std::string trackMap(const TrackInfo* track, int index, bool layoutApplies, Layout layout, std::uint64_t fileSize) {
+    Repeats cache;
+    return mapOf(track, index, layoutApplies, layout, fileSize, cache);
+}
+
+namespace {
+
+std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout layout, std::uint64_t fileSize,
+                  Repeats& cache) {
     const MapShape shape = mapShapeOf(layout);
     static const std::vector<SectorHeaderInfo> none;
     const std::vector<SectorHeaderInfo>& sectors = track ? track->sectors : none;
-    const auto key = [&](const SectorHeaderInfo& s) {
-        return layout == Layout::Program ? std::uint32_t{s.r}
-                                         : static_cast<std::uint32_t>(s.c) << 24 | static_cast<std::uint32_t>(s.h) << 16 |
-                                               static_cast<std::uint32_t>(s.r) << 8 | s.n;
-    };
-    // How often each key is there: the keys sorted, a count per run.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;
-    keys.reserve(sectors.size());
-    for (std::size_t i = 0; i < sectors.size(); ++i) keys.push_back({key(sectors[i]), static_cast<std::uint32_t>(i)});
-    std::sort(keys.begin(), keys.end());
-    std::vector<bool> repeated(sectors.size(), false);
-    for (std::size_t i = 1; i < keys.size(); ++i)
-        if (keys[i].first == keys[i - 1].first) repeated[keys[i].second] = repeated[keys[i - 1].second] = true;
+    const std::vector<bool>& repeated = repeatsOf(sectors, layout, cache);
     const auto state = [&](std::size_t i, std::int64_t needed) {
         const SectorHeaderInfo& s = sectors[i];
         if (heldBytes(s, fileSize) < needed) return 's';
@@ -141,5 +170,7 @@ std::string trackMap(const TrackInfo* track, int index, bool layoutApplies, Layo
     if (layoutApplies && !others.empty()) map += '+';
     return map + others;
 }
+
+}  // namespace
 
 }  // namespace ardane

@@ -1,6 +1,7 @@
 #include "imagereader.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "d88image.h"
@@ -132,6 +133,8 @@ ImageInfo D88Reader::structure(const std::string& shownPath) {
     info.fileSize = fileSize;
     info.format = ImageFormat::D88;
     info.layout = shape;
+    std::unordered_map<std::int64_t, D88TrackWalk> walksAt;  // by the file position they start at
+    const D88TrackWalk none;
     for (int d = 0; d < image->getDiskCount(); ++d) {
         const std::optional<D88DiskInfo> disk = image->diskInfo(d);
         if (!disk || !select(d)) continue;
@@ -164,8 +167,16 @@ ImageInfo D88Reader::structure(const std::string& shownPath) {
             };
             // The reader's walk as far as it is listed, and how it ends
             // there: never the whole of a walk that runs on through
-            // thousands of headers.
-            const D88TrackWalk walk = image->firstTrackHeaders(t, kMaxListedSectors);
+            // thousands of headers. A walk follows from where it starts in
+            // the file alone: tracks that start at one place, on any disk,
+            // read it once.
+            const auto start = static_cast<std::int32_t>(out.trackOffsets[t]);
+            const bool walks = start != 0 && start <= static_cast<std::int32_t>(out.size);
+            const std::int64_t at = std::int64_t{disk->offset} + start;
+            const auto known = walks ? walksAt.find(at) : walksAt.end();
+            const D88TrackWalk& walk = known != walksAt.end() ? known->second
+                                       : walks ? walksAt.emplace(at, image->firstTrackHeaders(t, kMaxListedSectors)).first->second
+                                               : none;
             track.walked = walk.headers.size();
             if (!walk.headers.empty()) track.lastCount = walk.headers.back().fields.sectorCount;
             switch (walk.end) {
