@@ -41,13 +41,12 @@ bool layoutAppliesTo(const ImageInfo& image, const DiskInfo& disk) {
 // for the track after, which walks the same headers where tracks start at
 // one place.
 struct Repeats {
-    std::vector<SectorHeaderInfo> sectors;
+    const std::vector<SectorHeaderInfo>* sectors = nullptr;  // of the model, which outlives the map
     std::vector<bool> repeated;
-    bool known = false;
 };
 
 const std::vector<bool>& repeatsOf(const std::vector<SectorHeaderInfo>& sectors, Layout layout, Repeats& cache) {
-    if (cache.known && cache.sectors == sectors) return cache.repeated;
+    if (cache.sectors && *cache.sectors == sectors) return cache.repeated;
     const auto key = [&](const SectorHeaderInfo& s) {
         return layout == Layout::Program ? std::uint32_t{s.r}
                                          : static_cast<std::uint32_t>(s.c) << 24 | static_cast<std::uint32_t>(s.h) << 16 |
@@ -61,8 +60,7 @@ const std::vector<bool>& repeatsOf(const std::vector<SectorHeaderInfo>& sectors,
     cache.repeated.assign(sectors.size(), false);
     for (std::size_t i = 1; i < keys.size(); ++i)
         if (keys[i].first == keys[i - 1].first) cache.repeated[keys[i].second] = cache.repeated[keys[i - 1].second] = true;
-    cache.sectors = sectors;
-    cache.known = true;
+    cache.sectors = &sectors;
     return cache.repeated;
 }
 
