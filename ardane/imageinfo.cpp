@@ -4,7 +4,6 @@
 #include <array>
 #include <map>
 #include <tuple>
-#include <unordered_set>
 
 #include "d88format.h"
 
@@ -46,6 +45,26 @@ std::int64_t heldBytes(const SectorHeaderInfo& s, std::uint64_t fileSize) {
 
 }  // namespace
 
+bool OffsetSet::insert(std::uint64_t offset) {
+    if (2 * (count + 1) > slots.size()) {
+        std::vector<std::uint64_t> old = std::move(slots);
+        slots.assign(std::max<std::size_t>(64, 2 * old.size()), 0);
+        count = 0;
+        for (const std::uint64_t held : old)
+            if (held != 0) insert(held - 1);
+    }
+    const std::size_t mask = slots.size() - 1;
+    // Fibonacci hashing spreads offsets that differ by a stride.
+    for (std::size_t i = static_cast<std::size_t>((offset * 0x9E3779B97F4A7C15ull) >> 20) & mask;; i = (i + 1) & mask) {
+        if (slots[i] == offset + 1) return false;
+        if (slots[i] == 0) {
+            slots[i] = offset + 1;
+            ++count;
+            return true;
+        }
+    }
+}
+
 bool hasFound(AnomalyKind kind) {
     switch (kind) {
         case AnomalyKind::MoreSectorsThanListed:
@@ -69,9 +88,9 @@ bool hasExpected(AnomalyKind kind, std::int64_t expected) {
 }
 
 std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize,
-                                     std::unordered_set<std::uint64_t>& seen) {
+                                     OffsetSet& seen) {
     std::vector<Anomaly> anomalies;
-    const auto firstTime = [&seen](std::uint64_t offset) { return seen.insert(offset).second; };
+    const auto firstTime = [&seen](std::uint64_t offset) { return seen.insert(offset); };
     const TrackInfo* last = nullptr;
     std::vector<std::tuple<std::uint32_t, SectorId, std::int64_t>> repeated;  // second copy, ID, times
     for (const TrackInfo& track : disk.tracks) {
@@ -211,7 +230,7 @@ std::vector<Anomaly> findAnomalies(const ImageInfo& image) {
             anomalies.push_back(at(AnomalyKind::RawGeometryUnlikeLayout, -1, -1));
         return anomalies;
     }
-    std::unordered_set<std::uint64_t> seen;  // the data offsets of the sectors told
+    OffsetSet seen;  // the data offsets of the sectors told
     for (const DiskInfo& disk : image.disks) {
         add(trackOffsetAnomalies(disk));
         add(sectorAnomalies(disk, image.layout, image.fileSize, seen));

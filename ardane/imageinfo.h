@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "expected.h"
@@ -125,6 +124,19 @@ struct Anomaly {
     friend bool operator==(const Anomaly&, const Anomaly&) = default;
 };
 
+// The data offsets of the sectors told, for a report that tells each once:
+// open addressing over a table of twice their count at least, for the
+// hundreds of thousands of headers that tracks over a pool can walk.
+class OffsetSet {
+public:
+    // Whether `offset` was not there before; it is there after.
+    bool insert(std::uint64_t offset);
+
+private:
+    std::vector<std::uint64_t> slots;  // offset + 1; 0: empty
+    std::size_t count = 0;
+};
+
 // Sectors whose dataSize is not 128 << n or whose data the file's end cuts
 // (each sector once, at the first track that walks it, also where tracks
 // of other disks walk it: `seen` holds their data offsets); IDs that are
@@ -133,7 +145,7 @@ struct Anomaly {
 // walks further than is listed, or whose walk ends at the file's end or at
 // a header that counts 0 sectors.
 std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize,
-                                     std::unordered_set<std::uint64_t>& seen);
+                                     OffsetSet& seen);
 
 // Sectors of the game's layout missing or short. Data disks: on every track
 // of 80 cylinders, R 1 to 9 with C = track / 2, H = track % 2, N = 2 and at

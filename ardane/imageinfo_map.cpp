@@ -43,6 +43,7 @@ bool layoutAppliesTo(const ImageInfo& image, const DiskInfo& disk) {
 struct Repeats {
     const std::vector<SectorHeaderInfo>* sectors = nullptr;  // of the model, which outlives the map
     std::vector<bool> repeated;
+    std::vector<bool> used;  // a buffer for each track in turn
 };
 
 const std::vector<bool>& repeatsOf(const std::vector<SectorHeaderInfo>& sectors, Layout layout, Repeats& cache) {
@@ -145,7 +146,9 @@ std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout 
         return std::max<std::int64_t>(s.dataSize, nominal);
     };
     std::string map;
-    std::vector<bool> used(sectors.size(), false);
+    map.reserve(sectors.size() + 10);
+    std::vector<bool>& used = cache.used;
+    used.assign(sectors.size(), false);
     if (layoutApplies) {
         // The first sector of each of the layout's IDs, as its reader finds it.
         std::array<std::size_t, 10> slot;
@@ -162,11 +165,14 @@ std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout 
         for (int r = 1; r <= shape.sectors; ++r)
             map += slot[static_cast<std::size_t>(r)] == sectors.size() ? '-' : state(slot[static_cast<std::size_t>(r)], shape.sectorSize);
     }
-    std::string others;
-    for (std::size_t i = 0; i < sectors.size(); ++i)
-        if (!used[i]) others += state(i, ownSize(sectors[i]));
-    if (layoutApplies && !others.empty()) map += '+';
-    return map + others;
+    bool first = true;
+    for (std::size_t i = 0; i < sectors.size(); ++i) {
+        if (used[i]) continue;
+        if (layoutApplies && first) map += '+';
+        first = false;
+        map += state(i, ownSize(sectors[i]));
+    }
+    return map;
 }
 
 }  // namespace
