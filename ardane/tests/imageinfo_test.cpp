@@ -596,6 +596,17 @@ TEST(ImageInfo, TheReportAsJson) {
     EXPECT_EQ(renderInfoJson(badPath, {}).error(), "the image's path is not UTF-8");
 }
 
+TEST(ImageInfo, TheSetOfOffsetsTold) {
+    // Offsets at a stride, as headers lie, through many growths; each is
+    // new once, and 0 is an offset like any other.
+    OffsetSet set;
+    for (std::uint64_t k = 0; k < 100000; ++k) ASSERT_TRUE(set.insert(k * 16)) << k;
+    for (std::uint64_t k = 0; k < 100000; ++k) ASSERT_FALSE(set.insert(k * 16)) << k;
+    EXPECT_TRUE(set.insert(8));
+    EXPECT_FALSE(set.insert(8));
+    EXPECT_TRUE(set.insert(std::uint64_t{1} << 40));
+}
+
 // What a report prints stays within its bound for a crowd of tracks over
 // few headers of a small image, text with every sector and JSON alike.
 TEST(ImageInfo, TheReportStaysWithinItsBound) {
@@ -623,6 +634,15 @@ TEST(ImageInfo, TheReportStaysWithinItsBound) {
         image.disks.push_back(disk);
     }
     const std::vector<Anomaly> anomalies = findAnomalies(image);
+    // Each header's own faults once, at the first track that walks it.
+    EXPECT_EQ(std::count_if(anomalies.begin(), anomalies.end(),
+                            [](const Anomaly& a) {
+                                return a.kind == A::DataSizeUnlikeSizeCode && a.disk == 0 && a.track == 0;
+                            }),
+              64);
+    EXPECT_EQ(std::count_if(anomalies.begin(), anomalies.end(),
+                            [](const Anomaly& a) { return a.kind == A::DataSizeUnlikeSizeCode; }),
+              64);
     const std::uint64_t bound = outputBound(image.fileSize);
     EXPECT_LE(renderInfoText(image, anomalies).size(), bound);
     EXPECT_LE(renderInfoText(image, anomalies, true).size(), bound);
