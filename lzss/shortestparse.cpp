@@ -4,74 +4,148 @@
 
 namespace lzss::packing {
 
-ShortestParse::ShortestParse(std::span<const std::uint8_t> data, StreamWriter& out, std::size_t span)
-    : data(data),
-      out(out),
-      span(span),
-      cost(new std::uint64_t[span]),
-      length(new std::uint8_t[span]()),
-      distance(new std::uint16_t[span]()),
-      way(new std::uint32_t[span]) {
-    cost[0] = 0;
-    for (std::uint64_t t = 1; t < kMaxLength; ++t) cost[t] = kUnreached;
+namespace {
+
+constexpr std::uint64_t kFirstRecords = 4096;
+constexpr std::uint64_t kItemMask = 31;
+
+}  // namespace
+
+ShortestParse::ShortestParse(std::span<const std::uint8_t> data, StreamWriter& out)
+    : data(data), out(out), records(new std::uint64_t[kFirstRecords]()), capacity(kFirstRecords) {
+    for (auto& row : cost) std::fill(row, row + kCounts, kUnreached);
 }
 
-void ShortestParse::reach(std::uint64_t to, std::uint64_t c, std::uint32_t len, std::uint32_t dist) {
-    const std::size_t s = slot(to);
-    // On a tie the later item, the shorter, wins.
-    if (c <= cost[s]) {
-        cost[s] = c;
-        length[s] = static_cast<std::uint8_t>(len);
-        distance[s] = static_cast<std::uint16_t>(dist);
+void ShortestParse::makeRoom(std::uint64_t position) {
+    const std::uint64_t rootPosition = root / kCounts;
+    if (position - rootPosition < capacity) return;
+    std::uint64_t grown = capacity;
+    while (position - rootPosition >= grown) grown *= 2;
+    std::unique_ptr<std::uint64_t[]> fresh(new std::uint64_t[grown]());
+    for (std::uint64_t p = rootPosition; p < position; ++p) fresh[p & (grown - 1)] = record(p);
+    records = std::move(fresh);
+    capacity = grown;
+}
+
+void ShortestParse::settle(Match match) {
+    // Position i is settled from the positions before it.
+    const std::uint64_t i = next;
+    makeRoom(i);
+    std::uint64_t* const here = cost[i & (kRing - 1)];
+    std::uint64_t r = match.length >= kMinLength ? std::uint64_t{match.distance - 1} << kDistanceShift : 0;
+    if (i == 0) {
+        std::fill(here, here + kCounts, kUnreached);
+        here[0] = 0;
+    } else {
+        const std::uint64_t* const previous = cost[(i - 1) & (kRing - 1)];
+        // A pair may start 3 positions back from now on.
+        const bool pairFrom = i >= kMinLength && matchLength[(i - kMinLength) & (kRing - 1)] >= kMinLength;
+        const std::uint64_t* const third = cost[(i - kMinLength) & (kRing - 1)];
+        for (std::uint32_t c = 0; c < kCounts; ++c) {
+            Starts& q = starts[c];
+            if (pairFrom && third[c] != kUnreached) {
+                // On a tie the later start, the shorter pair, wins.
+                while (q.tail != q.head && q.cost[(q.tail - 1) & (kRing - 1)] >= third[c]) --q.tail;
+                q.position[q.tail & (kRing - 1)] = i - kMinLength;
+                q.cost[q.tail & (kRing - 1)] = third[c];
+                ++q.tail;
+            }
+            while (q.tail != q.head) {
+                const std::uint64_t start = q.position[q.head & (kRing - 1)];
+                if (start + matchLength[start & (kRing - 1)] >= i) break;
+                ++q.head;
+            }
+            const std::uint32_t to = (c + 1) % kCounts;
+            std::uint64_t best = previous[c] == kUnreached ? kUnreached : previous[c] + kLiteralBits;
+            std::uint64_t length = best == kUnreached ? 0 : 1;
+            if (q.tail != q.head) {
+                const std::uint64_t pair = q.cost[q.head & (kRing - 1)] + kPairBits;
+                // A literal, the shortest item, wins a tie.
+                if (pair < best) {
+                    best = pair;
+                    length = i - q.position[q.head & (kRing - 1)];
+                }
+            }
+            here[to] = best;
+            r |= length << (5 * to);
+        }
     }
+    record(i) = r;
+    matchLength[i & (kRing - 1)] = static_cast<std::uint8_t>(match.length);
 }
 
 void ShortestParse::offer(Match match) {
-    // Position i is settled: every way to it is known.
-    const std::uint64_t i = next;
-    if (i + kMaxLength - root >= span) {
+    settle(match);
+    ++next;
+    longest = std::max(longest, next - root / kCounts);
+    if (next >= nextSearch) {
         commit(meetingPoint());
-        if (i + kMaxLength - root >= span) {
-            // The ways still part: keep only the one through i.
-            commit(i);
-            ++forced;
-            for (std::uint64_t t = i + 1; t < i + kMaxLength; ++t) cost[slot(t)] = kUnreached;
-        }
+        nextSearch = next + std::max(kMergeEvery, next - root / kCounts);
     }
-    cost[slot(i + kMaxLength)] = kUnreached;
-    const std::uint64_t c = cost[slot(i)];
-    reach(i + 1, c + kLiteralBits, 1, 0);
-    for (std::uint32_t len = kMinLength; len <= match.length; ++len) reach(i + len, c + kPairBits, len, match.distance);
-    if (++next % kMergeEvery == 0) commit(meetingPoint());
 }
 
-std::uint64_t ShortestParse::meetingPoint() const {
-    // Every way on from here leaves the positions whose ways are all tried
-    // (those before `next`) by the last item of a way to an open one, from
-    // next to next + 17; follow those back until they are one.
-    std::uint64_t heads[kMaxLength];
+ShortestParse::State ShortestParse::meetingPoint() {
+    // Every way on leaves the settled positions (those before `next`) by an
+    // item from a state of one of the last 18; their ways are followed
+    // back, newest first, until they are one. Kept newest first, each once.
+    State heads[kCounts * kMaxLength];
     std::size_t count = 0;
-    const std::uint64_t end = std::min<std::uint64_t>(next + kMaxLength, data.size() + 1);
-    for (std::uint64_t t = next; t < end; ++t)
-        if (cost[slot(t)] != kUnreached) heads[count++] = t - length[slot(t)];
-    return packing::meetingPoint(heads, count, root, [&](std::uint64_t at) { return at - length[slot(at)]; });
+    auto add = [&](State s) {
+        std::size_t k = 0;
+        while (k < count && heads[k] > s) ++k;
+        if (k < count && heads[k] == s) return;
+        std::copy_backward(heads + k, heads + count, heads + count + 1);
+        heads[k] = s;
+        ++count;
+    };
+    const std::uint64_t first = std::max(root / kCounts, next - std::min<std::uint64_t>(next, kMaxLength));
+    for (std::uint64_t t = first; t < next; ++t)
+        for (std::uint32_t c = 0; c < kCounts; ++c)
+            if (cost[t & (kRing - 1)][c] != kUnreached) add(stateOf(t, c));
+    if (count == 0) return root;
+    while (count > 1 && heads[0] > root) {
+        const State newest = heads[0];
+        std::copy(heads + 1, heads + count, heads);
+        --count;
+        add(before(newest));
+    }
+    return count == 1 ? heads[0] : root;
 }
 
-void ShortestParse::commit(std::uint64_t to) {
-    std::size_t items = 0;
-    for (std::uint64_t at = to; at > root; at -= length[slot(at)]) way[items++] = static_cast<std::uint32_t>(to - at);
-    while (items > 0) {
-        const std::uint64_t end = to - way[--items];
-        const std::uint32_t len = length[slot(end)];
-        const std::uint64_t start = end - len;
-        if (len == 1)
-            out.literal(data[start]);
+void ShortestParse::commit(State to) {
+    // Back along the way, each item's length at the position it starts;
+    // then forward from the root, writing the items.
+    for (State s = to; s > root; s = before(s)) {
+        const std::uint64_t length = lastItem(s);
+        std::uint64_t& r = record(s / kCounts - length);
+        r = (r & ~(kItemMask << kForwardShift)) | length << kForwardShift;
+    }
+    const std::uint64_t end = to / kCounts;
+    for (std::uint64_t p = root / kCounts; p < end;) {
+        const std::uint64_t r = record(p);
+        const auto length = static_cast<std::uint32_t>(r >> kForwardShift & kItemMask);
+        if (length == 1)
+            out.literal(data[p]);
         else
-            out.pair(start, distance[slot(end)], len);
+            out.pair(p, static_cast<std::uint32_t>((r >> kDistanceShift & (kWindowSize - 1)) + 1), length);
+        p += length;
     }
     root = to;
 }
 
-void ShortestParse::finish() { commit(next); }
+bool ShortestParse::finish(bool wholeGroup) {
+    settle({});
+    const std::uint64_t* const last = cost[next & (kRing - 1)];
+    // The fewest bytes; among ways of as many bytes, one of whole groups.
+    // A way of b bits takes ceil(b / 8) bytes.
+    std::uint32_t best = 0;
+    auto bytes = [](std::uint64_t bits) { return bits == kUnreached ? kUnreached : (bits + 7) / 8; };
+    if (!(wholeGroup && last[0] != kUnreached)) {
+        for (std::uint32_t c = 1; c < kCounts; ++c)
+            if (bytes(last[c]) < bytes(last[best])) best = c;
+    }
+    commit(stateOf(next, best));
+    return best == 0;
+}
 
 }  // namespace lzss::packing

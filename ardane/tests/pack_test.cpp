@@ -88,7 +88,9 @@ TEST(Pack, TheDefaultIsTheSmallest) {
         ASSERT_EQ(ardane(dir, {"pack", "in", "-o", "small"}).exitCode, 0);
         ASSERT_EQ(ardane(dir, {"pack", "in", "-o", "fast", "--fast"}).exitCode, 0);
         EXPECT_LE(readFile(dir / "small").size(), readFile(dir / "fast").size());
-        EXPECT_LE(readFile(dir / "small").size(), packFile(data).size());
+        // Its last group whole costs at most 63 bits more than the classic
+        // encoder's stream.
+        EXPECT_LE(readFile(dir / "small").size(), packFile(data).size() + 8);
         EXPECT_EQ(readFile(dir / "in"), data);  // with -o the input stays
     }
 }
