@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -480,6 +481,51 @@ TEST(Packer, SmallestIsTheLeastTheFormatAllowsOnSmallInputs) {
             Bytes out;
             decoder.decodeToEnd(stream, static_cast<std::uint32_t>(cases[k].size()), out);
             EXPECT_EQ(out, cases[k]);
+        }
+    }
+}
+
+// A de Bruijn sequence of `order` over the bytes a and b (every string of
+// `order` of them once), repeated to `size` bytes: the cheapest ways to
+// neighbouring positions follow pairs of the longest length at starts of
+// two kinds that never meet, for as long as the data goes on.
+Bytes deBruijnRepeated(std::size_t order, std::size_t size) {
+    std::vector<std::size_t> a(order + 1, 0);
+    Bytes sequence;
+    // The words of Lyndon in order, each whose length divides `order`.
+    std::function<void(std::size_t, std::size_t)> walk = [&](std::size_t t, std::size_t p) {
+        if (t > order) {
+            if (order % p == 0)
+                for (std::size_t k = 1; k <= p; ++k) sequence.push_back(static_cast<std::uint8_t>('a' + a[k]));
+            return;
+        }
+        a[t] = a[t - p];
+        walk(t + 1, p);
+        for (std::size_t v = a[t - p] + 1; v < 2; ++v) {
+            a[t] = v;
+            walk(t + 1, t);
+        }
+    };
+    walk(1, 1);
+    return repeated(std::string(sequence.begin(), sequence.end()), size);
+}
+
+// Where the cheapest ways stay apart longer than any fixed span a parse
+// might keep (here over 32,768 positions), the stream is still the least,
+// held against the direct search, for both endings.
+TEST(Packer, SmallestIsTheLeastWhereTheWaysStayApart) {
+    for (const std::size_t order : {10u, 12u}) {
+        const Bytes data = deBruijnRepeated(order, 40000);
+        SCOPED_TRACE(testing::Message() << "order " << order);
+        const std::vector<std::size_t> longest = longestMatches(data);
+        for (const Ending ending : {Ending::AnyGroup, Ending::WholeGroup}) {
+            const Least least = leastStream(data, ending == Ending::WholeGroup, longest);
+            LzssPacker packer(Mode::Smallest, {}, ending);
+            const Bytes stream = packer.pack(data);
+            EXPECT_EQ(stream.size(), least.bytes);
+            EXPECT_EQ(packer.lastStats().wholeLastGroup, least.whole);
+            EXPECT_GT(packer.lastStats().longestStretch, 32768u);
+            expectBothStopRulesHold(data, stream);
         }
     }
 }
