@@ -17,9 +17,10 @@
 // matches may not allow; lastStats() tells.
 //
 // Memory: the data, the stream and a fixed amount (under 1 MiB), and for
-// Smallest 8 to 16 bytes a position over each stretch where the cheapest
-// ways stay apart (shortestparse.h): a few hundred positions on the inputs
-// seen, up to the whole data on data without matches. A packed file's size
+// Smallest 8 bytes a position over each stretch where the cheapest ways
+// stay apart (shortestparse.h): a few thousand positions on text, up to
+// the whole data where ways of some counts of items never meet again (a
+// disk image of zeros and files: 12 MB over its 1.5 MB). A packed file's size
 // field holds at most 2^32 - 1, which the caller checks; the packer itself
 // takes any size.
 #pragma once

@@ -6,31 +6,18 @@ namespace lzss::packing {
 
 namespace {
 
-constexpr std::uint64_t kFirstRecords = 4096;
 constexpr std::uint64_t kItemMask = 31;
 
 }  // namespace
 
 ShortestParse::ShortestParse(std::span<const std::uint8_t> data, StreamWriter& out)
-    : data(data), out(out), records(new std::uint64_t[kFirstRecords]()), capacity(kFirstRecords) {
+    : data(data), out(out) {
     for (auto& row : cost) std::fill(row, row + kCounts, kUnreached);
-}
-
-void ShortestParse::makeRoom(std::uint64_t position) {
-    const std::uint64_t rootPosition = root / kCounts;
-    if (position - rootPosition < capacity) return;
-    std::uint64_t grown = capacity;
-    while (position - rootPosition >= grown) grown *= 2;
-    std::unique_ptr<std::uint64_t[]> fresh(new std::uint64_t[grown]());
-    for (std::uint64_t p = rootPosition; p < position; ++p) fresh[p & (grown - 1)] = record(p);
-    records = std::move(fresh);
-    capacity = grown;
 }
 
 void ShortestParse::settle(Match match) {
     // Position i is settled from the positions before it.
     const std::uint64_t i = next;
-    makeRoom(i);
     std::uint64_t* const here = cost[i & (kRing - 1)];
     std::uint64_t r = match.length >= kMinLength ? std::uint64_t{match.distance - 1} << kDistanceShift : 0;
     if (i == 0) {
@@ -41,36 +28,39 @@ void ShortestParse::settle(Match match) {
         // A pair may start 3 positions back from now on.
         const bool pairFrom = i >= kMinLength && matchLength[(i - kMinLength) & (kRing - 1)] >= kMinLength;
         const std::uint64_t* const third = cost[(i - kMinLength) & (kRing - 1)];
+        const std::uint64_t start = i - kMinLength;
+        const std::uint64_t reach = start + matchLength[start & (kRing - 1)];
         for (std::uint32_t c = 0; c < kCounts; ++c) {
             Starts& q = starts[c];
-            if (pairFrom && third[c] != kUnreached) {
+            std::uint32_t head = q.head;
+            std::uint32_t tail = q.tail;
+            const std::uint64_t from = third[c];
+            if (pairFrom && from != kUnreached) {
                 // On a tie the later start, the shorter pair, wins.
-                while (q.tail != q.head && q.cost[(q.tail - 1) & (kRing - 1)] >= third[c]) --q.tail;
-                q.position[q.tail & (kRing - 1)] = i - kMinLength;
-                q.cost[q.tail & (kRing - 1)] = third[c];
-                ++q.tail;
+                while (tail != head && q.cost[(tail - 1) & (kRing - 1)] >= from) --tail;
+                q.position[tail & (kRing - 1)] = start;
+                q.reach[tail & (kRing - 1)] = reach;
+                q.cost[tail & (kRing - 1)] = from;
+                ++tail;
             }
-            while (q.tail != q.head) {
-                const std::uint64_t start = q.position[q.head & (kRing - 1)];
-                if (start + matchLength[start & (kRing - 1)] >= i) break;
-                ++q.head;
-            }
+            while (tail != head && q.reach[head & (kRing - 1)] < i) ++head;
+            q.head = head;
+            q.tail = tail;
             const std::uint32_t to = (c + 1) % kCounts;
-            std::uint64_t best = previous[c] == kUnreached ? kUnreached : previous[c] + kLiteralBits;
-            std::uint64_t length = best == kUnreached ? 0 : 1;
-            if (q.tail != q.head) {
-                const std::uint64_t pair = q.cost[q.head & (kRing - 1)] + kPairBits;
-                // A literal, the shortest item, wins a tie.
-                if (pair < best) {
-                    best = pair;
-                    length = i - q.position[q.head & (kRing - 1)];
-                }
-            }
-            here[to] = best;
+            // Unreached costs are far above any reached one, and stay so
+            // with an item added.
+            const std::uint64_t literal = previous[c] + kLiteralBits;
+            const std::uint64_t pair = tail != head ? q.cost[head & (kRing - 1)] + kPairBits : kUnreached;
+            // A literal, the shortest item, wins a tie.
+            const bool takePair = pair < literal;
+            const std::uint64_t best = takePair ? pair : literal;
+            std::uint64_t length = takePair ? i - q.position[head & (kRing - 1)] : 1;
+            length = best >= kUnreached ? 0 : length;
+            here[to] = best >= kUnreached ? kUnreached : best;
             r |= length << (5 * to);
         }
     }
-    record(i) = r;
+    records.push_back(r);
     matchLength[i & (kRing - 1)] = static_cast<std::uint8_t>(match.length);
 }
 
@@ -87,13 +77,15 @@ void ShortestParse::offer(Match match) {
 ShortestParse::State ShortestParse::meetingPoint() {
     // Every way on leaves the settled positions (those before `next`) by an
     // item from a state of one of the last 18; their ways are followed
-    // back, newest first, until they are one. Kept newest first, each once.
+    // back, newest first, until they are one. Kept in rising order, each
+    // once: a way steps back to just below the newest, so that its place
+    // is found from the end.
     State heads[kCounts * kMaxLength];
     std::size_t count = 0;
     auto add = [&](State s) {
-        std::size_t k = 0;
-        while (k < count && heads[k] > s) ++k;
-        if (k < count && heads[k] == s) return;
+        std::size_t k = count;
+        while (k > 0 && heads[k - 1] > s) --k;
+        if (k > 0 && heads[k - 1] == s) return;
         std::copy_backward(heads + k, heads + count, heads + count + 1);
         heads[k] = s;
         ++count;
@@ -103,12 +95,7 @@ ShortestParse::State ShortestParse::meetingPoint() {
         for (std::uint32_t c = 0; c < kCounts; ++c)
             if (cost[t & (kRing - 1)][c] != kUnreached) add(stateOf(t, c));
     if (count == 0) return root;
-    while (count > 1 && heads[0] > root) {
-        const State newest = heads[0];
-        std::copy(heads + 1, heads + count, heads);
-        --count;
-        add(before(newest));
-    }
+    while (count > 1 && heads[count - 1] > root) add(before(heads[--count]));
     return count == 1 ? heads[0] : root;
 }
 
@@ -131,6 +118,7 @@ void ShortestParse::commit(State to) {
         p += length;
     }
     root = to;
+    for (; base < end; ++base) records.pop_front();
 }
 
 bool ShortestParse::finish(bool wholeGroup) {

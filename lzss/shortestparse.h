@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 
@@ -49,7 +50,8 @@ private:
     static constexpr std::uint32_t kCounts = 8;
     static constexpr std::uint64_t kRing = 32;  // a power of two past 18
     static constexpr std::uint64_t kMergeEvery = 1024;
-    static constexpr std::uint64_t kUnreached = UINT64_MAX;
+    // Far above any cost, and so with an item's bits added.
+    static constexpr std::uint64_t kUnreached = UINT64_MAX / 2;
     // A record: bits 5c..5c+4 the last item's length of the cheapest way
     // to (position, count c), 1 for a literal, 0 for none; bits 40..51 the
     // distance less one of the longest match at the position; bits 52..56,
@@ -60,7 +62,7 @@ private:
     using State = std::uint64_t;  // position * 8 + count
     static State stateOf(std::uint64_t position, std::uint32_t count) { return position * kCounts + count; }
 
-    std::uint64_t& record(std::uint64_t position) { return records[position & (capacity - 1)]; }
+    std::uint64_t& record(std::uint64_t position) { return records[position - base]; }
     std::uint32_t lastItem(State state) {
         return static_cast<std::uint32_t>(record(state / kCounts) >> (5 * (state % kCounts)) & 31);
     }
@@ -70,8 +72,6 @@ private:
     // The costs and the record of the next position, whose longest match
     // is `match`.
     void settle(Match match);
-    // Room for the records from the root to `position`.
-    void makeRoom(std::uint64_t position);
     // The newest state through which the cheapest ways to every open state
     // pass (the root when they meet no later).
     State meetingPoint();
@@ -87,13 +87,16 @@ private:
     // positions in order and costs rising, from `head` to `tail`.
     struct Starts {
         std::uint64_t position[kRing];
+        std::uint64_t reach[kRing];  // the position its match reaches
         std::uint64_t cost[kRing];
         std::uint32_t head = 0;
         std::uint32_t tail = 0;
     };
     Starts starts[kCounts];
-    std::unique_ptr<std::uint64_t[]> records;
-    std::uint64_t capacity = 0;  // records kept, a power of two
+    // From the root's position on, in pieces of a fixed size: no copy as
+    // they grow.
+    std::deque<std::uint64_t> records;
+    std::uint64_t base = 0;  // the position of records.front()
     State root = 0;              // written up to here
     std::uint64_t next = 0;      // the next position to settle
     std::uint64_t nextSearch = kMergeEvery;
