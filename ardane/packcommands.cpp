@@ -263,7 +263,7 @@ void packMusic(const PackMusicOptions& options) {
 void addPackCommands(CLI::App& app) {
     auto packOptions = std::make_shared<PackOptions>();
     CLI::App* packCommand =
-        app.add_subcommand("pack", "Pack FILE: its size, then the smallest stream (undone by lzfile)");
+        app.add_subcommand("pack", "Pack FILE: its size, then the smallest stream of whole groups (undone by lzfile)");
     packCommand->add_option("FILE", packOptions->file, "the file to pack; replaced by its packed form without -o")
         ->required();
     packCommand->add_option("-o,--output", packOptions->output, "write the packed file here instead");
@@ -273,10 +273,10 @@ void addPackCommands(CLI::App& app) {
 
     auto unpackOptions = std::make_shared<UnpackOptions>();
     CLI::App* unpackCommand =
-        app.add_subcommand("unpack", "Unpack FILE as lzfile does, refusing what check rejects");
+        app.add_subcommand("unpack", "Unpack FILE to exactly its original size, refusing a stream that ends early");
     unpackCommand->add_option("FILE", unpackOptions->file, "the packed file; replaced without -o")->required();
     unpackCommand->add_option("-o,--output", unpackOptions->output, "write the unpacked bytes here instead");
-    unpackCommand->add_flag("--force", unpackOptions->force, "write what lzfile would produce, also from a damaged file");
+    unpackCommand->add_flag("--force", unpackOptions->force, "write what lzfile would produce from a stream that ends early");
     unpackCommand->callback([unpackOptions] { unpack(*unpackOptions); });
 
     auto checkFilesList = std::make_shared<std::vector<std::string>>();

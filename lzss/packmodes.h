@@ -1,4 +1,4 @@
-// The packer's two parses, behind LzssPacker; tests call them with small
+// The packer's two parses, behind LzssPacker; tests call Fast's with small
 // spans, which force commits.
 #pragma once
 

@@ -190,8 +190,8 @@ TEST(Pack, APackedFileIsNotPackedAgainWithoutForce) {
     EXPECT_EQ(ardane(dir, {"pack", "ZEROS"}).exitCode, 0);
 }
 
-// The smallest stream is never larger than the kit's own greedy encoder's,
-// nor than --fast's.
+// The smallest stream is never larger than --fast's, nor than the kit's own
+// greedy encoder's but for the items of a whole last group.
 TEST(Pack, TheDefaultIsTheSmallest) {
     for (const auto& [title, data] : inputs()) {
         SCOPED_TRACE(title);
