@@ -1,9 +1,9 @@
 #include "imageinfo.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <tuple>
-#include <unordered_set>
 
 #include "d88format.h"
 
@@ -45,6 +45,26 @@ std::int64_t heldBytes(const SectorHeaderInfo& s, std::uint64_t fileSize) {
 
 }  // namespace
 
+bool OffsetSet::insert(std::uint64_t offset) {
+    if (2 * (count + 1) > slots.size()) {
+        std::vector<std::uint64_t> old = std::move(slots);
+        slots.assign(std::max<std::size_t>(64, 2 * old.size()), 0);
+        count = 0;
+        for (const std::uint64_t held : old)
+            if (held != 0) insert(held - 1);
+    }
+    const std::size_t mask = slots.size() - 1;
+    // Fibonacci hashing spreads offsets that differ by a stride.
+    for (std::size_t i = static_cast<std::size_t>((offset * 0x9E3779B97F4A7C15ull) >> 20) & mask;; i = (i + 1) & mask) {
+        if (slots[i] == offset + 1) return false;
+        if (slots[i] == 0) {
+            slots[i] = offset + 1;
+            ++count;
+            return true;
+        }
+    }
+}
+
 bool hasFound(AnomalyKind kind) {
     switch (kind) {
         case AnomalyKind::MoreSectorsThanListed:
@@ -58,6 +78,7 @@ bool hasFound(AnomalyKind kind) {
 bool hasExpected(AnomalyKind kind, std::int64_t expected) {
     switch (kind) {
         case AnomalyKind::DataSizeUnlikeSizeCode: return expected >= 0;
+        case AnomalyKind::TrackPastFileEnd: return expected > 0;  // 0: no header whole, no count
         case AnomalyKind::DuplicateId:
         case AnomalyKind::TrackCountZero:
         case AnomalyKind::IdUnlikeTrack: return false;
@@ -67,9 +88,11 @@ bool hasExpected(AnomalyKind kind, std::int64_t expected) {
 }
 
 std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize,
-                                     std::unordered_set<std::uint64_t>& seen) {
+                                     OffsetSet& seen) {
     std::vector<Anomaly> anomalies;
-    const auto firstTime = [&seen](std::uint64_t offset) { return seen.insert(offset).second; };
+    const auto firstTime = [&seen](std::uint64_t offset) { return seen.insert(offset); };
+    const TrackInfo* last = nullptr;
+    std::vector<std::tuple<std::uint32_t, SectorId, std::int64_t>> repeated;  // second copy, ID, times
     for (const TrackInfo& track : disk.tracks) {
         std::int64_t unlike = 0;  // IDs of another cylinder or head
         SectorId firstUnlike;
@@ -88,21 +111,28 @@ std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::u
             }
         }
         if (unlike > 0) anomalies.push_back(at(AnomalyKind::IdUnlikeTrack, disk.index, track.index, firstUnlike, unlike));
-        // IDs there more than once, in the order their second copies come.
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;  // key, index
-        keys.reserve(track.sectors.size());
-        for (std::size_t i = 0; i < track.sectors.size(); ++i)
-            keys.push_back({readerKey(idOf(track.sectors[i]), layout), static_cast<std::uint32_t>(i)});
-        std::sort(keys.begin(), keys.end());
-        std::vector<std::tuple<std::uint32_t, SectorId, std::int64_t>> repeated;  // second copy, ID, times
-        for (std::size_t i = 0; i < keys.size();) {
-            std::size_t j = i + 1;
-            while (j < keys.size() && keys[j].first == keys[i].first) ++j;
-            if (j - i > 1)
-                repeated.push_back({keys[i + 1].second, idOf(track.sectors[keys[i].second]), static_cast<std::int64_t>(j - i)});
-            i = j;
+        // IDs there more than once, in the order their second copies come;
+        // tracks that walk the same headers as the one before (tracks that
+        // start at one place) take its answer.
+        if (!last || last->sectors != track.sectors) {
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;  // key, index
+            keys.reserve(track.sectors.size());
+            for (std::size_t i = 0; i < track.sectors.size(); ++i)
+                keys.push_back({readerKey(idOf(track.sectors[i]), layout), static_cast<std::uint32_t>(i)});
+            std::sort(keys.begin(), keys.end());
+            repeated.clear();
+            for (std::size_t i = 0; i < keys.size();) {
+                std::size_t j = i + 1;
+                while (j < keys.size() && keys[j].first == keys[i].first) ++j;
+                if (j - i > 1)
+                    repeated.push_back(
+                        {keys[i + 1].second, idOf(track.sectors[keys[i].second]), static_cast<std::int64_t>(j - i)});
+                i = j;
+            }
+            std::sort(repeated.begin(), repeated.end(),
+                      [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
         }
-        std::sort(repeated.begin(), repeated.end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+        last = &track;
         for (const auto& [second, id, times] : repeated)
             anomalies.push_back(at(AnomalyKind::DuplicateId, disk.index, track.index, id, times));
         if (track.moreSectors)
@@ -132,17 +162,17 @@ std::vector<Anomaly> layoutAnomalies(const DiskInfo& disk, Layout layout, std::u
             anomalies.push_back(at(AnomalyKind::LayoutTrackMissing, disk.index, t));
             continue;
         }
-        const std::vector<SectorHeaderInfo>& sectors = found->second->sectors;
+        // The first sector of each of the layout's IDs, in one pass.
+        std::array<const SectorHeaderInfo*, 10> slots{};
+        const auto c = static_cast<std::uint8_t>(t / 2), h = static_cast<std::uint8_t>(t % 2);
+        const auto n = static_cast<std::uint8_t>(shape.byIdAlone ? 2 : 3);
+        for (const SectorHeaderInfo& s : found->second->sectors) {
+            if (s.r < 1 || s.r > shape.sectorsPerTrack || slots[s.r]) continue;
+            if (!shape.byIdAlone || (s.c == c && s.h == h && s.n == n)) slots[s.r] = &s;
+        }
         for (int r = 1; r <= shape.sectorsPerTrack; ++r) {
-            const SectorId wanted{static_cast<std::uint8_t>(t / 2), static_cast<std::uint8_t>(t % 2),
-                                  static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(shape.byIdAlone ? 2 : 3)};
-            const SectorHeaderInfo* sector = nullptr;
-            for (const SectorHeaderInfo& s : sectors) {
-                if (s.r == r && (!shape.byIdAlone || idOf(s) == wanted)) {
-                    sector = &s;
-                    break;
-                }
-            }
+            const SectorId wanted{c, h, static_cast<std::uint8_t>(r), n};
+            const SectorHeaderInfo* sector = slots[static_cast<std::size_t>(r)];
             if (!sector)
                 anomalies.push_back(at(AnomalyKind::LayoutSectorMissing, disk.index, t, wanted));
             else if (const std::int64_t held = heldBytes(*sector, fileSize); held < shape.sectorSize)
@@ -203,7 +233,7 @@ std::vector<Anomaly> findAnomalies(const ImageInfo& image) {
         if (!layoutGeometry) anomalies.push_back(at(AnomalyKind::RawGeometryUnlikeLayout, -1, -1));
         return anomalies;
     }
-    std::unordered_set<std::uint64_t> seen;  // the data offsets of the sectors told
+    OffsetSet seen;  // the data offsets of the sectors told
     for (const DiskInfo& disk : image.disks) {
         add(trackOffsetAnomalies(disk));
         add(sectorAnomalies(disk, image.layout, image.fileSize, seen));

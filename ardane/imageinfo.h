@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "expected.h"
@@ -31,6 +30,8 @@ struct SectorHeaderInfo {
     std::uint8_t status = 0;
     std::uint16_t dataSize = 0;
     std::uint64_t dataOffset = 0;  // in the file, of the first data byte
+
+    friend bool operator==(const SectorHeaderInfo&, const SectorHeaderInfo&) = default;
 };
 
 // Why the reader's walk of a track ended.
@@ -92,7 +93,7 @@ enum class AnomalyKind {
     TrackOffsetInsideHeader,  // found: the offset, expected: 688
     TrackOffsetOutsideDisk,   // found: the offset, expected: the disk's size
     TrackPastDiskEnd,         // found: where its last sector's data ends in the disk, expected: the disk's size
-    TrackPastFileEnd,         // found: the headers whole in the file, expected: the last one's sectorCount (0: none)
+    TrackPastFileEnd,         // found: the headers whole in the file, expected: the last one's sectorCount (0: none, left out)
     TrackCountZero,           // found: the headers walked before the one that counts 0 sectors
     SectorDataPastFileEnd,    // found: the data bytes the file holds, expected: dataSize
     IdUnlikeTrack,            // id: the first sector whose C or H is not its track's (index / 2, index % 2); found: how many
@@ -123,6 +124,19 @@ struct Anomaly {
     friend bool operator==(const Anomaly&, const Anomaly&) = default;
 };
 
+// The data offsets of the sectors told, for a report that tells each once:
+// open addressing over a table of twice their count at least, for the
+// hundreds of thousands of headers that tracks over a pool can walk.
+class OffsetSet {
+public:
+    // Whether `offset` was not there before; it is there after.
+    bool insert(std::uint64_t offset);
+
+private:
+    std::vector<std::uint64_t> slots;  // offset + 1; 0: empty
+    std::size_t count = 0;
+};
+
 // Sectors whose dataSize is not 128 << n or whose data the file's end cuts
 // (each sector once, at the first track that walks it, also where tracks
 // of other disks walk it: `seen` holds their data offsets); IDs that are
@@ -131,7 +145,7 @@ struct Anomaly {
 // walks further than is listed, or whose walk ends at the file's end or at
 // a header that counts 0 sectors.
 std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize,
-                                     std::unordered_set<std::uint64_t>& seen);
+                                     OffsetSet& seen);
 
 // Sectors of the game's layout missing or short. Data disks: on every track
 // of 80 cylinders, R 1 to 9 with C = track / 2, H = track % 2, N = 2 and at
@@ -182,5 +196,10 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
 // walked. '.' whole, 's' short, '-' missing, '!' a status other than 0,
 // 'x' a deleted mark, 'D' an ID there more than once.
 std::string trackMap(const TrackInfo* track, int index, bool layoutApplies, Layout layout, std::uint64_t fileSize);
+
+// The lines of a disk's map: a line per cylinder (c00, ...), head 0 then
+// head 1, the cylinders of alike lines in one (c05-78); and the legend.
+std::vector<std::string> diskMap(const ImageInfo& image, const DiskInfo& disk);
+std::string mapLegend(const ImageInfo& image);
 
 }  // namespace ardane

@@ -9,21 +9,24 @@
 #include "lzsspacker.h"
 #include "samples.h"
 
-fixtures::Bytes sample::packedFile(const fixtures::Bytes& data) {
+namespace {
+
+// A packed file: the data's size (u32, little-endian), then its stream,
+// ending as `ending` asks.
+fixtures::Bytes packFile(const fixtures::Bytes& data, LzssPacker::Ending ending = LzssPacker::Ending::WholeGroup) {
     fixtures::Bytes out(4);
     kit::putLe32(out.data(), static_cast<std::uint32_t>(data.size()));
-    const std::vector<std::uint8_t> stream = LzssPacker().pack(data);
+    const std::vector<std::uint8_t> stream = LzssPacker(LzssPacker::Mode::Smallest, {}, ending).pack(data);
     out.insert(out.end(), stream.begin(), stream.end());
     return out;
 }
 
-namespace {
-
-// A music archive: every piece packed as a file, back to back.
+// A music archive: every piece packed as a file, back to back; lzmusic
+// ends each at its size, so its last group may hold fewer items.
 fixtures::Bytes packArchive(const std::vector<fixtures::Bytes>& pieces) {
     fixtures::Bytes out;
     for (const fixtures::Bytes& piece : pieces) {
-        const fixtures::Bytes packed = sample::packedFile(piece);
+        const fixtures::Bytes packed = packFile(piece, LzssPacker::Ending::AnyGroup);
         out.insert(out.end(), packed.begin(), packed.end());
     }
     return out;
@@ -41,7 +44,7 @@ void writePackedText(const std::filesystem::path& dir) {
         for (const char* line : lines) text += line;
         text += "-- verse " + std::to_string(verse + 1) + " --\r\n";
     }
-    writeFile(dir / "OPENING.TXT", sample::packedFile(toBytes(text)));
+    writeFile(dir / "OPENING.TXT", packFile(toBytes(text)));
 }
 
 // Music-like pieces: a short header, then notes that repeat with changes.
@@ -65,3 +68,7 @@ sample::Registration packedText("packedtext", writePackedText);
 sample::Registration musicArchive("musicarchive", writeMusicArchive);
 
 }  // namespace
+
+fixtures::Bytes sample::packedFile(const fixtures::Bytes& data) {
+    return packFile(data);
+}

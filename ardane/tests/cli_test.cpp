@@ -102,7 +102,7 @@ void prepare(const ScratchDir& dir) {
     DataDisk disk;
     disk.files.push_back({"TITL", 10, 13, patternFile(10, 4)});
     writeFile(dir / "disks.d88", buildD88Disk(makeDataDisk(disk)));
-    writeFile(dir / "text", toBytes("a text to pack"));
+    writeFile(dir / "text", toBytes("a text to pack!\n"));  // 16 bytes: a whole last group
 }
 #endif
 

@@ -1668,6 +1668,79 @@ TEST(ArdaneInfo, TheMapOfADamagedDisk) {
     EXPECT_EQ(r.out, expected);
 }
 
+// 64 disk headers whose 164 tracks all start at one pool of 64 dummy
+// sector headers, 4 real sectors after it: 47,168 bytes, whose 10,496
+// tracks each walk the same 68 headers.
+Bytes crowdedPool() {
+    D88Disk first;
+    for (int k = 0; k < 64; ++k) {
+        D88Sector dummy = makeSector(0xFF, 0xFF, 0xFF, 0xFF, Bytes{});
+        dummy.sectorCount = static_cast<std::uint16_t>(k == 0 ? 65535 : 1);
+        first.tracks[0].sectors.push_back(dummy);
+    }
+    for (int r = 1; r <= 4; ++r) {
+        D88Sector real = makeSector(0, 0, r, 2, static_cast<std::uint8_t>(r));
+        real.sectorCount = 1;
+        first.tracks[0].sectors.push_back(real);
+    }
+    for (int t = 1; t < 164; ++t) first.offsetOverrides[t] = 688;
+    Bytes image = buildD88Disk(first);
+    for (int d = 1; d < 64; ++d) {
+        Bytes header(688, 0);
+        const auto at = static_cast<std::uint32_t>(image.size());
+        kit::putLe32(&header[0x1C], 688);
+        // Signed, as the reader takes them: back to the pool.
+        for (int t = 0; t < 164; ++t) kit::putLe32(&header[0x20 + 4 * t], 688u - at);
+        image.insert(image.end(), header.begin(), header.end());
+    }
+    return image;
+}
+
+TEST(ArdaneInfo, TracksOverOnePoolOfHeadersPrintEachHeaderOnce) {
+    ScratchDir dir("ardane");
+    const Bytes image = crowdedPool();
+    ASSERT_EQ(image.size(), 47168u);
+    writeFile(dir / "pool.d88", image);
+    const std::size_t bound = 40 * image.size() + 64 * 1024;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", "pool.d88"}, {"info", "--sectors", "pool.d88"}, {"info", "--json", "pool.d88"}}) {
+        SCOPED_TRACE(args[1]);
+        const RunResult r = ardane(dir, args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_LE(r.out.size(), bound);
+        if (args[1] == "--json") {
+            const Json json = Json::parse(r.out);
+            // The first 64 headers each walk lists, each once; every track
+            // refers to them as one run.
+            EXPECT_EQ(json["sectors"].size(), 64u);
+            EXPECT_FALSE(json.contains("leftOut"));
+            for (const Json& disk : json["disks"]) {
+                ASSERT_EQ(disk["tracks"].size(), 164u);
+                for (const Json& track : disk["tracks"]) {
+                    EXPECT_EQ(track["sectors"], Json::parse("[[0,63]]"));
+                    EXPECT_EQ(track["end"], "pastListed");
+                }
+            }
+        } else if (args[1] == "--sectors") {
+            // 64 sector lines under disk 0 track 0, one line for each other track.
+            std::size_t sectorLines = 0, shownAbove = 0;
+            for (std::size_t at = 0; at < r.out.size();) {
+                const std::size_t end = r.out.find('\n', at);
+                const std::string line = r.out.substr(at, end - at);
+                sectorLines += line.rfind("    C=", 0) == 0;
+                shownAbove += line == "    64 as shown above, from C=FF H=FF R=FF N=FF at 704";
+                at = end + 1;
+            }
+            EXPECT_EQ(sectorLines, 64u);
+            EXPECT_EQ(shownAbove, 64u * 164 - 1);
+        } else {
+            EXPECT_NE(r.out.find("  moreSectorsThanListed: 10496\n"), std::string::npos) << r.out.substr(0, 4000);
+            EXPECT_NE(r.out.find("    and 10493 more: disk 0 tracks 3-163; disks 1-63 tracks 0-163\n"), std::string::npos);
+        }
+    }
+}
+
 TEST(ArdaneInfo, ARealImageWhoseLastTrackTheFileCuts) {
     // Its track 79 counts 16 sectors, and the file ends after the first.
     ScratchDir dir("ardane");

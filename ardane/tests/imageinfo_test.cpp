@@ -386,6 +386,9 @@ TEST(ImageInfo, AnomaliesInWords) {
          "disk 0 track 20: sector C=04 H=00 R=08 N=03 holds 1000 data bytes; the layout needs 1024"},
         {{A::TrackOffsetOutsideDisk, 0, 162, std::nullopt, 100, 760448}, Layout::Data,
          "disk 0 track 162: track offset 100 lies outside the disk of 760448 bytes"},
+        {{A::TrackOffsetOutsideDisk, 1, 7, std::nullopt, 4294956768, 688}, Layout::Data,
+         "disk 1 track 7: track offset 4294956768 lies outside the disk of 688 bytes; the reader takes it as -10528, "
+         "before the disk"},
         {{A::TrackOffsetInsideHeader, 0, 161, std::nullopt, 600, 688}, Layout::Data,
          "disk 0 track 161: track offset 600 lies inside the disk header of 688 bytes"},
         {{A::TrackPastFileEnd, 0, 79, std::nullopt, 1, 16}, Layout::Data,
@@ -582,9 +585,33 @@ TEST(ImageInfo, TheReportAsJson) {
     EXPECT_EQ(last["found"], 1744);
     EXPECT_EQ(last["expected"], 1747);
 
+    // Values without a meaning for their kind are left out.
+    const std::vector<Anomaly> bare = {{A::TrackPastFileEnd, 0, 5, std::nullopt, 0, 0},
+                                       {A::DataSizeUnlikeSizeCode, 0, 0, SectorId{0, 0, 1, 200}, 512, -1},
+                                       {A::DuplicateId, 0, 1, SectorId{0, 1, 1, 2}, 2, 0}};
+    const nlohmann::json examples = nlohmann::json::parse(renderInfoJson(image, bare).value())["anomalies"];
+    ASSERT_EQ(examples.size(), 3u);
+    EXPECT_EQ(examples[0]["examples"][0]["found"], 0);
+    EXPECT_FALSE(examples[0]["examples"][0].contains("expected"));
+    EXPECT_EQ(examples[1]["examples"][0]["found"], 512);
+    EXPECT_FALSE(examples[1]["examples"][0].contains("expected"));
+    EXPECT_EQ(examples[2]["examples"][0]["found"], 2);
+    EXPECT_FALSE(examples[2]["examples"][0].contains("expected"));
+
     ImageInfo badPath = image;
     badPath.path = "\x83\x65.d88";
     EXPECT_EQ(renderInfoJson(badPath, {}).error(), "the image's path is not UTF-8");
+}
+
+TEST(ImageInfo, TheSetOfOffsetsTold) {
+    // Offsets at a stride, as headers lie, through many growths; each is
+    // new once, and 0 is an offset like any other.
+    OffsetSet set;
+    for (std::uint64_t k = 0; k < 100000; ++k) ASSERT_TRUE(set.insert(k * 16)) << k;
+    for (std::uint64_t k = 0; k < 100000; ++k) ASSERT_FALSE(set.insert(k * 16)) << k;
+    EXPECT_TRUE(set.insert(8));
+    EXPECT_FALSE(set.insert(8));
+    EXPECT_TRUE(set.insert(std::uint64_t{1} << 40));
 }
 
 // What a report prints stays within its bound for a crowd of tracks over
@@ -614,6 +641,15 @@ TEST(ImageInfo, TheReportStaysWithinItsBound) {
         image.disks.push_back(disk);
     }
     const std::vector<Anomaly> anomalies = findAnomalies(image);
+    // Each header's own faults once, at the first track that walks it.
+    EXPECT_EQ(std::count_if(anomalies.begin(), anomalies.end(),
+                            [](const Anomaly& a) {
+                                return a.kind == A::DataSizeUnlikeSizeCode && a.disk == 0 && a.track == 0;
+                            }),
+              64);
+    EXPECT_EQ(std::count_if(anomalies.begin(), anomalies.end(),
+                            [](const Anomaly& a) { return a.kind == A::DataSizeUnlikeSizeCode; }),
+              64);
     const std::uint64_t bound = outputBound(image.fileSize);
     EXPECT_LE(renderInfoText(image, anomalies).size(), bound);
     EXPECT_LE(renderInfoText(image, anomalies, true).size(), bound);
