@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# README's worked example, run as it stands, twice over: the indented
+# README's worked example and the examples of man/ardane.1, run as they
+# stand, twice over. README's: the indented
 # command block after each "<!-- worked example: run -->" line of README.md,
 # in order, in one shell whose HOME is HOME_DIR. Each block after a
 # "<!-- worked example: output -->" line must be what the commands before
@@ -7,12 +8,16 @@
 # "<!-- worked example: output, any spacing -->" the same words (ls prints
 # columns on a terminal, one name a line into a file). The second run must
 # pass as the first and leave the same files with the same bytes.
+# ardane.1's: each .EX block after a '.\" worked example: run' line, in
+# order, after README's, each as one script under bash -e (a here-document
+# may feed a command), all in the folder HOME_DIR/man-ardane.
 #   .ci/worked-example.sh HOME_DIR [SAMPLE_FOLDER]
 # HOME_DIR must not exist yet; it is left behind for the caller to look at.
 # The programs are those found on PATH. SAMPLE_FOLDER, when given, stands in
 # for /usr/share/ardanekit/sample (a tarball or a cmake --install prefix).
 set -euo pipefail
 readme=$(cd "$(dirname "$0")/.." && pwd)/README.md
+manpage=$(cd "$(dirname "$0")/.." && pwd)/man/ardane.1
 home=${1:?usage: worked-example.sh HOME_DIR [SAMPLE_FOLDER]}
 sample=${2:-}
 [ ! -e "$home" ] || { echo "worked-example: $home exists already"; exit 2; }
@@ -41,6 +46,31 @@ awk -v dir="$work/blocks" '
   END { finish(); if (n == 0) { print "README.md: no worked example marks"; bad = 1 }; exit bad }
 ' "$readme"
 
+# ardane.1's marked blocks, manNN.sh, as a reader types them: the roff
+# escapes a command needs made plain, and any other one refused, so that
+# nothing runs that the page does not show.
+awk -v dir="$work/blocks" '
+  /^\.\\" worked example: run$/ { at = NR; wanted = 1; next }
+  wanted && /^\.EX$/ { n++; file = sprintf("%s/man%02d.sh", dir, n); printf "" > file; inblock = 1; wanted = 0; next }
+  wanted { printf "man/ardane.1:%d: the mark has no .EX block after it\n", at; bad = 1; wanted = 0 }
+  inblock && /^\.EE$/ { close(file); inblock = 0; next }
+  inblock && /^[.\047]/ { printf "man/ardane.1:%d: a request inside the example: %s\n", NR, $0; bad = 1; next }
+  inblock {
+    line = $0
+    gsub(/\\-/, "-", line); gsub(/\\\(aq/, "\047", line); gsub(/\\&/, "", line); gsub(/\\e/, "\001", line)
+    if (index(line, "\\")) { printf "man/ardane.1:%d: an escape the example cannot run: %s\n", NR, $0; bad = 1 }
+    gsub(/\001/, "\\", line)
+    print line > file
+  }
+  END { if (inblock) { print "man/ardane.1: an example without its .EE"; bad = 1 }; if (n == 0) { print "man/ardane.1: no worked example marks"; bad = 1 }; exit bad }
+' "$manpage"
+if [ -n "$sample" ]; then
+  for block in "$work"/blocks/man*.sh; do
+    while IFS= read -r line; do printf '%s\n' "${line//\/usr\/share\/ardanekit\/sample/$sample}"; done <"$block" >"$block.new"
+    mv "$block.new" "$block"
+  done
+fi
+
 # One shell runs every command block in turn, each block's output into a
 # file of its own. Each line of a block is one command; the first that
 # fails ends the run, and so does a block that leaves the shell in another
@@ -58,6 +88,12 @@ awk -v dir="$work/blocks" '
     done <"$block"
     echo "} >\"\$KIT_EXAMPLE_OUT/$n\" 2>&1"
     echo '[ "$PWD" = "$HOME" ] || { echo "the shell is left in $PWD" >>"$KIT_EXAMPLE_OUT/'"$n"'"; exit 1; }'
+  done
+  echo 'mkdir -p "$HOME/man-ardane"'
+  for block in "$work"/blocks/man*.sh; do
+    n=$(basename "$block" .sh)
+    echo "echo $n >\"\$KIT_EXAMPLE_OUT/current\""
+    echo "(cd \"\$HOME/man-ardane\" && bash -e \"$block\") >\"\$KIT_EXAMPLE_OUT/$n\" 2>&1 || exit \$?"
   done
   echo "echo done >\"\$KIT_EXAMPLE_OUT/current\""
 } >"$work/session.sh"
@@ -77,7 +113,8 @@ for run in 1 2; do
   if ! HOME="$home" KIT_EXAMPLE_OUT="$out" bash "$work/session.sh"; then
     n=$(cat "$out/current")
     fail "run $run: the commands of block $n failed:"
-    sed 's/^/    /' "$work/blocks/$n.run"
+    if [ -f "$work/blocks/$n.run" ]; then block=$work/blocks/$n.run; else block=$work/blocks/$n.sh; fi
+    sed 's/^/    /' "$block"
     echo "  they printed:"
     sed 's/^/    /' "$out/$n"
     break
@@ -89,6 +126,7 @@ for run in 1 2; do
     n=${n%%.*}
     case $block in
       *.run) last=$n; continue ;;
+      *.sh) continue ;;
       *.out) same=$(cmp -s <(trimmed "$block") <(trimmed "$out/$last") && echo yes || true) ;;
       *.words) same=$(cmp -s <(words "$block") <(words "$out/$last") && echo yes || true) ;;
     esac
@@ -107,6 +145,7 @@ if [ "$failed" -eq 0 ] && ! cmp -s "$work/files1" "$work/files2"; then
   diff "$work/files1" "$work/files2" | sed 's/^/    /' || true
 fi
 [ "$failed" -eq 0 ] || exit 1
-echo "worked example: $(ls "$work"/blocks/*.run | wc -l) command blocks run twice," \
+echo "worked example: $(ls "$work"/blocks/*.run | wc -l) command blocks of README and" \
+  "$(ls "$work"/blocks/man*.sh | wc -l) examples of ardane.1 run twice," \
   "$(ls "$work"/blocks/*.out "$work"/blocks/*.words 2>/dev/null | wc -l) outputs as README shows them," \
   "$(wc -l <"$work/files2") files the same after both runs"
