@@ -2,9 +2,9 @@
 # The Linux packages: cpack makes the .tar.gz and the .deb from the default
 # preset's build; the .deb must install, its programs must run from
 # /usr/bin and man must find their pages; both must carry the bundled
-# sample, and README's worked example must run, twice over, with the
-# tarball's and with the installed programs alone; then the .deb is removed
-# again.
+# sample, and README's worked example and ardane(1)'s examples must run,
+# twice over, with the tarball's and with the installed programs alone;
+# then the .deb is removed again.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -62,7 +62,7 @@ code=0
   || fail "man does not find the tarball's d88dir page through MANPATH"
 diff -r "$sample" "$top/share/ardanekit/sample" >/dev/null || fail "the tarball's sample differs from the build's"
 PATH="$top/bin:$PATH" .ci/worked-example.sh "$unpacked/home" "$top/share/ardanekit/sample" \
-  || fail "README's worked example fails with the tarball's programs and sample"
+  || fail "README's or ardane(1)'s worked example fails with the tarball's programs and sample"
 rm -rf "$unpacked"
 
 # Install. The path-include undoes a man-page exclusion that slim images set.
@@ -117,11 +117,12 @@ done
 rm -rf "$scratch"
 
 # The package carries the sample, and the installed programs do real work
-# on it: README's worked example, exactly as README gives it, twice over.
+# on it: README's worked example and ardane(1)'s examples, exactly as they
+# stand, twice over.
 installed_sample=/usr/share/ardanekit/sample
 diff -r "$sample" "$installed_sample" >/dev/null || fail "$installed_sample differs from the build's sample"
 scratch=$(mktemp -d)
-.ci/worked-example.sh "$scratch/home" || fail "README's worked example fails with the installed package"
+.ci/worked-example.sh "$scratch/home" || fail "README's or ardane(1)'s worked example fails with the installed package"
 example=$scratch/home/ardane
 [ "$(LC_ALL=C ls "$example/disks" | tr '\n' ' ')" = "DATA DATA_ END MAP MAP_ TEXT TITL _OM1 " ] \
   || fail "installed d88dir wrote: $(ls "$example/disks")"
