@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "d88image.h"
+#include "datadirectory.h"
 
 namespace d88dir {
 
@@ -44,13 +46,14 @@ public:
     bool extractFile(const std::string& name, int track, int c, int h, int r, std::int32_t size);
 
 private:
-    void walkEntries(int entryCount);
-    std::string entryName(const std::uint8_t* entry) const;
+    // Lists and writes the entries in use of the directory bytes read.
+    void walkEntries(std::span<const std::uint8_t> read);
+    std::string entryName(const diskcore::DataEntry& entry) const;
     bool withinBound(std::int32_t length);
 
     D88Image& image;
     std::FILE* errors;
-    std::array<std::uint8_t, 2048> directory{};
+    std::array<std::uint8_t, diskcore::datadisk::kDirectorySize> directory{};
     std::vector<std::uint8_t> fileBuffer;
     std::string previousName;  // carried on from one disk to the next
     std::optional<std::int64_t> bound;  // worked out at the first file
