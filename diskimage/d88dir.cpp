@@ -22,7 +22,7 @@ namespace d88dir {
 namespace {
 
 using namespace diskcore::datadisk;
-static_assert(kFileBufferSize == kLogicalSectors * kSectorSize, "one whole disk");
+static_assert(kFileBufferSize == 737280, "one whole disk");
 
 // "The file cannot be opened", in Shift-JIS.
 constexpr char kCannotOpenMessage[] =

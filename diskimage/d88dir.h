@@ -20,8 +20,9 @@ inline constexpr int kExitWalked = 0;     // every disk walked
 inline constexpr int kExitFailed = 1;     // wrong arguments, or the image cannot be opened
 inline constexpr int kExitBoundHit = 2;   // every disk walked, but files past the bound not written
 
-// One whole disk, the file buffer: no file is written longer than this.
-inline constexpr std::int32_t kFileBufferSize = 737280;
+// One whole disk, the file buffer: no file is written longer than this
+// (737,280 bytes).
+inline constexpr std::int32_t kFileBufferSize = diskcore::datadisk::kLogicalSectors * diskcore::datadisk::kSectorSize;
 // The bound of a run: this many whole disks for each disk header, or this
 // many times the image's size where that is more.
 inline constexpr std::int64_t kBoundFactor = 4;

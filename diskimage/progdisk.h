@@ -32,8 +32,10 @@ struct SizeCodeGeometry {
     std::uint32_t sectorSize;
 };
 inline constexpr SizeCodeGeometry kSizeCodeGeometries[] = {{0, 0}, {26, 256}, {15, 512}, {8, 1024}};
-// progdisk reads with N = 3 whatever the image.
+// progdisk reads with N = 3 whatever the image: the program disk's geometry.
 inline constexpr int kSizeCode = 3;
+static_assert(kSizeCodeGeometries[kSizeCode].sectorsPerTrack == diskcore::programdisk::kSectorsPerTrack &&
+              kSizeCodeGeometries[kSizeCode].sectorSize == diskcore::programdisk::kSectorSize);
 
 // Where an entry's data lies: its first block's place and its size, as the
 // model decodes the entry.
