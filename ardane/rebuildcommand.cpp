@@ -5,7 +5,8 @@
 // The run:
 // 0. The command line: DIR a folder extract made, NEW not inside it.
 // 1. The manifest. Then side by side (host::runTogether): the source image
-//    read whole and hashed; DIR looked over (nothing the manifest does not
+//    hashed, read from its file a piece at a time as every later step reads
+//    it, never whole; DIR looked over (nothing the manifest does not
 //    name but hidden files and editor backups, which are passed over; no
 //    file too large for a disk); the image's disks listed by one reader.
 //    The listing held against every field of the manifest but the digests.
@@ -15,10 +16,12 @@
 //    held against the source (a file changed where its bytes are not those
 //    the reader finds for its entry); the plan. The source's reader is
 //    then closed.
-// 4. NEW, the source with the plan's writes over it (PatchedImage), written
-//    beside its target, read back and held against what was meant, and
-//    listed again by a new reader, every entry held against the bytes DIR
-//    holds for it.
+// 4. NEW, the source copied through a mebibyte at a time with the plan's
+//    writes put in (PatchedSource), written beside its target, read back
+//    the same way and held against what was meant, the source's CRC32 held
+//    against the one it was hashed with (a source changed since is
+//    refused), and listed again by a new reader, every entry held against
+//    the bytes DIR holds for it.
 // 5. NEW takes its name.
 //
 // One reader at a time: a reader's memory follows the headers its walks
@@ -28,6 +31,7 @@
 // image, and nothing on the game's images.
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -151,6 +155,99 @@ void refuseOutputInsideFolder(const RebuildCommandOptions& options) {
     }
 }
 
+// The new image: the source, read from its file, with the plan's writes
+// over it; never held whole. Writes that meet hold the same bytes where
+// they meet (the planner refuses others), so their order does not count.
+class PatchedSource {
+public:
+    PatchedSource(const ImageBytes& source, const std::vector<ImageWrite>& planned) : source(source) {
+        for (const ImageWrite& w : planned)
+            if (!w.bytes.empty()) writes.push_back(&w);
+        std::stable_sort(writes.begin(), writes.end(),
+                         [](const ImageWrite* a, const ImageWrite* b) { return a->offset < b->offset; });
+        std::uint64_t reach = 0;
+        for (const ImageWrite* w : writes) {
+            reach = std::max<std::uint64_t>(reach, w->offset + w->bytes.size());
+            reaches.push_back(reach);
+        }
+    }
+
+    // All of it, a mebibyte at a time; the source's own bytes, before the
+    // writes are put in, to `sourceHash` too.
+    void feed(const EachPiece& each, Hasher* sourceHash) const {
+        std::vector<std::uint8_t> buffer, copied;
+        std::uint64_t at = 0;
+        source.feedAll(
+            buffer,
+            [&](std::span<const std::uint8_t> piece) {
+                if (sourceHash) sourceHash->update(piece);
+                // The piece lies in `buffer`, which the feed reads a file
+                // into; a source in memory is copied first.
+                std::span<std::uint8_t> bytes;
+                if (!buffer.empty() && piece.data() >= buffer.data() && piece.data() < buffer.data() + buffer.size()) {
+                    bytes = {buffer.data() + (piece.data() - buffer.data()), piece.size()};
+                } else {
+                    copied.assign(piece.begin(), piece.end());
+                    bytes = copied;
+                }
+                putWrites(at, bytes);
+                each(bytes);
+                at += piece.size();
+            },
+            kCopyPiece);
+    }
+
+    // The bytes of `pieces` one after another, cut where the image ends.
+    Bytes at(const std::vector<Piece>& pieces) const {
+        Bytes bytes = source.gather(pieces);
+        std::size_t at = 0;
+        for (const Piece& piece : pieces) {
+            if (at >= bytes.size()) break;
+            const std::size_t length = std::min<std::size_t>(piece.length, bytes.size() - at);
+            putWrites(piece.offset, std::span(bytes.data() + at, length));
+            at += length;
+        }
+        return bytes;
+    }
+
+    // Whether a write gives bytes to any of `pieces`.
+    bool touches(const std::vector<Piece>& pieces) const {
+        for (const Piece& piece : pieces) {
+            const std::uint64_t end = piece.offset + piece.length;
+            for (std::size_t k = firstReaching(piece.offset); k < writes.size() && writes[k]->offset < end; ++k)
+                if (writes[k]->offset + writes[k]->bytes.size() > piece.offset) return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kCopyPiece = std::size_t{1} << 20;  // as writeStretches writes
+
+    // The first write, by offset, of those that reach past `offset`: no
+    // write before it does.
+    std::size_t firstReaching(std::uint64_t offset) const {
+        return static_cast<std::size_t>(std::upper_bound(reaches.begin(), reaches.end(), offset) - reaches.begin());
+    }
+
+    // The writes' bytes over `bytes`, which lie at `offset` in the image.
+    void putWrites(std::uint64_t offset, std::span<std::uint8_t> bytes) const {
+        const std::uint64_t end = offset + bytes.size();
+        for (std::size_t k = firstReaching(offset); k < writes.size() && writes[k]->offset < end; ++k) {
+            const ImageWrite& w = *writes[k];
+            const std::uint64_t from = std::max(offset, w.offset);
+            const std::uint64_t to = std::min<std::uint64_t>(end, w.offset + w.bytes.size());
+            if (from >= to) continue;
+            std::copy(w.bytes.begin() + static_cast<std::ptrdiff_t>(from - w.offset),
+                      w.bytes.begin() + static_cast<std::ptrdiff_t>(to - w.offset),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(from - offset));
+        }
+    }
+
+    const ImageBytes& source;
+    std::vector<const ImageWrite*> writes;  // by offset, none empty
+    std::vector<std::uint64_t> reaches;     // the furthest end of the writes up to each
+};
+
 Bytes padded(const Bytes& bytes, std::size_t unit) {
     Bytes out = bytes;
     out.resize((bytes.size() + unit - 1) / unit * unit, 0);
@@ -203,7 +300,7 @@ public:
     // The same where readInputs failed after the image was read whole: an
     // image that is not the manifest's is refused as such first.
     void checkSha1IfRead() const {
-        if (image.size() == manifest.image.size && imageRead) checkSha1();
+        if (imageRead) checkSha1();
     }
     // DIR's files held against the source, the plan, and NEW written beside
     // its target and checked.
@@ -219,7 +316,7 @@ private:
             throw CommandFailure(manifestPath + ": " + *problem + "; the manifest does not tell the image as it is");
     }
     void readFilesAndPlan();
-    void checkNew(const PatchedImage& rebuilt) const;
+    void checkNew(const PatchedSource& rebuilt) const;
 
     const RebuildCommandOptions& options;
     const Listing& manifest;
@@ -228,7 +325,8 @@ private:
     const std::string notTheImage;
     std::size_t entryCount = 0;
 
-    ByteBuffer image;
+    std::optional<InputFile> source;  // the image file, read by offset
+    std::optional<ImageBytes> image;  // its bytes, from `source`
     bool imageRead = false;
     std::optional<Digests> imageDigests;  // once the image is read
     std::vector<std::uint64_t> sizes;  // of DIR's files, in the manifest's order
@@ -248,29 +346,48 @@ void Rebuild::readImage() {
         throw CommandFailure(systemFailure(imagePath) + " (the path comes from " + manifestPath +
                              "; --image PATH names the image where it is now)");
     if (inputSize(imagePath) != manifest.image.size) throw CommandFailure(notTheImage);
-    image = readInput(imagePath);
-    if (image.size() != manifest.image.size) throw CommandFailure(notTheImage);
+    source.emplace(InputFile::open(imagePath));
+    if (source->size() != manifest.image.size) throw CommandFailure(notTheImage);
+    image.emplace(*source);
     imageRead = true;
     // Hashed while its disks are listed; its entries are hashed later.
-    Expected<Digests> digests = digestsOf(image);
+    Expected<Digests> digests = digestsOfImage(*image);
     if (!digests) throw CommandFailure(digests.error());
     imageDigests = std::move(digests.value());
 }
 
 void Rebuild::readInputs() {
-    std::vector<std::function<void()>> jobs = {
-        [&] { readImage(); },
-        [&] { lookOverFolder(); },
-        [&] {
-            // After readImage's first look: a missing image is told as such.
-            if (!nameExists(imagePath)) return;
-            reader = ImageReader::open(imagePath, manifest.layout);
-            diskCount = reader->diskCount();
-            listed = listAll(*reader);
-        },
+    // The listing on the calling thread (runTogether's first job): the
+    // reader's memory, freed before NEW's reader makes its own, is then
+    // the memory NEW's reader takes again, where a thread's would stay
+    // with the thread's own heap. A failure of the image comes first, then
+    // of DIR, then of the listing.
+    std::exception_ptr failed[3];
+    const auto caught = [&failed](std::size_t rank, std::function<void()> job) {
+        return [&failed, rank, job = std::move(job)] {
+            try {
+                job();
+            } catch (...) {
+                failed[rank] = std::current_exception();
+            }
+        };
+    };
+    const std::function<void()> jobs[] = {
+        caught(2,
+               [&] {
+                   // After readImage's first look: a missing image is told as such.
+                   if (!nameExists(imagePath)) return;
+                   reader = ImageReader::open(imagePath, manifest.layout);
+                   diskCount = reader->diskCount();
+                   listed = listAll(*reader);
+               }),
+        caught(0, [&] { readImage(); }),
+        caught(1, [&] { lookOverFolder(); }),
     };
     host::runTogether(jobs);
-    listed.listing.image = {manifest.image.path, image.size(), manifest.image.digests};
+    for (const std::exception_ptr& failure : failed)
+        if (failure) std::rethrow_exception(failure);
+    listed.listing.image = {manifest.image.path, image->size(), manifest.image.digests};
     refuseMismatch(manifestMismatch(manifest, listed.listing, false));
 }
 
@@ -299,9 +416,9 @@ void Rebuild::checkSha1() const {
         if (imageDigests->sha1 != manifest.image.digests.sha1) throw CommandFailure(notTheImage);
         return;
     }
-    const Expected<std::string> sha1 = sha1Of(image);
-    if (!sha1) throw CommandFailure(sha1.error());
-    if (sha1.value() != manifest.image.digests.sha1) throw CommandFailure(notTheImage);
+    const Expected<Digests> digests = digestsOfImage(*image, Algorithms::Crc32AndSha1);
+    if (!digests) throw CommandFailure(digests.error());
+    if (digests.value().sha1 != manifest.image.digests.sha1) throw CommandFailure(notTheImage);
 }
 
 // The entries' bytes hashed, each run of stretches once (entries often
@@ -309,11 +426,18 @@ void Rebuild::checkSha1() const {
 void Rebuild::checkImage() {
     checkSha1();
     std::map<std::vector<Piece>, std::size_t, PiecesLess> slots;  // each stream's place in `streams`
-    std::vector<Stretches> streams;
+    std::vector<const std::vector<Piece>*> streams;
+    std::vector<std::uint64_t> streamSizes;
     for (const auto& disk : listed.pieces)
         for (const std::vector<Piece>& pieces : disk)
-            if (slots.emplace(pieces, streams.size()).second) streams.push_back(stretchesOf(image, pieces));
-    Expected<std::vector<Digests>> digests = digestsOfEach(streams);
+            if (slots.emplace(pieces, streams.size()).second) {
+                streams.push_back(&pieces);
+                streamSizes.push_back(image->sizeOf(pieces));
+            }
+    Expected<std::vector<Digests>> digests = digestsOfFed(
+        streamSizes, [&](std::size_t k, std::vector<std::uint8_t>& scratch, const EachPiece& each) {
+            image->feed(*streams[k], scratch, each);
+        });
     if (!digests) throw CommandFailure(digests.error());
     Listing found = listed.listing;
     found.image.digests = *imageDigests;
@@ -330,7 +454,7 @@ void Rebuild::checkImage() {
 void Rebuild::readFilesAndPlan() {
     std::uint64_t total = 0;
     for (const std::uint64_t size : sizes) total += size;
-    const std::uint64_t limit = extractLimit(diskCount, image.size());
+    const std::uint64_t limit = extractLimit(diskCount, image->size());
     if (total > limit)
         throw CommandFailure("the files of " + options.folder + " hold " + std::to_string(total) +
                              " bytes, more than extract writes for its image (" + std::to_string(limit) +
@@ -345,7 +469,7 @@ void Rebuild::readFilesAndPlan() {
             // refused.
             const std::string path = pathInFolder(options.folder, entry.file);
             const auto at = places.find({disk.index, entry.index});
-            if (at == places.end() || !fileHolds(path, stretchesOf(image, *at->second))) {
+            if (at == places.end() || !fileHolds(path, {std::span<const std::uint8_t>(image->gather(*at->second))})) {
                 const ByteBuffer bytes = readInput(path, sizes[slot]);
                 changed.emplace(entry.file, Bytes(bytes.begin(), bytes.end()));
             }
@@ -356,7 +480,7 @@ void Rebuild::readFilesAndPlan() {
     ardane::RebuildOptions planOptions;
     planOptions.relocate = options.relocate;
     Expected<RebuildPlan> planned =
-        planRebuild(manifest, changed, listed.directories, *reader, std::span(image.data(), image.size()), planOptions);
+        planRebuild(manifest, changed, listed.directories, *reader, *image, planOptions);
     reader.reset();  // its walks' memory is free before NEW's reader makes its own
     if (!planned) throw CommandFailure(planned.error());
     plan = std::move(planned.value());
@@ -365,9 +489,9 @@ void Rebuild::readFilesAndPlan() {
 // NEW through the kit's readers: every entry found where its bytes are
 // those DIR holds for it, the edited bytes padded to the end of their last
 // sector or block, an unchanged file's bytes those it was found equal to
-// in the source. `rebuilt` is what was written, which makeNew holds
+// in the source. `rebuilt` is what was written, which makeNew held
 // against the file.
-void Rebuild::checkNew(const PatchedImage& rebuilt) const {
+void Rebuild::checkNew(const PatchedSource& rebuilt) const {
     const std::size_t unit = manifest.layout == Layout::Data ? 512 : 256;
     // The reader is closed again before the file is renamed: Windows
     // renames no file that is open.
@@ -384,12 +508,15 @@ void Rebuild::checkNew(const PatchedImage& rebuilt) const {
             const auto edited = changed.find(entry.file);
             bool same = at != places.end();
             if (same) {
-                const Stretches found = rebuilt.at(*at->second);
                 if (edited != changed.end()) {
-                    same = sameBytes(padded(edited->second, unit), found);
+                    same = padded(edited->second, unit) == rebuilt.at(*at->second);
                 } else {
+                    // Found where it was and written over by nothing: its
+                    // bytes are the source's without reading them again.
                     const auto was = sourcePlaces.find(key);
-                    same = was != sourcePlaces.end() && sameStretches(stretchesOf(image, *was->second), found);
+                    same = was != sourcePlaces.end() &&
+                           ((*was->second == *at->second && !rebuilt.touches(*at->second)) ||
+                            image->gather(*was->second) == rebuilt.at(*at->second));
                 }
             }
             if (!same)
@@ -402,14 +529,20 @@ void Rebuild::checkNew(const PatchedImage& rebuilt) const {
 void Rebuild::makeNew() {
     readFilesAndPlan();
     for (const ImageWrite& write : plan.writes)
-        if (write.offset > image.size() || write.bytes.size() > image.size() - write.offset)
+        if (write.offset > image->size() || write.bytes.size() > image->size() - write.offset)
             throw CommandFailure("a write would fall outside the image; nothing was written");
-    const PatchedImage rebuilt(image, plan.writes);
+    const PatchedSource rebuilt(*image, plan.writes);
 
-    // Written beside its target, read back and held against what was
-    // meant, and read again by a reader.
-    pending = writeBeside(options.output, rebuilt.whole());
-    checkWritten(*pending, rebuilt.whole());
+    // Written beside its target, the source's CRC32 taken as it is copied
+    // (the source must still be the image hashed: it was not held in
+    // memory); read back and held against what was meant, and read again
+    // by a reader.
+    Expected<Hasher> crc = Hasher::create(Algorithms::Crc32);
+    if (!crc) throw CommandFailure(crc.error());
+    pending = writeFedBeside(options.output, [&](const EachPiece& each) { rebuilt.feed(each, &crc.value()); });
+    if (crc.value().finish().crc32 != imageDigests->crc32)
+        throw CommandFailure(imagePath + ": changed while rebuild ran; nothing was written");
+    checkFedWritten(*pending, [&](const EachPiece& each) { rebuilt.feed(each, nullptr); });
     checkNew(rebuilt);
 }
 
