@@ -16,7 +16,7 @@
 //    held against the source (a file changed where its bytes are not those
 //    the reader finds for its entry); the plan. The source's reader is
 //    then closed.
-// 4. NEW, the source copied through a mebibyte at a time with the plan's
+// 4. NEW, the source copied through 256 KiB at a time with the plan's
 //    writes put in (PatchedSource), written beside its target, read back
 //    the same way and held against what was meant, the source's CRC32 held
 //    against the one it was hashed with (a source changed since is
@@ -172,8 +172,10 @@ public:
         }
     }
 
-    // All of it, a mebibyte at a time; the source's own bytes, before the
-    // writes are put in, to `sourceHash` too.
+    // All of it, 256 KiB at a time (on the sample image a mebibyte cost a
+    // megabyte more, and gained nothing on the 64-disk benchmark image);
+    // the source's own bytes, before the writes are put in, to
+    // `sourceHash` too.
     void feed(const EachPiece& each, Hasher* sourceHash) const {
         std::vector<std::uint8_t> buffer, copied;
         std::uint64_t at = 0;
@@ -221,7 +223,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kCopyPiece = std::size_t{1} << 20;  // as writeStretches writes
+    static constexpr std::size_t kCopyPiece = kFeedPiece;
 
     // The first write, by offset, of those that reach past `offset`: no
     // write before it does.
