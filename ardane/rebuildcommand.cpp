@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "datadirectory.h"
 #include "extractbound.h"
 #include "extractfolder.h"
 #include "extractnames.h"
@@ -250,6 +251,104 @@ private:
     std::vector<std::uint64_t> reaches;     // the furthest end of the writes up to each
 };
 
+// The answers of a data disks' reader that the planner asks for, kept so
+// that the reader, and the walks of tracks it holds (on the 64-disk
+// benchmark image most of rebuild's memory), is closed before DIR's changed
+// files are read and the plan is made: every sector a reader can reach on
+// each disk that holds a changed file (its files may grow and move, and
+// its directory changes), and on every other disk its first ten sectors and
+// those of its entries' runs. A question past them is this program's
+// fault, refused as such, never answered otherwise than the reader would.
+class KnownSectors : public SectorLocator {
+public:
+    KnownSectors(const SectorLocator& reader, const Listing& manifest, const std::map<int, Bytes>& directories,
+                 const std::set<std::string>& changed) {
+        for (const ListedDisk& disk : manifest.disks) {
+            std::vector<Known>& answers = known[disk.index];
+            answers.resize(kReachable);
+            const auto ask = [&](int s) {
+                Known& answer = answers[static_cast<std::size_t>(s)];
+                if (answer.state != Known::Unasked) return;
+                const std::optional<SectorLocation> at = reader.dataSector(disk.index, s);
+                answer = at ? Known{at->offset, at->size, Known::Found} : Known{0, 0, Known::Missing};
+            };
+            bool holdsChanged = false;
+            for (const ListedEntry& entry : disk.entries) holdsChanged |= changed.count(entry.file) > 0;
+            if (holdsChanged) {
+                for (int s = 0; s < kReachable; ++s) ask(s);
+                continue;
+            }
+            for (int s = 0; s < datadisk::kFirstFileSector; ++s) ask(s);
+            const auto given = directories.find(disk.index);
+            if (given == directories.end()) continue;
+            for (const DataEntry& e : dataEntries(given->second)) {
+                const std::uint32_t count = e.sectorCount();
+                for (std::uint32_t k = 0; k < count && e.startSector + k < static_cast<std::uint32_t>(kReachable); ++k)
+                    ask(static_cast<int>(e.startSector + k));
+            }
+        }
+    }
+
+    std::optional<SectorLocation> dataSector(int disk, int logicalSector) const override {
+        // Past the 164 tracks of a D88 disk (and every raw dump's tracks)
+        // no reader finds a sector.
+        if (logicalSector < 0 || logicalSector >= kReachable) return std::nullopt;
+        const auto answers = known.find(disk);
+        if (answers == known.end()) return std::nullopt;  // a disk the manifest does not hold
+        const Known& answer = answers->second[static_cast<std::size_t>(logicalSector)];
+        if (answer.state == Known::Unasked)
+            throw CommandFailure("rebuild asked for logical sector " + std::to_string(logicalSector) + " of disk " +
+                                 std::to_string(disk) + ", which it did not keep; nothing was written");
+        if (answer.state == Known::Missing) return std::nullopt;
+        return SectorLocation{answer.offset, answer.size};
+    }
+
+    std::optional<SectorLocation> programSector(std::uint32_t, std::uint32_t) const override {
+        throw CommandFailure("rebuild asked a data disk for a program disk's sector; nothing was written");
+    }
+
+private:
+    static constexpr int kReachable = 164 * datadisk::kSectorsPerTrack;
+    struct Known {
+        std::uint64_t offset = 0;
+        std::uint32_t size = 0;
+        enum : std::uint8_t { Unasked, Found, Missing } state = Unasked;
+    };
+    std::map<int, std::vector<Known>> known;  // by disk index
+};
+
+// Merged stretches of the image that the plan's writes give bytes to.
+class WrittenStretches {
+public:
+    explicit WrittenStretches(const std::vector<ImageWrite>& writes) {
+        for (const ImageWrite& w : writes)
+            if (!w.bytes.empty()) runs.emplace_back(w.offset, w.offset + w.bytes.size());
+        std::sort(runs.begin(), runs.end());
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> merged;
+        for (const auto& run : runs) {
+            if (!merged.empty() && run.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, run.second);
+            else
+                merged.push_back(run);
+        }
+        runs = std::move(merged);
+    }
+
+    // Whether a write gives bytes to any of `pieces`.
+    bool touches(const std::vector<Piece>& pieces) const {
+        for (const Piece& piece : pieces) {
+            // The first run that ends past the piece's start.
+            const auto run = std::upper_bound(runs.begin(), runs.end(), piece.offset,
+                                              [](std::uint64_t at, const auto& r) { return at < r.second; });
+            if (run != runs.end() && run->first < piece.offset + piece.length) return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;  // [from, to), by offset
+};
+
 Bytes padded(const Bytes& bytes, std::size_t unit) {
     Bytes out = bytes;
     out.resize((bytes.size() + unit - 1) / unit * unit, 0);
@@ -318,7 +417,7 @@ private:
             throw CommandFailure(manifestPath + ": " + *problem + "; the manifest does not tell the image as it is");
     }
     void readFilesAndPlan();
-    void checkNew(const PatchedSource& rebuilt) const;
+    void checkNew(const WrittenStretches& written) const;
 
     const RebuildCommandOptions& options;
     const Listing& manifest;
@@ -336,7 +435,7 @@ private:
     std::unique_ptr<ImageReader> reader;  // of the source, up to the plan
     int diskCount = 0;                    // the source's, as its reader indexed them
     ImageListing listed;                  // the source's disks, by its reader
-    std::map<std::string, Bytes> changed;  // the new bytes of every file that changed, by its manifest file
+    std::set<std::string> changedFiles;  // the manifest files whose bytes in DIR changed
     RebuildPlan plan;
     std::optional<OutputFile> pending;
 };
@@ -462,17 +561,33 @@ void Rebuild::readFilesAndPlan() {
                              " bytes, more than extract writes for its image (" + std::to_string(limit) +
                              "); nothing was written");
 
+    // Each file compared where it lies first, one at a time.
     const auto places = placesOf(listed);
+    for (const ListedDisk& disk : manifest.disks) {
+        for (const ListedEntry& entry : disk.entries) {
+            const std::string path = pathInFolder(options.folder, entry.file);
+            const auto at = places.find({disk.index, entry.index});
+            if (at == places.end() || !fileHolds(path, {std::span<const std::uint8_t>(image->gather(*at->second))}))
+                changedFiles.insert(entry.file);
+        }
+    }
+    // The reader's answers kept and the reader closed, before the changed
+    // files are read: its walks' memory is free before the plan and
+    // NEW's reader make their own. The program disk's reader holds one
+    // disk's and is kept up to the plan.
+    std::optional<KnownSectors> known;
+    if (manifest.layout == Layout::Data) {
+        known.emplace(*reader, manifest, listed.directories, changedFiles);
+        reader.reset();
+    }
+    std::map<std::string, Bytes> changed;  // the new bytes of every file that changed, by its manifest file
     std::size_t slot = 0;
     for (const ListedDisk& disk : manifest.disks) {
         for (const ListedEntry& entry : disk.entries) {
-            // Compared where it lies first; read whole only when it changed,
-            // and no more than was counted: a file that grew since is
-            // refused.
-            const std::string path = pathInFolder(options.folder, entry.file);
-            const auto at = places.find({disk.index, entry.index});
-            if (at == places.end() || !fileHolds(path, {std::span<const std::uint8_t>(image->gather(*at->second))})) {
-                const ByteBuffer bytes = readInput(path, sizes[slot]);
+            // Read whole only when it changed, and no more than was
+            // counted: a file that grew since is refused.
+            if (changedFiles.count(entry.file)) {
+                const ByteBuffer bytes = readInput(pathInFolder(options.folder, entry.file), sizes[slot]);
                 changed.emplace(entry.file, Bytes(bytes.begin(), bytes.end()));
             }
             ++slot;
@@ -481,8 +596,8 @@ void Rebuild::readFilesAndPlan() {
 
     ardane::RebuildOptions planOptions;
     planOptions.relocate = options.relocate;
-    Expected<RebuildPlan> planned =
-        planRebuild(manifest, changed, listed.directories, *reader, *image, planOptions);
+    const SectorLocator& locator = known ? static_cast<const SectorLocator&>(*known) : *reader;
+    Expected<RebuildPlan> planned = planRebuild(manifest, changed, listed.directories, locator, *image, planOptions);
     reader.reset();  // its walks' memory is free before NEW's reader makes its own
     if (!planned) throw CommandFailure(planned.error());
     plan = std::move(planned.value());
@@ -491,39 +606,44 @@ void Rebuild::readFilesAndPlan() {
 // NEW through the kit's readers: every entry found where its bytes are
 // those DIR holds for it, the edited bytes padded to the end of their last
 // sector or block, an unchanged file's bytes those it was found equal to
-// in the source. `rebuilt` is what was written, which makeNew held
-// against the file.
-void Rebuild::checkNew(const PatchedSource& rebuilt) const {
+// in the source. The bytes are read from NEW, which makeNew held against
+// what was meant, and an edited file from DIR again: neither the files
+// nor the plan's writes are held while NEW's reader lists it.
+void Rebuild::checkNew(const WrittenStretches& written) const {
     const std::size_t unit = manifest.layout == Layout::Data ? 512 : 256;
-    // The reader is closed again before the file is renamed: Windows
-    // renames no file that is open.
+    // The reader and the file are closed again before the file is
+    // renamed: Windows renames no file that is open.
     const ImageListing again = [&] {
         std::unique_ptr<ImageReader> check = ImageReader::open(pending->path(), imagePath, manifest.layout);
         return listAll(*check);
     }();
+    const InputFile file = InputFile::open(pending->path());
+    const ImageBytes rebuilt(file);
     const auto places = placesOf(again);
     const auto sourcePlaces = placesOf(listed);
+    std::size_t slot = 0;
     for (const ListedDisk& disk : manifest.disks) {
         for (const ListedEntry& entry : disk.entries) {
             const std::pair<int, int> key{disk.index, entry.index};
             const auto at = places.find(key);
-            const auto edited = changed.find(entry.file);
             bool same = at != places.end();
             if (same) {
-                if (edited != changed.end()) {
-                    same = padded(edited->second, unit) == rebuilt.at(*at->second);
+                if (changedFiles.count(entry.file)) {
+                    const ByteBuffer bytes = readInput(pathInFolder(options.folder, entry.file), sizes[slot]);
+                    same = padded(Bytes(bytes.begin(), bytes.end()), unit) == rebuilt.gather(*at->second);
                 } else {
                     // Found where it was and written over by nothing: its
                     // bytes are the source's without reading them again.
                     const auto was = sourcePlaces.find(key);
                     same = was != sourcePlaces.end() &&
-                           ((*was->second == *at->second && !rebuilt.touches(*at->second)) ||
-                            image->gather(*was->second) == rebuilt.at(*at->second));
+                           ((*was->second == *at->second && !written.touches(*at->second)) ||
+                            image->gather(*was->second) == rebuilt.gather(*at->second));
                 }
             }
             if (!same)
                 throw CommandFailure(entry.file + " does not read back from the new image as it should; nothing "
                                      "was written");
+            ++slot;
         }
     }
 }
@@ -533,19 +653,22 @@ void Rebuild::makeNew() {
     for (const ImageWrite& write : plan.writes)
         if (write.offset > image->size() || write.bytes.size() > image->size() - write.offset)
             throw CommandFailure("a write would fall outside the image; nothing was written");
-    const PatchedSource rebuilt(*image, plan.writes);
-
-    // Written beside its target, the source's CRC32 taken as it is copied
-    // (the source must still be the image hashed: it was not held in
-    // memory); read back and held against what was meant, and read again
-    // by a reader.
-    Expected<Hasher> crc = Hasher::create(Algorithms::Crc32);
-    if (!crc) throw CommandFailure(crc.error());
-    pending = writeFedBeside(options.output, [&](const EachPiece& each) { rebuilt.feed(each, &crc.value()); });
-    if (crc.value().finish().crc32 != imageDigests->crc32)
-        throw CommandFailure(imagePath + ": changed while rebuild ran; nothing was written");
-    checkFedWritten(*pending, [&](const EachPiece& each) { rebuilt.feed(each, nullptr); });
-    checkNew(rebuilt);
+    {
+        const PatchedSource rebuilt(*image, plan.writes);
+        // Written beside its target, the source's CRC32 taken as it is
+        // copied (the source must still be the image hashed: it was not
+        // held in memory); then read back and held against what was meant.
+        Expected<Hasher> crc = Hasher::create(Algorithms::Crc32);
+        if (!crc) throw CommandFailure(crc.error());
+        pending = writeFedBeside(options.output, [&](const EachPiece& each) { rebuilt.feed(each, &crc.value()); });
+        if (crc.value().finish().crc32 != imageDigests->crc32)
+            throw CommandFailure(imagePath + ": changed while rebuild ran; nothing was written");
+        checkFedWritten(*pending, [&](const EachPiece& each) { rebuilt.feed(each, nullptr); });
+    }
+    // Then read again by a reader, the writes' bytes given up first.
+    const WrittenStretches written(plan.writes);
+    std::vector<ImageWrite>().swap(plan.writes);
+    checkNew(written);
 }
 
 void Rebuild::commitAndReport() {
