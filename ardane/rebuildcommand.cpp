@@ -13,15 +13,17 @@
 // 2. The image's digests, its SHA-1 first, then its entries' against the
 //    manifest's. The source's bytes are never changed.
 // 3. DIR's files, no more bytes in all than extract writes for the image,
-//    held against the source (a file changed where its bytes are not those
-//    the reader finds for its entry); the plan. The source's reader is
-//    then closed.
+//    held against the source one at a time (a file changed where its
+//    bytes are not those the reader finds for its entry). Data disks: the
+//    reader's answers that the plan needs kept (KnownSectors) and the
+//    reader closed. The changed files read; the plan.
 // 4. NEW, the source copied through 256 KiB at a time with the plan's
 //    writes put in (PatchedSource), written beside its target, read back
 //    the same way and held against what was meant, the source's CRC32 held
 //    against the one it was hashed with (a source changed since is
-//    refused), and listed again by a new reader, every entry held against
-//    the bytes DIR holds for it.
+//    refused). The changed files and the writes given up; NEW listed again
+//    by a new reader, every entry read from NEW and held against the bytes
+//    DIR holds for it.
 // 5. NEW takes its name.
 //
 // One reader at a time: a reader's memory follows the headers its walks
