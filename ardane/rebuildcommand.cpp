@@ -256,15 +256,16 @@ private:
 // The answers of a data disks' reader that the planner asks for, kept so
 // that the reader, and the walks of tracks it holds (on the 64-disk
 // benchmark image most of rebuild's memory), is closed before DIR's changed
-// files are read and the plan is made: every sector a reader can reach on
-// each disk that holds a changed file (its files may grow and move, and
-// its directory changes), and on every other disk its first ten sectors and
-// those of its entries' runs. A question past them is this program's
-// fault, refused as such, never answered otherwise than the reader would.
+// files are read and the plan is made: on every disk its first ten sectors
+// (the directory) and those of its entries' runs, which hold every sector
+// a file written in place needs; with --relocate, every sector a reader
+// can reach on each disk that holds a changed file, where the planner
+// looks for free ones. A question past them is this program's fault,
+// refused as such, never answered otherwise than the reader would.
 class KnownSectors : public SectorLocator {
 public:
     KnownSectors(const SectorLocator& reader, const Listing& manifest, const std::map<int, Bytes>& directories,
-                 const std::set<std::string>& changed) {
+                 const std::set<std::string>& changed, bool relocate) {
         for (const ListedDisk& disk : manifest.disks) {
             std::vector<Known>& answers = known[disk.index];
             answers.resize(kReachable);
@@ -276,7 +277,7 @@ public:
             };
             bool holdsChanged = false;
             for (const ListedEntry& entry : disk.entries) holdsChanged |= changed.count(entry.file) > 0;
-            if (holdsChanged) {
+            if (relocate && holdsChanged) {
                 for (int s = 0; s < kReachable; ++s) ask(s);
                 continue;
             }
@@ -579,7 +580,7 @@ void Rebuild::readFilesAndPlan() {
     // disk's and is kept up to the plan.
     std::optional<KnownSectors> known;
     if (manifest.layout == Layout::Data) {
-        known.emplace(*reader, manifest, listed.directories, changedFiles);
+        known.emplace(*reader, manifest, listed.directories, changedFiles, options.relocate);
         reader.reset();
     }
     std::map<std::string, Bytes> changed;  // the new bytes of every file that changed, by its manifest file
