@@ -1,5 +1,6 @@
 // ardane's inputs and outputs. Every input is read whole before anything is
-// written; every output is written to a new file beside its target, read
+// written, but a disk image, which is read by offset (InputFile) and never
+// written over; every output is written to a new file beside its target, read
 // back and compared, and only then renamed over the target, so that on any
 // failure every existing file stays as it was.
 //

@@ -248,7 +248,11 @@ ImageListing listImage(ImageReader& reader, const ImageBytes& image, const std::
         },
         [&] { whole = digestsOfImage(image, algorithms); },
     };
-    host::runTogether(jobs);
+    if (algorithms == Algorithms::Crc32) {
+        for (const auto& job : jobs) job();
+    } else {
+        host::runTogether(jobs);
+    }
     if (!whole->ok()) throw CommandFailure(whole->error());
     out.listing.image = {shownPath, image.size(), whole->value()};
     return out;
