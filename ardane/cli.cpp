@@ -31,7 +31,7 @@ struct Usage {
     std::string_view line;
 };
 constexpr Usage kUsages[] = {
-    {"pack", "ardane pack FILE [-o OUT] [--fast]"},
+    {"pack", "ardane pack FILE [-o OUT] [--fast] [--force]"},
     {"unpack", "ardane unpack FILE [-o OUT] [--force]"},
     {"check", "ardane check FILE..."},
     {"pack-music", "ardane pack-music -o ARCHIVE PIECE..."},
@@ -122,7 +122,7 @@ void refuseUnknownOptions(const CLI::App& command, int from, int to, char** argv
             const std::string name = word.substr(0, word.find('='));
             const CLI::Option* option = command.get_option_no_throw(name);
             if (option == nullptr) throw unknown(name);
-            if (option->get_type_size() > 0 && name.size() == word.size()) ++k;  // its value follows
+            if (option->get_items_expected_min() > 0 && name.size() == word.size()) ++k;  // its value follows
             continue;
         }
         // One or more letters: flags, the last of which may take a value,
@@ -131,7 +131,7 @@ void refuseUnknownOptions(const CLI::App& command, int from, int to, char** argv
             const std::string name = std::string("-") + word[at];
             const CLI::Option* option = command.get_option_no_throw(name);
             if (option == nullptr) throw unknown(name);
-            if (option->get_type_size() > 0) {
+            if (option->get_items_expected_min() > 0) {  // a flag expects none
                 if (at + 1 == word.size()) ++k;
                 break;
             }

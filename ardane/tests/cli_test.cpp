@@ -25,7 +25,7 @@ TEST(ArdaneCommandLine, EachMistakeEndsWithTheUsageLineOfItsSubcommand) {
         std::string command;
         std::string usage;
     } cases[] = {
-        {"pack", "ardane pack FILE [-o OUT] [--fast]"},
+        {"pack", "ardane pack FILE [-o OUT] [--fast] [--force]"},
         {"unpack", "ardane unpack FILE [-o OUT] [--force]"},
         {"check", "ardane check FILE..."},
         {"pack-music", "ardane pack-music -o ARCHIVE PIECE..."},
@@ -46,6 +46,25 @@ TEST(ArdaneCommandLine, EachMistakeEndsWithTheUsageLineOfItsSubcommand) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "ardane: error: unknown option '--verbose' (ardane " + c.command + " --help lists them)\n" +
                              "usage: " + c.usage + "\n");
+    }
+    EXPECT_TRUE(listTree(dir.path()).empty());
+}
+
+// A flag takes no value: the word after it is looked at as any other.
+TEST(ArdaneCommandLine, AnUnknownOptionAfterAFlagIsNamed) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"info", "a.d88", "--json", "--bogus"},     {"info", "a.d88", "--sectors", "--bogus"},
+        {"list", "a.d88", "--hashes", "--bogus"},   {"pack", "FILE", "--fast", "--bogus"},
+        {"unpack", "FILE", "--force", "--bogus"},   {"rebuild", "DIR", "-o", "NEW", "--relocate", "--bogus"},
+        {"pack", "--force", "--fast", "--bogus"},
+    };
+    ScratchDir dir("cli");
+    for (const std::vector<std::string>& args : lines) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const RunResult r = ardane(dir, args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+                  "ardane: error: unknown option '--bogus' (ardane " + args[0] + " --help lists them)\n");
     }
     EXPECT_TRUE(listTree(dir.path()).empty());
 }
