@@ -69,6 +69,41 @@ TEST(ArdaneCommandLine, AnUnknownOptionAfterAFlagIsNamed) {
     EXPECT_TRUE(listTree(dir.path()).empty());
 }
 
+// An option's value is a path, and a word that is an option is none: the
+// forgotten NEW of "rebuild DIR -o --relocate" makes no file "--relocate".
+TEST(ArdaneCommandLine, AnOptionIsNoOptionsValue) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"rebuild", "DIR", "-o", "--relocate"},
+         "ardane: error: -o is given no value: --relocate is an option, not a path\n"
+         "usage: ardane rebuild DIR -o NEW [--relocate] [--image PATH]\n"},
+        {{"pack", "FILE", "--output", "--fast"},
+         "ardane: error: --output is given no value: --fast is an option, not a path\n"
+         "usage: ardane pack FILE [-o OUT] [--fast] [--force]\n"},
+        {{"list", "a.d88", "--layout", "--json"},
+         "ardane: error: --layout is given no value: --json is an option, not a path\n"
+         "usage: ardane list IMAGE [--hashes] [--json] [--layout data|program]\n"},
+        {{"unpack", "FILE", "-o", "-x"},
+         "ardane: error: -o is given no value: -x is an option, not a path\n"
+         "usage: ardane unpack FILE [-o OUT] [--force]\n"},
+    };
+    ScratchDir dir("cli");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const RunResult r = ardane(dir, c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(listTree(dir.path()).empty());
+    // "-" stays a path, as everywhere.
+    writeFile(dir / "FILE", toBytes("text"));
+    EXPECT_EQ(ardane(dir, {"pack", "FILE", "-o", "-"}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "-"));
+}
+
 // The whole loop, from the image to a new one, closes the overview.
 TEST(ArdaneCommandLine, HelpEndsWithTheWayBack) {
     ScratchDir dir("cli");
