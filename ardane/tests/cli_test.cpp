@@ -28,7 +28,7 @@ TEST(ArdaneCommandLine, EachMistakeEndsWithTheUsageLineOfItsSubcommand) {
         {"pack", "ardane pack FILE [-o OUT] [--fast] [--force]"},
         {"unpack", "ardane unpack FILE [-o OUT] [--force]"},
         {"check", "ardane check FILE..."},
-        {"pack-music", "ardane pack-music -o ARCHIVE PIECE..."},
+        {"pack-music", "ardane pack-music -o ARCHIVE [--fast] PIECE..."},
         {"join-offsets", "ardane join-offsets -o ARCHIVE SEGMENT..."},
         {"join-music", "ardane join-music [DIR] [-o OUT]"},
         {"join-mdt", "ardane join-mdt [DIR] [-o OUT]"},
