@@ -117,7 +117,8 @@ void refuseUnknownOptions(const CLI::App& command, int from, int to, char** argv
     const auto isOption = [](const std::string& word) { return word.size() >= 2 && word[0] == '-'; };
     // The value of an option that stands apart: the next word, a path.
     const auto takeValue = [&](int& k, const std::string& name) {
-        if (k + 1 < to && isOption(argv[k + 1]))
+        if (k + 1 == to || std::string_view(argv[k + 1]) == "--") throw UsageError(name + " is given no value");
+        if (isOption(argv[k + 1]))
             throw UsageError(name + " is given no value: " + argv[k + 1] + " is an option, not a path");
         ++k;
     };

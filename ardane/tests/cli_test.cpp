@@ -88,6 +88,15 @@ TEST(ArdaneCommandLine, AnOptionIsNoOptionsValue) {
         {{"unpack", "FILE", "-o", "-x"},
          "ardane: error: -o is given no value: -x is an option, not a path\n"
          "usage: ardane unpack FILE [-o OUT] [--force]\n"},
+        {{"rebuild", "DIR", "--relocate", "-o"},
+         "ardane: error: -o is given no value\n"
+         "usage: ardane rebuild DIR -o NEW [--relocate] [--image PATH]\n"},
+        {{"join-music", "-o", "--", "DIR"},
+         "ardane: error: -o is given no value\n"
+         "usage: ardane join-music [DIR] [-o OUT]\n"},
+        {{"list", "a.d88", "--layout"},
+         "ardane: error: --layout is given no value\n"
+         "usage: ardane list IMAGE [--hashes] [--json] [--layout data|program]\n"},
     };
     ScratchDir dir("cli");
     for (const auto& c : cases) {
