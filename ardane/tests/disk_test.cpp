@@ -2525,7 +2525,7 @@ TEST(ArdaneDiskCommands, UsageErrors) {
         {{"info", "--bogus", "a.d88"}, "unknown option '--bogus' (ardane info --help lists them)"},
         {{"list"}, "IMAGE is required"},
         {{"list", "a.d88", "--layout", "tape"}, "--layout: tape not in {data,program}"},
-        {{"list", "a.d88", "--layout"}, "--layout: 1 required TEXT:{data,program} missing"},
+        {{"list", "a.d88", "--layout"}, "--layout is given no value"},
         {{"list", "--layout=data", "--jsn", "a.d88"}, "unknown option '--jsn' (ardane list --help lists them)"},
         {{"extract", "a.d88"}, "DIR is required"},
         {{"extract"}, "IMAGE is required"},
@@ -2539,7 +2539,7 @@ TEST(ArdaneDiskCommands, UsageErrors) {
         {{"rebuild", "out"}, "--output is required"},
         {{"rebuild", "out", "new.d88"}, "--output is required"},
         {{"rebuild", "-o", "new.d88"}, "DIR is required"},
-        {{"rebuild", "out", "-o"}, "--output: 1 required TEXT missing"},
+        {{"rebuild", "out", "-o"}, "-o is given no value"},
     };
     const std::map<std::string, std::string> usages = {
         {"info", "ardane info IMAGE [--sectors] [--json]"},
