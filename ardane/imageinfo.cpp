@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <tuple>
+#include <unordered_map>
 
 #include "d88format.h"
 
@@ -65,6 +65,31 @@ bool OffsetSet::insert(std::uint64_t offset) {
     }
 }
 
+std::vector<std::uint32_t> firstOfIds(const std::vector<SectorHeaderInfo>& sectors, Layout layout) {
+    std::vector<std::uint32_t> first(sectors.size());
+    // Open addressing over a table of twice the headers at least: the key
+    // above, the index of its first header + 1 below (0: empty).
+    std::size_t size = 16;
+    while (size < 2 * sectors.size()) size *= 2;
+    std::vector<std::uint64_t> table(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < sectors.size(); ++i) {
+        const std::uint32_t key = readerKey(idOf(sectors[i]), layout);
+        for (std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;; at = (at + 1) & mask) {
+            if (table[at] == 0) {
+                table[at] = std::uint64_t{key} << 32 | (i + 1);
+                first[i] = static_cast<std::uint32_t>(i);
+                break;
+            }
+            if (table[at] >> 32 == key) {
+                first[i] = static_cast<std::uint32_t>((table[at] & 0xFFFFFFFF) - 1);
+                break;
+            }
+        }
+    }
+    return first;
+}
+
 bool hasFound(AnomalyKind kind) {
     switch (kind) {
         case AnomalyKind::MoreSectorsThanListed:
@@ -90,14 +115,19 @@ bool hasExpected(AnomalyKind kind, std::int64_t expected) {
 std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize,
                                      OffsetSet& seen) {
     std::vector<Anomaly> anomalies;
-    const auto firstTime = [&seen](std::uint64_t offset) { return seen.insert(offset); };
-    const TrackInfo* last = nullptr;
-    std::vector<std::tuple<std::uint32_t, SectorId, std::int64_t>> repeated;  // second copy, ID, times
+    // The IDs there more than once on the walk from each start, in the
+    // order their second copies come: each ID and how often.
+    std::unordered_map<std::int64_t, std::vector<std::pair<SectorId, std::int64_t>>> repeatsAt;
+    std::vector<std::pair<SectorId, std::int64_t>> own;
+    std::vector<std::uint32_t> times;
     for (const TrackInfo& track : disk.tracks) {
+        // A walk from a start met before holds the sectors told there.
+        const auto known = track.start < 0 ? repeatsAt.end() : repeatsAt.find(track.start);
+        const bool walkedBefore = known != repeatsAt.end();
         std::int64_t unlike = 0;  // IDs of another cylinder or head
         SectorId firstUnlike;
         for (const SectorHeaderInfo& s : track.sectors) {
-            if (firstTime(s.dataOffset)) {
+            if (!walkedBefore && seen.insert(s.dataOffset)) {
                 const std::int64_t nominal = s.n <= 9 ? (std::int64_t{128} << s.n) : -1;
                 if (nominal > 0xFFFF || s.dataSize != nominal)
                     anomalies.push_back(at(AnomalyKind::DataSizeUnlikeSizeCode, disk.index, track.index, idOf(s),
@@ -111,30 +141,21 @@ std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::u
             }
         }
         if (unlike > 0) anomalies.push_back(at(AnomalyKind::IdUnlikeTrack, disk.index, track.index, firstUnlike, unlike));
-        // IDs there more than once, in the order their second copies come;
-        // tracks that walk the same headers as the one before (tracks that
-        // start at one place) take its answer.
-        if (!last || last->sectors != track.sectors) {
-            std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;  // key, index
-            keys.reserve(track.sectors.size());
-            for (std::size_t i = 0; i < track.sectors.size(); ++i)
-                keys.push_back({readerKey(idOf(track.sectors[i]), layout), static_cast<std::uint32_t>(i)});
-            std::sort(keys.begin(), keys.end());
-            repeated.clear();
-            for (std::size_t i = 0; i < keys.size();) {
-                std::size_t j = i + 1;
-                while (j < keys.size() && keys[j].first == keys[i].first) ++j;
-                if (j - i > 1)
-                    repeated.push_back(
-                        {keys[i + 1].second, idOf(track.sectors[keys[i].second]), static_cast<std::int64_t>(j - i)});
-                i = j;
-            }
-            std::sort(repeated.begin(), repeated.end(),
-                      [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+        const std::vector<std::pair<SectorId, std::int64_t>>* repeated = walkedBefore ? &known->second : &own;
+        if (!walkedBefore) {
+            const std::vector<std::uint32_t> first = firstOfIds(track.sectors, layout);
+            times.assign(track.sectors.size(), 0);
+            for (const std::uint32_t f : first) ++times[f];
+            own.clear();
+            for (std::size_t i = 0; i < first.size(); ++i)
+                if (first[i] != i && times[first[i]] > 1) {
+                    own.push_back({idOf(track.sectors[first[i]]), times[first[i]]});
+                    times[first[i]] = 0;  // told at its second copy
+                }
+            if (track.start >= 0) repeated = &repeatsAt.emplace(track.start, std::move(own)).first->second;
         }
-        last = &track;
-        for (const auto& [second, id, times] : repeated)
-            anomalies.push_back(at(AnomalyKind::DuplicateId, disk.index, track.index, id, times));
+        for (const auto& [id, count] : *repeated)
+            anomalies.push_back(at(AnomalyKind::DuplicateId, disk.index, track.index, id, count));
         if (track.moreSectors)
             anomalies.push_back(at(AnomalyKind::MoreSectorsThanListed, disk.index, track.index, std::nullopt, 0,
                                    static_cast<std::int64_t>(kMaxListedSectors)));

@@ -51,6 +51,11 @@ struct TrackInfo {
     std::size_t walked = 0;                  // headers the reader's walk examines, as far as they are listed
     std::uint16_t lastCount = 0;             // the sectorCount of the last of them
     TrackEnd end = TrackEnd::LastOfCount;
+    // Where in the file its walk starts, where the walk follows from that
+    // place alone: tracks of one start walk the same headers, and what
+    // follows from those headers is worked out once for them. -1: a walk
+    // of its own.
+    std::int64_t start = -1;
 };
 
 struct DiskInfo {
@@ -102,6 +107,11 @@ enum class AnomalyKind {
     DiskSizesUnlikeFile,      // found: the sum of the disks' sizes, expected: the file's size
     RawGeometryUnlikeLayout,  // a raw dump of another geometry than the layout's
 };
+
+// For each header of `sectors`, the index of the first header whose ID
+// its layout's reader takes for the same (the whole ID, or R alone on the
+// program disk): its own index where it is the first.
+std::vector<std::uint32_t> firstOfIds(const std::vector<SectorHeaderInfo>& sectors, Layout layout);
 
 // Whether an anomaly's found and expected values mean anything.
 bool hasFound(AnomalyKind kind);
@@ -200,6 +210,9 @@ std::string trackMap(const TrackInfo* track, int index, bool layoutApplies, Layo
 // The lines of a disk's map: a line per cylinder (c00, ...), head 0 then
 // head 1, the cylinders of alike lines in one (c05-78); and the legend.
 std::vector<std::string> diskMap(const ImageInfo& image, const DiskInfo& disk);
+// The maps of all the image's disks, in order: the tracks of one start
+// and index, on any disk, mapped once.
+std::vector<std::vector<std::string>> diskMaps(const ImageInfo& image);
 std::string mapLegend(const ImageInfo& image);
 
 }  // namespace ardane

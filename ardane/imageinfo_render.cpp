@@ -321,13 +321,15 @@ std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& a
         out += format("format: D88, %zu disk%s\n", image.disks.size(), image.disks.size() == 1 ? "" : "s");
     }
     out += "layout: " + std::string(layoutName(image.layout)) + "\n";
+    const std::vector<std::vector<std::string>> maps = diskMaps(image);
     std::vector<std::string> disks;
-    for (const DiskInfo& disk : image.disks) {
+    for (std::size_t d = 0; d < image.disks.size(); ++d) {
+        const DiskInfo& disk = image.disks[d];
         std::string text = format("disk %d at %llu: name \"", disk.index, static_cast<unsigned long long>(disk.offset)) +
                            diskName(disk) +
                            format("\", media type 0x%02X, write protect 0x%02X, size %u\n", disk.mediaType,
                                   disk.writeProtect, disk.size);
-        for (const std::string& line : diskMap(image, disk)) text += "  " + line + "\n";
+        for (const std::string& line : maps[d]) text += "  " + line + "\n";
         disks.push_back(std::move(text));
     }
     const std::string legend = image.disks.empty() ? "" : mapLegend(image);
@@ -405,10 +407,9 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
     for (std::size_t i = 0; i < table.size(); ++i) indexOf.emplace(table[i]->dataOffset, i);
 
     std::map<char, std::size_t> counts;
-    std::vector<std::vector<std::string>> maps;
-    for (const DiskInfo& disk : image.disks) {
-        maps.push_back(diskMap(image, disk));
-        for (const std::string& line : maps.back()) {
+    const std::vector<std::vector<std::string>> maps = diskMaps(image);
+    for (const std::vector<std::string>& map : maps) {
+        for (const std::string& line : map) {
             const std::size_t space = line.find(' ');
             std::size_t cylinders = 1;
             if (const std::size_t dash = line.find('-'); dash < space)

@@ -223,10 +223,12 @@ ImageInfo D88Reader::structure(const std::string& shownPath) {
                     track.walked = same.walked;
                     track.lastCount = same.lastCount;
                     track.end = same.end;
+                    track.start = at;
                     out.tracks.push_back(std::move(track));
                     continue;
                 }
                 walkedAt.emplace(at, std::pair{info.disks.size(), out.tracks.size()});
+                track.start = at;
             }
             const D88TrackWalk walk = image->firstTrackHeaders(t, kMaxListedSectors);
             track.walked = walk.headers.size();
