@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <unordered_map>
 
 #include "d88format.h"
@@ -68,10 +67,18 @@ bool OffsetSet::insert(std::uint64_t offset) {
 std::vector<std::uint32_t> firstOfIds(const std::vector<SectorHeaderInfo>& sectors, Layout layout) {
     std::vector<std::uint32_t> first(sectors.size());
     // Open addressing over a table of twice the headers at least: the key
-    // above, the index of its first header + 1 below (0: empty).
+    // above, the index of its first header + 1 below (0: empty). The
+    // tracks listed in full fit the table on the stack.
+    std::array<std::uint64_t, 2 * kMaxListedSectors> small;
+    std::vector<std::uint64_t> large;
     std::size_t size = 16;
     while (size < 2 * sectors.size()) size *= 2;
-    std::vector<std::uint64_t> table(size, 0);
+    std::uint64_t* table = small.data();
+    if (size > small.size()) {
+        large.resize(size);
+        table = large.data();
+    }
+    std::fill(table, table + size, 0);
     const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < sectors.size(); ++i) {
         const std::uint32_t key = readerKey(idOf(sectors[i]), layout);
@@ -172,35 +179,63 @@ std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::u
     return anomalies;
 }
 
-std::vector<Anomaly> layoutAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize) {
+namespace {
+
+// The layout's anomalies of a track, on disk 0, by where its walk starts
+// and its index: tracks of one start and index, on any disk, have the same.
+using LayoutMemo = std::unordered_map<std::uint64_t, std::vector<Anomaly>>;
+
+void trackLayoutAnomalies(const TrackInfo* track, int disk, int t, const LayoutShape& shape, std::uint64_t fileSize,
+                          std::vector<Anomaly>& anomalies) {
+    if (!track || track->sectors.empty()) {
+        anomalies.push_back(at(AnomalyKind::LayoutTrackMissing, disk, t));
+        return;
+    }
+    // The first sector of each of the layout's IDs, in one pass.
+    std::array<const SectorHeaderInfo*, 10> slots{};
+    const auto c = static_cast<std::uint8_t>(t / 2), h = static_cast<std::uint8_t>(t % 2);
+    const auto n = static_cast<std::uint8_t>(shape.byIdAlone ? 2 : 3);
+    for (const SectorHeaderInfo& s : track->sectors) {
+        if (s.r < 1 || s.r > shape.sectorsPerTrack || slots[s.r]) continue;
+        if (!shape.byIdAlone || (s.c == c && s.h == h && s.n == n)) slots[s.r] = &s;
+    }
+    for (int r = 1; r <= shape.sectorsPerTrack; ++r) {
+        const SectorId wanted{c, h, static_cast<std::uint8_t>(r), n};
+        const SectorHeaderInfo* sector = slots[static_cast<std::size_t>(r)];
+        if (!sector)
+            anomalies.push_back(at(AnomalyKind::LayoutSectorMissing, disk, t, wanted));
+        else if (const std::int64_t held = heldBytes(*sector, fileSize); held < shape.sectorSize)
+            anomalies.push_back(at(AnomalyKind::LayoutSectorShort, disk, t, idOf(*sector), held, shape.sectorSize));
+    }
+}
+
+std::vector<Anomaly> layoutAnomaliesOf(const DiskInfo& disk, Layout layout, std::uint64_t fileSize, LayoutMemo& memo) {
     const LayoutShape shape = shapeOf(layout);
     std::vector<Anomaly> anomalies;
-    std::map<int, const TrackInfo*> tracks;
-    for (const TrackInfo& t : disk.tracks) tracks[t.index] = &t;
+    std::array<const TrackInfo*, d88::kTrackCount> tracks{};
+    for (const TrackInfo& t : disk.tracks)
+        if (t.index >= 0 && t.index < d88::kTrackCount) tracks[static_cast<std::size_t>(t.index)] = &t;
     for (int t = 0; t < shape.tracks; ++t) {
-        const auto found = tracks.find(t);
-        if (found == tracks.end() || found->second->sectors.empty()) {
-            anomalies.push_back(at(AnomalyKind::LayoutTrackMissing, disk.index, t));
+        const TrackInfo* track = tracks[static_cast<std::size_t>(t)];
+        if (!track || track->start < 0) {
+            trackLayoutAnomalies(track, disk.index, t, shape, fileSize, anomalies);
             continue;
         }
-        // The first sector of each of the layout's IDs, in one pass.
-        std::array<const SectorHeaderInfo*, 10> slots{};
-        const auto c = static_cast<std::uint8_t>(t / 2), h = static_cast<std::uint8_t>(t % 2);
-        const auto n = static_cast<std::uint8_t>(shape.byIdAlone ? 2 : 3);
-        for (const SectorHeaderInfo& s : found->second->sectors) {
-            if (s.r < 1 || s.r > shape.sectorsPerTrack || slots[s.r]) continue;
-            if (!shape.byIdAlone || (s.c == c && s.h == h && s.n == n)) slots[s.r] = &s;
-        }
-        for (int r = 1; r <= shape.sectorsPerTrack; ++r) {
-            const SectorId wanted{c, h, static_cast<std::uint8_t>(r), n};
-            const SectorHeaderInfo* sector = slots[static_cast<std::size_t>(r)];
-            if (!sector)
-                anomalies.push_back(at(AnomalyKind::LayoutSectorMissing, disk.index, t, wanted));
-            else if (const std::int64_t held = heldBytes(*sector, fileSize); held < shape.sectorSize)
-                anomalies.push_back(at(AnomalyKind::LayoutSectorShort, disk.index, t, idOf(*sector), held, shape.sectorSize));
+        const auto [known, added] = memo.try_emplace(static_cast<std::uint64_t>(track->start) << 8 | static_cast<std::uint64_t>(t));
+        if (added) trackLayoutAnomalies(track, 0, t, shape, fileSize, known->second);
+        for (Anomaly a : known->second) {
+            a.disk = disk.index;
+            anomalies.push_back(a);
         }
     }
     return anomalies;
+}
+
+}  // namespace
+
+std::vector<Anomaly> layoutAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize) {
+    LayoutMemo memo;
+    return layoutAnomaliesOf(disk, layout, fileSize, memo);
 }
 
 std::vector<Anomaly> trackOffsetAnomalies(const DiskInfo& disk) {
@@ -255,11 +290,13 @@ std::vector<Anomaly> findAnomalies(const ImageInfo& image) {
         return anomalies;
     }
     OffsetSet seen;  // the data offsets of the sectors told
+    LayoutMemo memo;
     for (const DiskInfo& disk : image.disks) {
         add(trackOffsetAnomalies(disk));
         add(sectorAnomalies(disk, image.layout, image.fileSize, seen));
         // The program disk's reader sees the first disk of a file only.
-        if (image.layout == Layout::Data || disk.index == 0) add(layoutAnomalies(disk, image.layout, image.fileSize));
+        if (image.layout == Layout::Data || disk.index == 0)
+            add(layoutAnomaliesOf(disk, image.layout, image.fileSize, memo));
     }
     add(diskSizeAnomalies(image));
     return anomalies;

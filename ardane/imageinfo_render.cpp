@@ -1,6 +1,8 @@
 // The image report in words and as JSON: each disk's header and map of its
 // tracks, each sector header once, the anomalies by kind.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <unordered_map>
@@ -143,18 +145,23 @@ struct Group {
 
 std::vector<Group> groupsOf(const std::vector<Anomaly>& anomalies) {
     std::vector<Group> groups;
-    std::map<AnomalyKind, std::size_t> at;
+    std::array<std::size_t, static_cast<std::size_t>(AnomalyKind::RawGeometryUnlikeLayout) + 1> at;
+    at.fill(SIZE_MAX);
     for (const Anomaly& a : anomalies) {
-        const auto [found, added] = at.emplace(a.kind, groups.size());
-        if (added) groups.push_back({a.kind, {}});
-        groups[found->second].items.push_back(&a);
+        std::size_t& group = at[static_cast<std::size_t>(a.kind)];
+        if (group == SIZE_MAX) {
+            group = groups.size();
+            groups.push_back({a.kind, {}});
+        }
+        groups[group].items.push_back(&a);
     }
     return groups;
 }
 
 // Runs of consecutive numbers, each [first, last].
 std::vector<std::pair<int, int>> runsOf(std::vector<int> values) {
-    std::sort(values.begin(), values.end());
+    // The anomalies of a kind come in the order of their tracks, mostly.
+    if (!std::is_sorted(values.begin(), values.end())) std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
     std::vector<std::pair<int, int>> runs;
     for (const int v : values) {
