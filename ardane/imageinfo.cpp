@@ -133,7 +133,7 @@ std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::u
         const bool walkedBefore = known != repeatsAt.end();
         std::int64_t unlike = 0;  // IDs of another cylinder or head
         SectorId firstUnlike;
-        for (const SectorHeaderInfo& s : track.sectors) {
+        for (const SectorHeaderInfo& s : track.headers()) {
             if (!walkedBefore && seen.insert(s.dataOffset)) {
                 const std::int64_t nominal = s.n <= 9 ? (std::int64_t{128} << s.n) : -1;
                 if (nominal > 0xFFFF || s.dataSize != nominal)
@@ -150,13 +150,13 @@ std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::u
         if (unlike > 0) anomalies.push_back(at(AnomalyKind::IdUnlikeTrack, disk.index, track.index, firstUnlike, unlike));
         const std::vector<std::pair<SectorId, std::int64_t>>* repeated = walkedBefore ? &known->second : &own;
         if (!walkedBefore) {
-            const std::vector<std::uint32_t> first = firstOfIds(track.sectors, layout);
-            times.assign(track.sectors.size(), 0);
+            const std::vector<std::uint32_t> first = firstOfIds(track.headers(), layout);
+            times.assign(track.headers().size(), 0);
             for (const std::uint32_t f : first) ++times[f];
             own.clear();
             for (std::size_t i = 0; i < first.size(); ++i)
                 if (first[i] != i && times[first[i]] > 1) {
-                    own.push_back({idOf(track.sectors[first[i]]), times[first[i]]});
+                    own.push_back({idOf(track.headers()[first[i]]), times[first[i]]});
                     times[first[i]] = 0;  // told at its second copy
                 }
             if (track.start >= 0) repeated = &repeatsAt.emplace(track.start, std::move(own)).first->second;
@@ -187,7 +187,7 @@ using LayoutMemo = std::unordered_map<std::uint64_t, std::vector<Anomaly>>;
 
 void trackLayoutAnomalies(const TrackInfo* track, int disk, int t, const LayoutShape& shape, std::uint64_t fileSize,
                           std::vector<Anomaly>& anomalies) {
-    if (!track || track->sectors.empty()) {
+    if (!track || track->headers().empty()) {
         anomalies.push_back(at(AnomalyKind::LayoutTrackMissing, disk, t));
         return;
     }
@@ -195,7 +195,7 @@ void trackLayoutAnomalies(const TrackInfo* track, int disk, int t, const LayoutS
     std::array<const SectorHeaderInfo*, 10> slots{};
     const auto c = static_cast<std::uint8_t>(t / 2), h = static_cast<std::uint8_t>(t % 2);
     const auto n = static_cast<std::uint8_t>(shape.byIdAlone ? 2 : 3);
-    for (const SectorHeaderInfo& s : track->sectors) {
+    for (const SectorHeaderInfo& s : track->headers()) {
         if (s.r < 1 || s.r > shape.sectorsPerTrack || slots[s.r]) continue;
         if (!shape.byIdAlone || (s.c == c && s.h == h && s.n == n)) slots[s.r] = &s;
     }
@@ -251,7 +251,7 @@ std::vector<Anomaly> trackOffsetAnomalies(const DiskInfo& disk) {
     for (const TrackInfo& track : disk.tracks) {
         if (track.offset < d88::kDiskHeaderSize || track.offset > disk.size) continue;  // told above
         std::uint64_t end = 0;
-        for (const SectorHeaderInfo& s : track.sectors) end = std::max(end, s.dataOffset + s.dataSize - disk.offset);
+        for (const SectorHeaderInfo& s : track.headers()) end = std::max(end, s.dataOffset + s.dataSize - disk.offset);
         if (end > disk.size)
             anomalies.push_back(at(AnomalyKind::TrackPastDiskEnd, disk.index, track.index, std::nullopt,
                                    static_cast<std::int64_t>(end), disk.size));

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,7 +47,10 @@ enum class TrackEnd : std::uint8_t {
 struct TrackInfo {
     int index = 0;
     std::uint32_t offset = 0;                // from the disk's start, as its header gives it
-    std::vector<SectorHeaderInfo> sectors;  // in the order the reader walks them
+    std::vector<SectorHeaderInfo> sectors;  // in the order the reader walks them, unless shared
+    // The headers of a walk that tracks of one start share, in place of
+    // their own copies (the image reader's model holds each walk once).
+    std::shared_ptr<const std::vector<SectorHeaderInfo>> shared;
     bool moreSectors = false;                // the reader walks more than kMaxListedSectors
     std::size_t walked = 0;                  // headers the reader's walk examines, as far as they are listed
     std::uint16_t lastCount = 0;             // the sectorCount of the last of them
@@ -56,6 +60,9 @@ struct TrackInfo {
     // follows from those headers is worked out once for them. -1: a walk
     // of its own.
     std::int64_t start = -1;
+
+    // The headers the reader walks, in order: the shared ones or its own.
+    const std::vector<SectorHeaderInfo>& headers() const { return shared ? *shared : sectors; }
 };
 
 struct DiskInfo {

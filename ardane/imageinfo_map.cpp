@@ -78,7 +78,7 @@ std::vector<std::string> mapLines(const ImageInfo& image, const DiskInfo& disk, 
     for (const TrackInfo& t : disk.tracks) {
         if (t.index < 0 || t.index >= 164) continue;
         tracks[static_cast<std::size_t>(t.index)] = &t;
-        if (!t.sectors.empty()) last = std::max(last, t.index);
+        if (!t.headers().empty()) last = std::max(last, t.index);
     }
     std::vector<std::string> lines;
     const int cylinders = (last + 2) / 2;
@@ -135,7 +135,7 @@ std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout 
                   std::vector<bool>& used) {
     const MapShape shape = mapShapeOf(layout);
     static const std::vector<SectorHeaderInfo> none;
-    const std::vector<SectorHeaderInfo>& sectors = track ? track->sectors : none;
+    const std::vector<SectorHeaderInfo>& sectors = track ? track->headers() : none;
     // Which headers carry an ID that is there more than once.
     const std::vector<std::uint32_t> firstOf = firstOfIds(sectors, layout);
     std::vector<bool> repeated(sectors.size(), false);

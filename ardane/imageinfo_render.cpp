@@ -291,8 +291,8 @@ std::string sectorLine(const SectorHeaderInfo& s) {
 }
 
 std::string trackLine(const TrackInfo& track) {
-    return format("  track %d at %u: %zu sector%s%s\n", track.index, track.offset, track.sectors.size(),
-                  track.sectors.size() == 1 ? "" : "s", track.moreSectors ? " shown, more walked" : "");
+    return format("  track %d at %u: %zu sector%s%s\n", track.index, track.offset, track.headers().size(),
+                  track.headers().size() == 1 ? "" : "s", track.moreSectors ? " shown, more walked" : "");
 }
 
 // What is left of the output bound; a part that would pass it is left out.
@@ -358,13 +358,13 @@ std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& a
         for (const TrackInfo& track : image.disks[d].tracks) {
             const std::string line = trackLine(track);
             if (!budget.take(line.size())) {
-                leftOut += track.sectors.size();
+                leftOut += track.headers().size();
                 continue;
             }
             out += line;
             std::size_t i = 0;
-            while (i < track.sectors.size()) {
-                const SectorHeaderInfo& s = track.sectors[i];
+            while (i < track.headers().size()) {
+                const SectorHeaderInfo& s = track.headers()[i];
                 if (shown.emplace(s.dataOffset, true).second) {
                     const std::string text = sectorLine(s);
                     if (budget.take(text.size()))
@@ -375,7 +375,7 @@ std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& a
                     continue;
                 }
                 std::size_t j = i + 1;
-                while (j < track.sectors.size() && shown.count(track.sectors[j].dataOffset)) ++j;
+                while (j < track.headers().size() && shown.count(track.headers()[j].dataOffset)) ++j;
                 const std::string text = format("    %zu as shown above, from %s at %llu\n", j - i,
                                                 idText({s.c, s.h, s.r, s.n}).c_str(),
                                                 static_cast<unsigned long long>(s.dataOffset));
@@ -400,7 +400,7 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
     std::vector<const SectorHeaderInfo*> table;
     for (const DiskInfo& disk : image.disks)
         for (const TrackInfo& track : disk.tracks)
-            for (const SectorHeaderInfo& s : track.sectors) table.push_back(&s);
+            for (const SectorHeaderInfo& s : track.headers()) table.push_back(&s);
     std::sort(table.begin(), table.end(), [](const SectorHeaderInfo* a, const SectorHeaderInfo* b) {
         return a->dataOffset < b->dataOffset;
     });
@@ -471,7 +471,7 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
         bool first = true;
         for (const TrackInfo& track : disk.tracks) {
             std::vector<std::pair<int, int>> runs;
-            for (const SectorHeaderInfo& s : track.sectors) {
+            for (const SectorHeaderInfo& s : track.headers()) {
                 const int i = static_cast<int>(indexOf.at(s.dataOffset));
                 if (!runs.empty() && runs.back().second + 1 == i)
                     runs.back().second = i;
