@@ -119,22 +119,40 @@ bool hasExpected(AnomalyKind kind, std::int64_t expected) {
     }
 }
 
-std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize,
-                                     OffsetSet& seen) {
-    std::vector<Anomaly> anomalies;
-    // The IDs there more than once on the walk from each start, in the
-    // order their second copies come: each ID and how often.
+namespace {
+
+// What follows from the walks of tracks that start at one place, on any
+// disk: the IDs there more than once, by start, in the order their second
+// copies come (each ID and how often); the IDs of another cylinder or head
+// than the track's, by start and index (how many, the first).
+struct SectorMemo {
     std::unordered_map<std::int64_t, std::vector<std::pair<SectorId, std::int64_t>>> repeatsAt;
+    std::unordered_map<std::uint64_t, std::pair<std::int64_t, SectorId>> unlikeAt;
+};
+
+std::pair<std::int64_t, SectorId> unlikeIds(const TrackInfo& track) {
+    std::int64_t unlike = 0;
+    SectorId first;
+    for (const SectorHeaderInfo& s : track.headers())
+        if (s.c != track.index / 2 || s.h != track.index % 2) {
+            if (unlike++ == 0) first = idOf(s);
+        }
+    return {unlike, first};
+}
+
+std::vector<Anomaly> sectorAnomaliesOf(const DiskInfo& disk, Layout layout, std::uint64_t fileSize, OffsetSet& seen,
+                                       SectorMemo& memo) {
+    std::vector<Anomaly> anomalies;
+    auto& repeatsAt = memo.repeatsAt;
     std::vector<std::pair<SectorId, std::int64_t>> own;
     std::vector<std::uint32_t> times;
     for (const TrackInfo& track : disk.tracks) {
         // A walk from a start met before holds the sectors told there.
         const auto known = track.start < 0 ? repeatsAt.end() : repeatsAt.find(track.start);
         const bool walkedBefore = known != repeatsAt.end();
-        std::int64_t unlike = 0;  // IDs of another cylinder or head
-        SectorId firstUnlike;
-        for (const SectorHeaderInfo& s : track.headers()) {
-            if (!walkedBefore && seen.insert(s.dataOffset)) {
+        if (!walkedBefore)
+            for (const SectorHeaderInfo& s : track.headers()) {
+                if (!seen.insert(s.dataOffset)) continue;
                 const std::int64_t nominal = s.n <= 9 ? (std::int64_t{128} << s.n) : -1;
                 if (nominal > 0xFFFF || s.dataSize != nominal)
                     anomalies.push_back(at(AnomalyKind::DataSizeUnlikeSizeCode, disk.index, track.index, idOf(s),
@@ -143,10 +161,17 @@ std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::u
                     anomalies.push_back(
                         at(AnomalyKind::SectorDataPastFileEnd, disk.index, track.index, idOf(s), held, s.dataSize));
             }
-            if (s.c != track.index / 2 || s.h != track.index % 2) {
-                if (unlike++ == 0) firstUnlike = idOf(s);
-            }
+        std::pair<std::int64_t, SectorId> unlikeOwn;
+        const std::pair<std::int64_t, SectorId>* found = &unlikeOwn;
+        if (track.start < 0 || track.index < 0 || track.index > 0xFF) {
+            unlikeOwn = unlikeIds(track);
+        } else {
+            const auto [place, added] =
+                memo.unlikeAt.try_emplace(static_cast<std::uint64_t>(track.start) << 8 | static_cast<std::uint64_t>(track.index));
+            if (added) place->second = unlikeIds(track);
+            found = &place->second;
         }
+        const auto& [unlike, firstUnlike] = *found;
         if (unlike > 0) anomalies.push_back(at(AnomalyKind::IdUnlikeTrack, disk.index, track.index, firstUnlike, unlike));
         const std::vector<std::pair<SectorId, std::int64_t>>* repeated = walkedBefore ? &known->second : &own;
         if (!walkedBefore) {
@@ -177,6 +202,14 @@ std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::u
                                    static_cast<std::int64_t>(track.walked)));
     }
     return anomalies;
+}
+
+}  // namespace
+
+std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize,
+                                     OffsetSet& seen) {
+    SectorMemo memo;
+    return sectorAnomaliesOf(disk, layout, fileSize, seen, memo);
 }
 
 namespace {
@@ -290,10 +323,11 @@ std::vector<Anomaly> findAnomalies(const ImageInfo& image) {
         return anomalies;
     }
     OffsetSet seen;  // the data offsets of the sectors told
+    SectorMemo sectorMemo;
     LayoutMemo memo;
     for (const DiskInfo& disk : image.disks) {
         add(trackOffsetAnomalies(disk));
-        add(sectorAnomalies(disk, image.layout, image.fileSize, seen));
+        add(sectorAnomaliesOf(disk, image.layout, image.fileSize, seen, sectorMemo));
         // The program disk's reader sees the first disk of a file only.
         if (image.layout == Layout::Data || disk.index == 0)
             add(layoutAnomaliesOf(disk, image.layout, image.fileSize, memo));

@@ -94,20 +94,24 @@ std::vector<std::string> mapLines(const ImageInfo& image, const DiskInfo& disk, 
             const int t = c * 2 + h;
             const bool expected = applies && t < shape.tracks;
             const TrackInfo* track = tracks[static_cast<std::size_t>(t)];
-            std::string map;
+            std::string own;
+            const std::string* map = &own;
             if (track && track->start >= 0) {
                 const auto [known, added] = memo.maps.try_emplace({track->start, t, expected});
                 if (added) known->second = mapOf(track, t, expected, image.layout, image.fileSize, memo.used);
-                map = known->second;
+                map = &known->second;
             } else if (track || expected) {
-                map = mapOf(track, t, expected, image.layout, image.fileSize, memo.used);
+                own = mapOf(track, t, expected, image.layout, image.fileSize, memo.used);
             }
-            if (map.empty()) map = tracks[static_cast<std::size_t>(t)] ? "(empty)" : "(none)";
-            line += (h ? " " : "") + map;
+            if (h) line += ' ';
+            if (map->empty())
+                line += track ? "(empty)" : "(none)";
+            else
+                line += *map;
         }
         if (c > 0 && line != previous) flush(c - 1);
         if (c == 0 || line != previous) from = c;
-        previous = line;
+        previous = std::move(line);
     }
     if (cylinders > 0) flush(cylinders - 1);
     return lines;

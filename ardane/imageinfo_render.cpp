@@ -182,8 +182,19 @@ struct Places {
 };
 
 std::vector<Places> placesOf(const std::vector<const Anomaly*>& items) {
-    std::map<int, std::vector<int>> byDisk;  // -1: the file
-    for (const Anomaly* a : items) byDisk[a->disk].push_back(a->track);
+    // By disk (-1: the file), in order; the anomalies of a kind come in the
+    // order of their disks, mostly.
+    std::vector<std::pair<int, std::vector<int>>> byDisk;
+    if (std::is_sorted(items.begin(), items.end(), [](const Anomaly* a, const Anomaly* b) { return a->disk < b->disk; })) {
+        for (const Anomaly* a : items) {
+            if (byDisk.empty() || byDisk.back().first != a->disk) byDisk.push_back({a->disk, {}});
+            byDisk.back().second.push_back(a->track);
+        }
+    } else {
+        std::map<int, std::vector<int>> sorted;
+        for (const Anomaly* a : items) sorted[a->disk].push_back(a->track);
+        byDisk.assign(std::make_move_iterator(sorted.begin()), std::make_move_iterator(sorted.end()));
+    }
     std::vector<Places> places;
     for (auto& [disk, trackList] : byDisk) {
         if (disk < 0) {
