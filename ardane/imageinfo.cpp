@@ -148,7 +148,7 @@ std::vector<Anomaly> sectorAnomaliesOf(const DiskInfo& disk, Layout layout, std:
     std::vector<std::uint32_t> times;
     for (const TrackInfo& track : disk.tracks) {
         // A walk from a start met before holds the sectors told there.
-        const auto known = track.start < 0 ? repeatsAt.end() : repeatsAt.find(track.start);
+        const auto known = !track.sharesWalk() ? repeatsAt.end() : repeatsAt.find(track.start);
         const bool walkedBefore = known != repeatsAt.end();
         if (!walkedBefore)
             for (const SectorHeaderInfo& s : track.headers()) {
@@ -163,7 +163,7 @@ std::vector<Anomaly> sectorAnomaliesOf(const DiskInfo& disk, Layout layout, std:
             }
         std::pair<std::int64_t, SectorId> unlikeOwn;
         const std::pair<std::int64_t, SectorId>* found = &unlikeOwn;
-        if (track.start < 0 || track.index < 0 || track.index > 0xFF) {
+        if (!track.sharesWalk() || track.index < 0 || track.index > 0xFF) {
             unlikeOwn = unlikeIds(track);
         } else {
             const auto [place, added] =
@@ -184,7 +184,7 @@ std::vector<Anomaly> sectorAnomaliesOf(const DiskInfo& disk, Layout layout, std:
                     own.push_back({idOf(track.headers()[first[i]]), times[first[i]]});
                     times[first[i]] = 0;  // told at its second copy
                 }
-            if (track.start >= 0) repeated = &repeatsAt.emplace(track.start, std::move(own)).first->second;
+            if (track.sharesWalk()) repeated = &repeatsAt.emplace(track.start, std::move(own)).first->second;
         }
         for (const auto& [id, count] : *repeated)
             anomalies.push_back(at(AnomalyKind::DuplicateId, disk.index, track.index, id, count));
@@ -250,7 +250,7 @@ std::vector<Anomaly> layoutAnomaliesOf(const DiskInfo& disk, Layout layout, std:
         if (t.index >= 0 && t.index < d88::kTrackCount) tracks[static_cast<std::size_t>(t.index)] = &t;
     for (int t = 0; t < shape.tracks; ++t) {
         const TrackInfo* track = tracks[static_cast<std::size_t>(t)];
-        if (!track || track->start < 0) {
+        if (!track || !track->sharesWalk()) {
             trackLayoutAnomalies(track, disk.index, t, shape, fileSize, anomalies);
             continue;
         }

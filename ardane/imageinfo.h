@@ -63,6 +63,9 @@ struct TrackInfo {
 
     // The headers the reader walks, in order: the shared ones or its own.
     const std::vector<SectorHeaderInfo>& headers() const { return shared ? *shared : sectors; }
+    // Whether other tracks walk from its start: what follows from its walk
+    // is then worth keeping for them.
+    bool sharesWalk() const { return start >= 0 && shared && shared.use_count() > 1; }
 };
 
 struct DiskInfo {

@@ -96,7 +96,7 @@ std::vector<std::string> mapLines(const ImageInfo& image, const DiskInfo& disk, 
             const TrackInfo* track = tracks[static_cast<std::size_t>(t)];
             std::string own;
             const std::string* map = &own;
-            if (track && track->start >= 0) {
+            if (track && track->sharesWalk()) {
                 const auto [known, added] = memo.maps.try_emplace({track->start, t, expected});
                 if (added) known->second = mapOf(track, t, expected, image.layout, image.fileSize, memo.used);
                 map = &known->second;

@@ -246,6 +246,7 @@ ImageInfo D88Reader::structure(const std::string& shownPath) {
                          std::vector<SourceTrackHeader>{}))
                     if (!add(header.fields, header.dataOffset)) break;
             } else {
+                track.sectors.reserve(walk.headers.size());
                 for (const D88TrackHeader& header : walk.headers) add(header.fields, static_cast<std::uint64_t>(header.dataOffset));
                 track.moreSectors = walk.end == D88TrackWalk::End::PastLimit;
             }
