@@ -97,6 +97,15 @@ std::vector<std::uint32_t> firstOfIds(const std::vector<SectorHeaderInfo>& secto
     return first;
 }
 
+bool OffsetSet::contains(std::uint64_t offset) const {
+    if (slots.empty()) return false;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>((offset * 0x9E3779B97F4A7C15ull) >> 20) & mask;; i = (i + 1) & mask) {
+        if (slots[i] == offset + 1) return true;
+        if (slots[i] == 0) return false;
+    }
+}
+
 bool hasFound(AnomalyKind kind) {
     switch (kind) {
         case AnomalyKind::MoreSectorsThanListed:

@@ -151,6 +151,7 @@ class OffsetSet {
 public:
     // Whether `offset` was not there before; it is there after.
     bool insert(std::uint64_t offset);
+    bool contains(std::uint64_t offset) const;
 
 private:
     std::vector<std::uint64_t> slots;  // offset + 1; 0: empty

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,45 @@ std::string format(const char* pattern, auto... values) {
 }
 
 std::string idText(const SectorId& id) { return format("C=%02X H=%02X R=%02X N=%02X", id.c, id.h, id.r, id.n); }
+
+// Numbers put into text as the formats above put them (%u, %d, %02X),
+// without a format's parsing, for the hundreds of thousands of rows of a
+// large listing.
+void appendNumber(std::string& to, std::uint64_t value) {
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) to += digits[--n];
+}
+
+void appendSigned(std::string& to, std::int64_t value) {
+    if (value < 0) {
+        to += '-';
+        appendNumber(to, 0 - static_cast<std::uint64_t>(value));
+    } else {
+        appendNumber(to, static_cast<std::uint64_t>(value));
+    }
+}
+
+void appendHex2(std::string& to, std::uint8_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    to += kDigits[value >> 4];
+    to += kDigits[value & 15];
+}
+
+void appendId(std::string& to, const SectorHeaderInfo& s) {
+    to += "C=";
+    appendHex2(to, s.c);
+    to += " H=";
+    appendHex2(to, s.h);
+    to += " R=";
+    appendHex2(to, s.r);
+    to += " N=";
+    appendHex2(to, s.n);
+}
 
 std::string placeOf(const Anomaly& a) {
     if (a.disk < 0) return "the file";
@@ -296,9 +336,28 @@ Json anomaliesJson(const ImageInfo& image, const std::vector<Anomaly>& anomalies
 
 // --- Sector headers, each once ----------------------------------------------------
 
-std::string sectorLine(const SectorHeaderInfo& s) {
-    return format("    %s size %u status 0x%02X at %llu\n", idText({s.c, s.h, s.r, s.n}).c_str(), s.dataSize, s.status,
-                  static_cast<unsigned long long>(s.dataOffset));
+// "    C=.. H=.. R=.. N=.. size %u status 0x%02X at %llu\n"
+void sectorLine(std::string& to, const SectorHeaderInfo& s) {
+    to += "    ";
+    appendId(to, s);
+    to += " size ";
+    appendNumber(to, s.dataSize);
+    to += " status 0x";
+    appendHex2(to, s.status);
+    to += " at ";
+    appendNumber(to, s.dataOffset);
+    to += '\n';
+}
+
+// "    %zu as shown above, from C=.. H=.. R=.. N=.. at %llu\n"
+void shownAboveLine(std::string& to, std::size_t count, const SectorHeaderInfo& s) {
+    to += "    ";
+    appendNumber(to, count);
+    to += " as shown above, from ";
+    appendId(to, s);
+    to += " at ";
+    appendNumber(to, s.dataOffset);
+    to += '\n';
 }
 
 std::string trackLine(const TrackInfo& track) {
@@ -362,22 +421,36 @@ std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& a
     std::uint64_t fixed = out.size() + legend.size() + tail.size() + 200;
     for (const std::string& d : disks) fixed += d.size();
     Budget budget(outputBound(image.fileSize) > fixed ? outputBound(image.fileSize) - fixed : 0);
-    std::unordered_map<std::uint64_t, bool> shown;
+    OffsetSet shown;  // the data offsets of the headers gone through
+    // The walks shared by several tracks, gone through: each of their
+    // headers is shown above.
+    std::unordered_set<const void*> walksShown;
     std::size_t leftOut = 0;
+    std::string text;
     for (std::size_t d = 0; d < image.disks.size(); ++d) {
         out += disks[d];
         for (const TrackInfo& track : image.disks[d].tracks) {
+            const std::vector<SectorHeaderInfo>& headers = track.headers();
             const std::string line = trackLine(track);
             if (!budget.take(line.size())) {
-                leftOut += track.headers().size();
+                leftOut += headers.size();
                 continue;
             }
             out += line;
+            if (track.sharesWalk() && !walksShown.insert(track.shared.get()).second) {
+                if (!headers.empty()) {
+                    text.clear();
+                    shownAboveLine(text, headers.size(), headers[0]);
+                    if (budget.take(text.size())) out += text;
+                }
+                continue;
+            }
             std::size_t i = 0;
-            while (i < track.headers().size()) {
-                const SectorHeaderInfo& s = track.headers()[i];
-                if (shown.emplace(s.dataOffset, true).second) {
-                    const std::string text = sectorLine(s);
+            while (i < headers.size()) {
+                const SectorHeaderInfo& s = headers[i];
+                text.clear();
+                if (shown.insert(s.dataOffset)) {
+                    sectorLine(text, s);
                     if (budget.take(text.size()))
                         out += text;
                     else
@@ -386,10 +459,8 @@ std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& a
                     continue;
                 }
                 std::size_t j = i + 1;
-                while (j < track.headers().size() && shown.count(track.headers()[j].dataOffset)) ++j;
-                const std::string text = format("    %zu as shown above, from %s at %llu\n", j - i,
-                                                idText({s.c, s.h, s.r, s.n}).c_str(),
-                                                static_cast<unsigned long long>(s.dataOffset));
+                while (j < headers.size() && shown.contains(headers[j].dataOffset)) ++j;
+                shownAboveLine(text, j - i, s);
                 if (budget.take(text.size())) out += text;
                 i = j;
             }
@@ -408,21 +479,26 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
     const Json anomalyList = anomaliesJson(image, anomalies);
 
     // The table of sector headers: each once, in the order of the file.
-    std::vector<const SectorHeaderInfo*> table;
-    for (const DiskInfo& disk : image.disks)
-        for (const TrackInfo& track : disk.tracks)
-            for (const SectorHeaderInfo& s : track.headers()) table.push_back(&s);
-    std::sort(table.begin(), table.end(), [](const SectorHeaderInfo* a, const SectorHeaderInfo* b) {
-        return a->dataOffset < b->dataOffset;
-    });
-    table.erase(std::unique(table.begin(), table.end(),
-                            [](const SectorHeaderInfo* a, const SectorHeaderInfo* b) {
-                                return a->dataOffset == b->dataOffset;
-                            }),
-                table.end());
-    std::unordered_map<std::uint64_t, std::size_t> indexOf;
-    indexOf.reserve(table.size());
-    for (std::size_t i = 0; i < table.size(); ++i) indexOf.emplace(table[i]->dataOffset, i);
+    // A walk that several tracks share is gone through once.
+    std::vector<std::pair<std::uint64_t, const SectorHeaderInfo*>> table;
+    {
+        OffsetSet listed;
+        std::unordered_set<const void*> walksListed;
+        for (const DiskInfo& disk : image.disks)
+            for (const TrackInfo& track : disk.tracks) {
+                if (track.sharesWalk() && !walksListed.insert(track.shared.get()).second) continue;
+                for (const SectorHeaderInfo& s : track.headers())
+                    if (listed.insert(s.dataOffset)) table.push_back({s.dataOffset, &s});
+            }
+    }
+    std::sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The index of a header in the table: mostly the one after the last.
+    const auto indexOf = [&table](std::uint64_t offset, std::size_t after) {
+        if (after < table.size() && table[after].first == offset) return after;
+        return static_cast<std::size_t>(
+            std::lower_bound(table.begin(), table.end(), offset, [](const auto& e, std::uint64_t o) { return e.first < o; }) -
+            table.begin());
+    };
 
     std::map<char, std::size_t> counts;
     const std::vector<std::vector<std::string>> maps = diskMaps(image);
@@ -480,21 +556,35 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
         for (std::size_t i = 0; i < maps[d].size(); ++i) body += (i ? ",\n      " : "\n      ") + Json(maps[d][i]).dump();
         body += maps[d].empty() ? "],\n     \"tracks\": [" : "\n     ],\n     \"tracks\": [";
         bool first = true;
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        std::string row;
         for (const TrackInfo& track : disk.tracks) {
-            std::vector<std::pair<int, int>> runs;
+            runs.clear();
             for (const SectorHeaderInfo& s : track.headers()) {
-                const int i = static_cast<int>(indexOf.at(s.dataOffset));
+                const std::size_t i = indexOf(s.dataOffset, runs.empty() ? 0 : runs.back().second + 1);
                 if (!runs.empty() && runs.back().second + 1 == i)
                     runs.back().second = i;
                 else
                     runs.push_back({i, i});
             }
             // Rows written as nlohmann::json writes them, a row at a time.
-            std::string row = format("{\"index\":%d,\"offset\":%u,\"sectors\":[", track.index, track.offset);
-            for (std::size_t k = 0; k < runs.size(); ++k)
-                row += format(k ? ",[%d,%d]" : "[%d,%d]", runs[k].first, runs[k].second);
-            row += format("],\"walked\":%zu,\"end\":\"%s\",\"moreSectors\":%s}", track.walked, endName(track.end),
-                          track.moreSectors ? "true" : "false");
+            row = "{\"index\":";
+            appendSigned(row, track.index);
+            row += ",\"offset\":";
+            appendNumber(row, track.offset);
+            row += ",\"sectors\":[";
+            for (std::size_t k = 0; k < runs.size(); ++k) {
+                row += k ? ",[" : "[";
+                appendNumber(row, runs[k].first);
+                row += ',';
+                appendNumber(row, runs[k].second);
+                row += ']';
+            }
+            row += "],\"walked\":";
+            appendNumber(row, track.walked);
+            row += ",\"end\":\"";
+            row += endName(track.end);
+            row += track.moreSectors ? "\",\"moreSectors\":true}" : "\",\"moreSectors\":false}";
             if (!budget.take(row.size() + 8)) {
                 ++tracksLeftOut;
                 continue;
@@ -507,13 +597,30 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
     body += image.disks.empty() ? "],\n" : "\n  ],\n";
     std::string rows = "  \"sectors\": [";
     std::size_t sectorsLeftOut = 0;
+    std::string row;
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const SectorHeaderInfo& s = *table[i];
-        const std::string row =
-            format("{\"c\":%u,\"h\":%u,\"r\":%u,\"n\":%u,\"sectorCount\":%u,\"density\":%u,\"deletedMark\":%u,"
-                   "\"status\":%u,\"dataSize\":%u,\"dataOffset\":%llu}",
-                   s.c, s.h, s.r, s.n, s.sectorCount, s.density, s.deletedMark, s.status, s.dataSize,
-                   static_cast<unsigned long long>(s.dataOffset));
+        const SectorHeaderInfo& s = *table[i].second;
+        row = "{\"c\":";
+        appendNumber(row, s.c);
+        row += ",\"h\":";
+        appendNumber(row, s.h);
+        row += ",\"r\":";
+        appendNumber(row, s.r);
+        row += ",\"n\":";
+        appendNumber(row, s.n);
+        row += ",\"sectorCount\":";
+        appendNumber(row, s.sectorCount);
+        row += ",\"density\":";
+        appendNumber(row, s.density);
+        row += ",\"deletedMark\":";
+        appendNumber(row, s.deletedMark);
+        row += ",\"status\":";
+        appendNumber(row, s.status);
+        row += ",\"dataSize\":";
+        appendNumber(row, s.dataSize);
+        row += ",\"dataOffset\":";
+        appendNumber(row, s.dataOffset);
+        row += '}';
         if (!budget.take(row.size() + 6)) {
             sectorsLeftOut = table.size() - i;
             break;
