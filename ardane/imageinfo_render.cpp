@@ -33,12 +33,12 @@ std::string idText(const SectorId& id) { return format("C=%02X H=%02X R=%02X N=%
 // large listing.
 void appendNumber(std::string& to, std::uint64_t value) {
     char digits[20];
-    int n = 0;
+    char* first = digits + sizeof digits;
     do {
-        digits[n++] = static_cast<char>('0' + value % 10);
+        *--first = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    while (n > 0) to += digits[--n];
+    to.append(first, static_cast<std::size_t>(digits + sizeof digits - first));
 }
 
 void appendSigned(std::string& to, std::int64_t value) {
@@ -52,8 +52,8 @@ void appendSigned(std::string& to, std::int64_t value) {
 
 void appendHex2(std::string& to, std::uint8_t value) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    to += kDigits[value >> 4];
-    to += kDigits[value & 15];
+    const char pair[2] = {kDigits[value >> 4], kDigits[value & 15]};
+    to.append(pair, 2);
 }
 
 void appendId(std::string& to, const SectorHeaderInfo& s) {
@@ -589,7 +589,8 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
                 ++tracksLeftOut;
                 continue;
             }
-            body += (first ? "\n      " : ",\n      ") + row;
+            body += first ? "\n      " : ",\n      ";
+            body += row;
             first = false;
         }
         body += first ? "]}" : "\n     ]}";
@@ -625,12 +626,14 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
             sectorsLeftOut = table.size() - i;
             break;
         }
-        rows += (i ? ",\n    " : "\n    ") + row;
+        rows += i ? ",\n    " : "\n    ";
+        rows += row;
     }
     rows += table.empty() || sectorsLeftOut == table.size() ? "],\n" : "\n  ],\n";
     if (tracksLeftOut > 0 || sectorsLeftOut > 0)
         rows += "  \"leftOut\": " + Json{{"tracks", tracksLeftOut}, {"sectors", sectorsLeftOut}, {"bound", outputBound(image.fileSize)}}.dump() + ",\n";
-    return head + body + rows + tail;
+    head.reserve(head.size() + body.size() + rows.size() + tail.size());
+    return std::move(head.append(body).append(rows).append(tail));
 }
 
 }  // namespace ardane
