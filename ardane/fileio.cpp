@@ -140,11 +140,12 @@ ByteBuffer readInput(const std::string& path, std::uint64_t limit) {
 }
 
 InputFile InputFile::open(const std::string& path, std::uint64_t limit) {
+    const std::optional<host::FileVersion> version = host::versionOf(path.c_str());
     host::File file = openOrFail(path);
     const std::optional<std::uint64_t> size = file.size();
     if (!size) throw CommandFailure(systemFailure(path));
     if (*size > limit) throw CommandFailure(path + " is larger than " + std::to_string(limit) + " bytes");
-    if (const std::optional<host::FileId> id = file.id()) inputsRead().add(path, *id);
+    if (const std::optional<host::FileId> id = file.id()) inputsRead().add(path, {*id, version});
     return InputFile(std::move(file), path, *size);
 }
 
