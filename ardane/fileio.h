@@ -8,8 +8,8 @@
 // refuse one, and so is one that reaches a device or a named pipe. A replacement keeps the permission bits and the group of the
 // file it replaces, and replaces only the file that the target's name
 // reached when the output was begun, or the input read in this run under
-// that name (`pack FILE` replaces the FILE it packed, never a file saved
-// there while it ran). The new files and folders of a run that was killed
+// that name, as it was then (`pack FILE` replaces the FILE it packed,
+// never a file saved there while it ran, moved there or written in place). The new files and folders of a run that was killed
 // are removed by a later run that writes in the same folder.
 #pragma once
 
@@ -136,7 +136,7 @@ void writeOutput(const std::string& target, const Stretches& bytes);
 class OutputFile {
 public:
     OutputFile(host::PendingOutput pending, std::string target, std::optional<host::FileId> expected,
-               std::optional<host::Protection> protection);
+               std::optional<host::FileVersion> version, std::optional<host::Protection> protection);
 
     // The new file's path.
     const std::string& path() const { return pending.path(); }
@@ -144,13 +144,15 @@ public:
     // The target's protection given to the new file, which is then renamed
     // over the target in one step. CommandFailure, with the target as it
     // was and the new file removed, when the target's name reaches another
-    // file than it did (another file has taken the name) or a step fails.
+    // file than it did (another file has taken the name), the same file
+    // saved in place since, or a step fails.
     void commit();
 
 private:
     host::PendingOutput pending;
     std::string target;
     std::optional<host::FileId> expected;  // what the target's name reaches; nothing: no file
+    std::optional<host::FileVersion> version;     // that file's, as it was read or found
     std::optional<host::Protection> protection;
 };
 

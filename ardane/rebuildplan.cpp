@@ -191,15 +191,14 @@ std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
         } else if (needed <= held) {
             entry.endSector = static_cast<std::uint16_t>(entry.startSector + needed - 1);
         } else {
-            const std::string longer = listed.file + " needs " + std::to_string(needed) + " sectors, and its entry holds " +
-                                       std::to_string(held);
+            const std::string sectors = std::to_string(needed) + (needed == 1 ? " sector" : " sectors");
+            const std::string longer = listed.file + " needs " + sectors + ", and its entry holds " + std::to_string(held);
             if (!options.relocate)
                 return longer + ": --relocate moves it to free sectors of its disk, or shorten it to " +
                        std::to_string(held * kSectorSize) + " bytes";
             const std::optional<std::uint32_t> run = needed < kLogicalSectors ? freeRun(static_cast<std::uint32_t>(needed))
                                                                               : std::nullopt;
-            if (!run) return longer + "; disk " + std::to_string(disk.index) + " has no free run of " +
-                             std::to_string(needed) + " sectors";
+            if (!run) return longer + "; disk " + std::to_string(disk.index) + " has no free run of " + sectors;
             entry.startSector = static_cast<std::uint16_t>(*run);
             entry.endSector = static_cast<std::uint16_t>(*run + needed - 1);
             for (std::uint32_t s = *run; s <= entry.endSector; ++s) {

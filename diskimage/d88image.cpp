@@ -143,6 +143,7 @@ D88TrackWalk D88Image::firstTrackHeaders(int track, std::size_t limit) {
     const std::int32_t start = trackOffsets[track];
     if (start == 0 || start > diskSize) return result;
     std::int64_t at = std::int64_t{diskOffset} + start;
+    result.headers.reserve(std::min<std::size_t>(limit, 64));
     for (std::size_t i = 0;; ++i) {
         std::uint8_t bytes[d88::kSectorHeaderSize];
         if (at < 0 || readAt(at, bytes, sizeof bytes) < sizeof bytes) {
