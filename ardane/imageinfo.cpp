@@ -64,8 +64,8 @@ bool OffsetSet::insert(std::uint64_t offset) {
     }
 }
 
-std::vector<std::uint32_t> firstOfIds(const std::vector<SectorHeaderInfo>& sectors, Layout layout) {
-    std::vector<std::uint32_t> first(sectors.size());
+void firstOfIds(const std::vector<SectorHeaderInfo>& sectors, Layout layout, std::vector<std::uint32_t>& first) {
+    first.resize(sectors.size());
     // Open addressing over a table of twice the headers at least: the key
     // above, the index of its first header + 1 below (0: empty). The
     // tracks listed in full fit the table on the stack.
@@ -94,7 +94,6 @@ std::vector<std::uint32_t> firstOfIds(const std::vector<SectorHeaderInfo>& secto
             }
         }
     }
-    return first;
 }
 
 bool OffsetSet::contains(std::uint64_t offset) const {
@@ -154,7 +153,7 @@ std::vector<Anomaly> sectorAnomaliesOf(const DiskInfo& disk, Layout layout, std:
     std::vector<Anomaly> anomalies;
     auto& repeatsAt = memo.repeatsAt;
     std::vector<std::pair<SectorId, std::int64_t>> own;
-    std::vector<std::uint32_t> times;
+    std::vector<std::uint32_t> times, first;
     for (const TrackInfo& track : disk.tracks) {
         // A walk from a start met before holds the sectors told there.
         const auto known = !track.sharesWalk() ? repeatsAt.end() : repeatsAt.find(track.start);
@@ -184,7 +183,7 @@ std::vector<Anomaly> sectorAnomaliesOf(const DiskInfo& disk, Layout layout, std:
         if (unlike > 0) anomalies.push_back(at(AnomalyKind::IdUnlikeTrack, disk.index, track.index, firstUnlike, unlike));
         const std::vector<std::pair<SectorId, std::int64_t>>* repeated = walkedBefore ? &known->second : &own;
         if (!walkedBefore) {
-            const std::vector<std::uint32_t> first = firstOfIds(track.headers(), layout);
+            firstOfIds(track.headers(), layout, first);
             times.assign(track.headers().size(), 0);
             for (const std::uint32_t f : first) ++times[f];
             own.clear();

@@ -120,8 +120,9 @@ enum class AnomalyKind {
 
 // For each header of `sectors`, the index of the first header whose ID
 // its layout's reader takes for the same (the whole ID, or R alone on the
-// program disk): its own index where it is the first.
-std::vector<std::uint32_t> firstOfIds(const std::vector<SectorHeaderInfo>& sectors, Layout layout);
+// program disk): its own index where it is the first. Into `first`, whose
+// room serves from track to track.
+void firstOfIds(const std::vector<SectorHeaderInfo>& sectors, Layout layout, std::vector<std::uint32_t>& first);
 
 // Whether an anomaly's found and expected values mean anything.
 bool hasFound(AnomalyKind kind);

@@ -41,13 +41,18 @@ bool layoutAppliesTo(const ImageInfo& image, const DiskInfo& disk) {
 
 // The maps of tracks that walk from one start, by start, index and
 // whether the layout applies; and a buffer for each track in turn.
+struct MapBuffers {
+    std::vector<std::uint32_t> firstOf;
+    std::vector<std::uint8_t> repeated, used;
+};
+
 struct MapMemo {
     std::map<std::tuple<std::int64_t, int, bool>, std::string> maps;
-    std::vector<bool> used;
+    MapBuffers buffers;
 };
 
 std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout layout, std::uint64_t fileSize,
-                  std::vector<bool>& used);
+                  MapBuffers& buffers);
 
 std::vector<std::string> mapLines(const ImageInfo& image, const DiskInfo& disk, MapMemo& memo);
 
@@ -98,10 +103,10 @@ std::vector<std::string> mapLines(const ImageInfo& image, const DiskInfo& disk, 
             const std::string* map = &own;
             if (track && track->sharesWalk()) {
                 const auto [known, added] = memo.maps.try_emplace({track->start, t, expected});
-                if (added) known->second = mapOf(track, t, expected, image.layout, image.fileSize, memo.used);
+                if (added) known->second = mapOf(track, t, expected, image.layout, image.fileSize, memo.buffers);
                 map = &known->second;
             } else if (track || expected) {
-                own = mapOf(track, t, expected, image.layout, image.fileSize, memo.used);
+                own = mapOf(track, t, expected, image.layout, image.fileSize, memo.buffers);
             }
             if (h) line += ' ';
             if (map->empty())
@@ -129,22 +134,24 @@ std::string mapLegend(const ImageInfo& image) {
 }
 
 std::string trackMap(const TrackInfo* track, int index, bool layoutApplies, Layout layout, std::uint64_t fileSize) {
-    std::vector<bool> used;
-    return mapOf(track, index, layoutApplies, layout, fileSize, used);
+    MapBuffers buffers;
+    return mapOf(track, index, layoutApplies, layout, fileSize, buffers);
 }
 
 namespace {
 
 std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout layout, std::uint64_t fileSize,
-                  std::vector<bool>& used) {
+                  MapBuffers& buffers) {
     const MapShape shape = mapShapeOf(layout);
     static const std::vector<SectorHeaderInfo> none;
     const std::vector<SectorHeaderInfo>& sectors = track ? track->headers() : none;
     // Which headers carry an ID that is there more than once.
-    const std::vector<std::uint32_t> firstOf = firstOfIds(sectors, layout);
-    std::vector<bool> repeated(sectors.size(), false);
+    std::vector<std::uint32_t>& firstOf = buffers.firstOf;
+    firstOfIds(sectors, layout, firstOf);
+    std::vector<std::uint8_t>& repeated = buffers.repeated;
+    repeated.assign(sectors.size(), 0);
     for (std::size_t i = 0; i < firstOf.size(); ++i)
-        if (firstOf[i] != i) repeated[i] = repeated[firstOf[i]] = true;
+        if (firstOf[i] != i) repeated[i] = repeated[firstOf[i]] = 1;
     const auto state = [&](std::size_t i, std::int64_t needed) {
         const SectorHeaderInfo& s = sectors[i];
         if (heldBytes(s, fileSize) < needed) return 's';
@@ -160,7 +167,8 @@ std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout 
     };
     std::string map;
     map.reserve(sectors.size() + 10);
-    used.assign(sectors.size(), false);
+    std::vector<std::uint8_t>& used = buffers.used;
+    used.assign(sectors.size(), 0);
     if (layoutApplies) {
         // The first sector of each of the layout's IDs, as its reader finds it.
         std::array<std::size_t, 10> slot;
@@ -172,7 +180,7 @@ std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout 
             if (s.r < 1 || s.r > shape.sectors || slot[s.r] != sectors.size()) continue;
             if (shape.byIdAlone && (s.c != c || s.h != h || s.n != n)) continue;
             slot[s.r] = i;
-            used[i] = true;
+            used[i] = 1;
         }
         for (int r = 1; r <= shape.sectors; ++r)
             map += slot[static_cast<std::size_t>(r)] == sectors.size() ? '-' : state(slot[static_cast<std::size_t>(r)], shape.sectorSize);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <unordered_map>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>

@@ -13,7 +13,7 @@
 # pool and over 4 MiB; the 64 full data disks. Prints the best of five
 # wall times of each command (target: info within 2x of list) and, where
 # /usr/bin/time is there, the peak RSS of one run. With ARDANE_BEFORE=path
-# to another build's ardane, its info and info --json are measured on the
+# to another build's ardane, its info, --sectors and --json are measured on the
 # same images too.
 set -eu
 build=$(cd "${1:-build/default}" && pwd)
@@ -60,7 +60,7 @@ measure() {  # label image
     printf '  %-22s %9.1f ms %12s bytes %8s KiB  %5.2fx list%s\n' "$args" "$(echo "$t" | awk '{ print $1 / 1e6 }')" \
       "$out" "$(rss "$ardane" $args "$2")" "$(awk -v t="$t" -v l="$list" 'BEGIN { print t / l }')" \
       "$([ "$out" -le "$bound" ] || echo ', PAST THE BOUND')"
-    if [ -n "${ARDANE_BEFORE:-}" ] && [ "$args" != "info --sectors" ]; then
+    if [ -n "${ARDANE_BEFORE:-}" ]; then
       # shellcheck disable=SC2086
       t=$(best "$ARDANE_BEFORE" $args "$2")
       # shellcheck disable=SC2086

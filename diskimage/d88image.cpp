@@ -193,6 +193,11 @@ int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* b
 }
 
 std::size_t D88Image::readAt(std::int64_t offset, std::uint8_t* dst, std::size_t n) {
+    // Most reads (a header of a walk) lie inside the window.
+    if (offset >= windowStart && offset - windowStart + static_cast<std::int64_t>(n) <= static_cast<std::int64_t>(windowLength)) {
+        std::memcpy(dst, window.data() + (offset - windowStart), n);
+        return n;
+    }
     std::size_t done = 0;
     while (done < n) {
         const std::int64_t at = offset + static_cast<std::int64_t>(done);
