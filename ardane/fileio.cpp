@@ -330,6 +330,10 @@ OutputFile writeBeside(const std::string& target, const Stretches& bytes) {
     // (a new file over /dev/null would take it from every program).
     if (host::isSpecialFile(target.c_str()))
         throw CommandFailure(target + " is a device or a named pipe; ardane writes its outputs as files");
+    // Nor is a name among the devices, such as /dev/stdout sent to a file.
+    const std::string folder = folderPartOf(target);
+    if (host::isDeviceFolder(folder.empty() ? "." : folder.c_str()))
+        throw CommandFailure(target + " is among the system's devices; ardane writes its outputs as files");
     // What the name reaches now, or the input read under it before.
     const std::optional<InputRead> read = inputsRead().find(target);
     const std::optional<host::FileVersion> version = read ? read->version : host::versionOf(target.c_str());
