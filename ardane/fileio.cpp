@@ -26,6 +26,8 @@ constexpr std::size_t kWritePiece = std::size_t{1} << 20;
 
 host::File openOrFail(const std::string& path) {
     std::optional<host::File> file = host::openInput(path.c_str());
+    if (!file && host::isSpecialFile(path.c_str()))
+        throw CommandFailure(path + " is a device or a named pipe; ardane reads its inputs from files");
     if (!file) throw CommandFailure(systemFailure(path));
     return std::move(*file);
 }

@@ -148,6 +148,34 @@ TEST(ArdaneOutputs, ADeviceOrAPipeIsNeverReplaced) {
     }
 }
 
+// A device or a named pipe given as an input is told as one, by every
+// command that reads (opening the pipe waits for no writer).
+TEST(ArdaneOutputs, ADeviceOrAPipeAsAnInputIsToldAsOne) {
+    ScratchDir dir("outputs");
+    std::vector<std::string> inputs;
+#ifdef _WIN32
+    inputs.push_back("NUL");
+#else
+    inputs.push_back("/dev/zero");
+#endif
+    if (kHasNamedPipes) {
+        makeFifo(dir / "pipe");
+        inputs.push_back("pipe");
+    }
+    const std::vector<std::string> before = listTree(dir.path());
+    for (const std::string& input : inputs) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"check", input}, {"unpack", input, "-o", "out"},
+                                                     {"info", input}, {"list", input}, {"extract", input, "out"}}) {
+            SCOPED_TRACE(::testing::PrintToString(args));
+            const RunResult r = ardane(dir, args);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "ardane: error: " + input + " is a device or a named pipe; ardane reads its inputs from files\n");
+            EXPECT_EQ(listTree(dir.path()), before);
+        }
+    }
+}
+
 // The system's folder of devices, and the folder of the process's own
 // descriptors that /dev/stdout and /dev/fd/1 lead to, hold no files to put
 // a new one in the place of: a name there is refused even where it reaches
