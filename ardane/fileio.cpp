@@ -141,6 +141,41 @@ ByteBuffer readInput(const std::string& path, std::uint64_t limit) {
     return bytes;
 }
 
+InputFile InputFile::open(const std::string& path, std::uint64_t limit) {
+    const std::optional<host::FileVersion> version = host::versionOf(path.c_str());
+    host::File file = openOrFail(path);
+    const std::optional<std::uint64_t> size = file.size();
+    if (!size) throw CommandFailure(systemFailure(path));
+    if (*size > limit) throw CommandFailure(path + " is larger than " + std::to_string(limit) + " bytes");
+    if (const std::optional<host::FileId> id = file.id()) inputsRead().add(path, {*id, version});
+    return InputFile(std::move(file), path, *size);
+}
+
+void InputFile::read(std::uint64_t offset, std::span<std::uint8_t> into) const {
+    if (into.empty()) return;
+    const std::optional<std::size_t> got = file.readAt(offset, into.data(), into.size());
+    if (!got) throw CommandFailure(systemFailure(name));
+    if (*got != into.size()) throw CommandFailure(name + ": changed while it was read");
+}
+
+bool fileHoldsFed(const std::string& path, const ByteFeed& bytes) {
+    host::File file = openOrFail(path);
+    std::vector<std::uint8_t> buffer;
+    bool same = true;
+    bytes([&](std::span<const std::uint8_t> piece) {
+        if (!same || piece.empty()) return;
+        buffer.resize(std::max(buffer.size(), piece.size()));
+        const std::optional<std::size_t> got = file.read(buffer.data(), piece.size());
+        if (!got) throw CommandFailure(systemFailure(path));
+        same = *got == piece.size() && std::equal(piece.begin(), piece.end(), buffer.begin());
+    });
+    if (!same) return false;
+    std::uint8_t extra = 0;
+    const std::optional<std::size_t> more = file.read(&extra, 1);
+    if (!more) throw CommandFailure(systemFailure(path));
+    return *more == 0;  // else the file holds more
+}
+
 bool fileHolds(const std::string& path, const Stretches& bytes) {
     host::File file = openOrFail(path);
     const std::optional<std::uint64_t> size = file.size();
@@ -326,7 +361,11 @@ void OutputFile::commit() {
     if (!pending.commit()) throw CommandFailure(systemFailure("cannot replace " + target));
 }
 
-OutputFile writeBeside(const std::string& target, const Stretches& bytes) {
+namespace {
+
+// A new file beside `target`, filled by `write` (false when a write fails)
+// and closed.
+OutputFile writeBesideWith(const std::string& target, const std::function<bool(host::File&)>& write) {
     if (host::isReadOnlyFile(target.c_str())) throw CommandFailure(systemFailure("cannot replace " + target));
     // A device or a pipe is where bytes go, not a file to put in its place
     // (a new file over /dev/null would take it from every program).
@@ -344,13 +383,34 @@ OutputFile writeBeside(const std::string& target, const Stretches& bytes) {
     removeLeftovers(target);
     std::optional<host::PendingOutput> pending = host::PendingOutput::create(target.c_str());
     if (!pending) throw CommandFailure(systemFailure("cannot create a new file beside " + target));
-    if (!writeStretches(pending->file(), bytes) || !pending->file().close())
+    if (!write(pending->file()) || !pending->file().close())
         throw CommandFailure(systemFailure("cannot write " + pending->path()));
     return OutputFile(std::move(*pending), target, expected, version, protection);
 }
 
+}  // namespace
+
+OutputFile writeBeside(const std::string& target, const Stretches& bytes) {
+    return writeBesideWith(target, [&](host::File& file) { return writeStretches(file, bytes); });
+}
+
+OutputFile writeFedBeside(const std::string& target, const ByteFeed& bytes) {
+    return writeBesideWith(target, [&](host::File& file) {
+        bool written = true;
+        bytes([&](std::span<const std::uint8_t> piece) {
+            if (written && !piece.empty()) written = file.writeAll(piece.data(), piece.size());
+        });
+        return written;
+    });
+}
+
 void checkWritten(const OutputFile& output, const Stretches& bytes) {
     if (!fileHolds(output.path(), bytes))
+        throw CommandFailure(output.path() + ": what was read back differs from what was written");
+}
+
+void checkFedWritten(const OutputFile& output, const ByteFeed& bytes) {
+    if (!fileHoldsFed(output.path(), bytes))
         throw CommandFailure(output.path() + ": what was read back differs from what was written");
 }
 

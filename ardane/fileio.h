@@ -1,5 +1,6 @@
 // ardane's inputs and outputs. Every input is read whole before anything is
-// written; every output is written to a new file beside its target, read
+// written, but a disk image, which is read by offset (InputFile) and never
+// written over; every output is written to a new file beside its target, read
 // back and compared, and only then renamed over the target, so that on any
 // failure every existing file stays as it was.
 //
@@ -15,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <optional>
 #include <span>
@@ -67,11 +69,48 @@ inline constexpr std::uint64_t kLargestFormatSize = 0xFFFFFFFFu;
 // cannot be opened or read, "<path> is larger than <limit> bytes" when it is.
 ByteBuffer readInput(const std::string& path, std::uint64_t limit = kLargestFormatSize);
 
+// A regular file read where its bytes are needed, by offset, never held
+// whole: for an image of tens of megabytes, of which a command needs every
+// byte once or twice (hashed, compared, copied), reading it whole cost more
+// memory than the reader's index of it. Read side by side by threads.
+class InputFile {
+public:
+    // The file at `path`, opened for reading, and its size. CommandFailure
+    // as readInput gives it when it cannot be opened or is larger than
+    // `limit`; an output written later under `path` replaces only this file,
+    // as after readInput.
+    static InputFile open(const std::string& path, std::uint64_t limit = kLargestFormatSize);
+
+    const std::string& path() const { return name; }
+    std::uint64_t size() const { return length; }
+
+    // The `into.size()` bytes at `offset`, which lie inside size().
+    // CommandFailure "<path>: <system's text>" when a read fails,
+    // "<path>: changed while it was read" when the file has grown shorter.
+    void read(std::uint64_t offset, std::span<std::uint8_t> into) const;
+
+private:
+    InputFile(host::File file, std::string name, std::uint64_t length)
+        : file(std::move(file)), name(std::move(name)), length(length) {}
+    mutable host::File file;  // readAt only, which threads may call side by side
+    std::string name;
+    std::uint64_t length = 0;
+};
+
+// Bytes made a piece at a time: the feed calls `each` with every piece, one
+// after another, each valid only during its call.
+using EachPiece = std::function<void(std::span<const std::uint8_t>)>;
+using ByteFeed = std::function<void(const EachPiece& each)>;
+
 // Whether the regular file `path` holds `bytes` (the stretches one after
 // another) and nothing more: read a piece at a time (64 KiB) into one
 // buffer and compared, never held whole. CommandFailure as readInput gives
 // it when the file cannot be opened or read.
 bool fileHolds(const std::string& path, const Stretches& bytes);
+
+// The same for bytes that a feed makes, each piece held against the file's
+// next bytes as it comes.
+bool fileHoldsFed(const std::string& path, const ByteFeed& bytes);
 
 // The size of the regular file `path`, or CommandFailure as readInput gives it.
 std::uint64_t inputSize(const std::string& path);
@@ -123,6 +162,10 @@ private:
 OutputFile writeBeside(const std::string& target, const Stretches& bytes);
 // ... and read back and held against them.
 void checkWritten(const OutputFile& output, const Stretches& bytes);
+// The same two for bytes that a feed makes (called once for each), never
+// all in memory at once: the feed's pieces are written as they come.
+OutputFile writeFedBeside(const std::string& target, const ByteFeed& bytes);
+void checkFedWritten(const OutputFile& output, const ByteFeed& bytes);
 
 // The name of a new folder beside `target` for a run to fill:
 // "~kit<process>-<16 hex digits of random>" in `target`'s folder, a short

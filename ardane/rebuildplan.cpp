@@ -108,7 +108,7 @@ std::optional<std::string> directoryMismatch(const ListedDisk& disk, const std::
 class Planner {
 public:
     Planner(const Listing& manifest, const std::map<std::string, Bytes>& changed, const std::map<int, Bytes>& directories,
-            const SectorLocator& locator, std::span<const std::uint8_t> source, RebuildOptions options)
+            const SectorLocator& locator, const ImageBytes& source, RebuildOptions options)
         : manifest(manifest), changed(changed), directories(directories), locator(locator), source(source),
           options(options) {}
 
@@ -129,7 +129,7 @@ private:
     const std::map<std::string, Bytes>& changed;
     const std::map<int, Bytes>& directories;
     const SectorLocator& locator;
-    std::span<const std::uint8_t> source;
+    const ImageBytes& source;
     RebuildOptions options;
 
     RebuildPlan plan;
@@ -396,9 +396,10 @@ bool Planner::changesSource(const ImageWrite& write, const Piece& piece) const {
     const std::uint64_t to = std::min<std::uint64_t>(write.offset + write.bytes.size(), piece.offset + piece.length);
     if (from >= to) return false;
     if (to > source.size()) return true;
+    Bytes there(static_cast<std::size_t>(to - from));  // read from the file where the source is one
+    source.read(from, there);
     return !std::equal(write.bytes.begin() + static_cast<std::ptrdiff_t>(from - write.offset),
-                       write.bytes.begin() + static_cast<std::ptrdiff_t>(to - write.offset),
-                       source.begin() + static_cast<std::ptrdiff_t>(from));
+                       write.bytes.begin() + static_cast<std::ptrdiff_t>(to - write.offset), there.begin());
 }
 
 ByteRuns& Planner::takenBytes() {
@@ -492,8 +493,14 @@ std::uint64_t largestRebuiltFile(Layout layout) {
 
 Expected<RebuildPlan> planRebuild(const Listing& manifest, const std::map<std::string, Bytes>& changed,
                                   const std::map<int, Bytes>& directories, const SectorLocator& locator,
-                                  std::span<const std::uint8_t> source, RebuildOptions options) {
+                                  const ImageBytes& source, RebuildOptions options) {
     return Planner(manifest, changed, directories, locator, source, options).run();
+}
+
+Expected<RebuildPlan> planRebuild(const Listing& manifest, const std::map<std::string, Bytes>& changed,
+                                  const std::map<int, Bytes>& directories, const SectorLocator& locator,
+                                  std::span<const std::uint8_t> source, RebuildOptions options) {
+    return planRebuild(manifest, changed, directories, locator, ImageBytes(source), options);
 }
 
 std::string dataSectorsText(const DataFields& fields) {
