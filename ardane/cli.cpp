@@ -42,12 +42,20 @@ constexpr Usage kUsages[] = {
     {"list", "ardane list IMAGE [--json] [--layout data|program]"},
     {"extract", "ardane extract IMAGE DIR"},
     {"rebuild", "ardane rebuild DIR -o NEW [--relocate]"},
+    {"patch", "ardane patch make|apply|info ..."},
+    {"patch make", "ardane patch make ORIGINAL EDITED -o PATCH | DIR -o PATCH [--relocate] [--title T] [--notes N] [--bps]"},
+    {"patch apply", "ardane patch apply PATCH IMAGE -o NEW [--check] [--bps]"},
+    {"patch info", "ardane patch info PATCH [--json]"},
 };
 
 std::string usageOf(const CLI::App* command) {
     if (command == nullptr) return kProgramUsage;
+    // A command of a command (patch make) by both names.
+    const CLI::App* parent = command->get_parent();
+    const std::string name = parent && parent->get_parent() ? parent->get_name() + " " + command->get_name()
+                                                            : command->get_name();
     for (const Usage& usage : kUsages)
-        if (usage.command == command->get_name()) return std::string(usage.line);
+        if (usage.command == name) return std::string(usage.line);
     return "ardane " + command->get_name() + " [OPTIONS] [ARGUMENTS]";
 }
 
@@ -100,11 +108,11 @@ void refuseUnknownSubcommand(CLI::App& app, int argc, char** argv) {
 // looked at (a missing argument would otherwise be told first). Every
 // argument that is neither "-x" nor "--xx" is a path, "-" too; all after
 // "--" are.
-void refuseUnknownOptions(const CLI::App& command, int argc, char** argv) {
+void refuseUnknownOptions(const CLI::App& command, int argc, char** argv, int first) {
     const auto unknown = [&command](const std::string& option) {
         return UsageError("unknown option '" + option + "' (ardane " + command.get_name() + " --help lists them)");
     };
-    for (int k = 2; k < argc; ++k) {
+    for (int k = first; k < argc; ++k) {
         const std::string word = argv[k];
         if (word == "--") return;
         if (word.size() < 2 || word[0] != '-') continue;
@@ -171,8 +179,14 @@ int runCommand(CLI::App& app, int argc, char** argv) {
     const CLI::App* command = nullptr;
     try {
         refuseUnknownSubcommand(app, argc, argv);
-        command = subcommandNamed(app, argc, argv);
-        if (command) refuseUnknownOptions(*command, argc, argv);
+        CLI::App* named = subcommandNamed(app, argc, argv);
+        command = named;
+        // A command of a command (patch make): its options from the word after it.
+        int first = 2;
+        if (named && argc > 2 && argv[2] != nullptr)
+            for (CLI::App* sub : named->get_subcommands([](CLI::App*) { return true; }))
+                if (sub->check_name(argv[2])) command = sub, first = 3;
+        if (command) refuseUnknownOptions(*command, argc, argv, first);
         app.parse(argc, argv);
     } catch (const CLI::Success& done) {
         return app.exit(done);  // --help and --version, on standard output
@@ -210,6 +224,7 @@ int run(int argc, char** argv) {
     addPackCommands(app);
     addJoinCommands(app);
     addDiskCommands(app);
+    addPatchCommands(app);
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) sub->allow_windows_style_options(false);
     app.footer("The way back for a translation, from the image to a new one:\n"
                "  ardane extract IMAGE DIR\n"

@@ -38,6 +38,7 @@
 #include "imagelisting.h"
 #include "imagereader.h"
 #include "listing.h"
+#include "rebuildcommand.h"
 #include "rebuildplan.h"
 
 namespace ardane {
@@ -176,6 +177,10 @@ public:
     // its target and checked.
     void makeNew();
     void commitAndReport();
+    // The plan's new image in memory, nothing written; then the source
+    // image, moved out.
+    Bytes planInMemory();
+    ByteBuffer takeSource() { return std::move(image); }
 
 private:
     void lookOverFolder();
@@ -360,6 +365,18 @@ void Rebuild::makeNew() {
     host::runTogether(checks);
 }
 
+Bytes Rebuild::planInMemory() {
+    readFilesAndPlan();
+    for (const ImageWrite& write : plan.writes)
+        if (write.offset > image.size() || write.bytes.size() > image.size() - write.offset)
+            throw CommandFailure("a write would fall outside the image; nothing was written");
+    const PatchedImage rebuilt(image, plan.writes);
+    Bytes out;
+    out.reserve(image.size());
+    for (const auto& part : rebuilt.whole()) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
 void Rebuild::commitAndReport() {
     pending->commit();
     std::size_t moved = 0;
@@ -371,13 +388,18 @@ void Rebuild::commitAndReport() {
         std::printf("  %s: %u bytes%s\n", file.file.c_str(), file.size, file.relocated ? ", moved" : "");
 }
 
-void rebuild(const RebuildCommandOptions& options) {
-    const std::string manifestPath = joinPath(options.folder, kManifestName);
+Listing readManifest(const std::string& folder) {
+    const std::string manifestPath = joinPath(folder, kManifestName);
     const ByteBuffer manifestText = readInput(manifestPath, kMaxListingText);
     Expected<Listing> read = readListing(std::string_view(reinterpret_cast<const char*>(manifestText.data()),
                                                           manifestText.size()));
     if (!read) throw CommandFailure(manifestPath + ": " + read.error());
-    Rebuild run(options, read.value());
+    return std::move(read.value());
+}
+
+void rebuild(const RebuildCommandOptions& options) {
+    const Listing manifest = readManifest(options.folder);
+    Rebuild run(options, manifest);
     try {
         run.readInputs();
     } catch (const CommandFailure&) {
@@ -393,6 +415,25 @@ void rebuild(const RebuildCommandOptions& options) {
 }
 
 }  // namespace
+
+RebuiltImage rebuildInMemory(const std::string& folder, const std::string& output, bool relocate) {
+    const RebuildCommandOptions options{folder, output, relocate};
+    const Listing manifest = readManifest(folder);
+    Rebuild run(options, manifest);
+    try {
+        run.readInputs();
+    } catch (const CommandFailure&) {
+        run.checkImageIfRead();
+        throw;
+    }
+    RebuiltImage out;
+    out.imagePath = nativeOrFail(manifest.image.path);
+    out.layout = manifest.layout;
+    const std::function<void()> work[] = {[&] { run.checkImage(); }, [&] { out.rebuilt = run.planInMemory(); }};
+    host::runTogether(work);
+    out.source = run.takeSource();
+    return out;
+}
 
 void addRebuildCommand(CLI::App& app) {
     auto rebuildOptions = std::make_shared<RebuildCommandOptions>();
