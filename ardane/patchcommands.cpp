@@ -312,11 +312,11 @@ std::optional<std::string> holdRecord(const ListedImage& target, const patch::Fi
         state = Found::Edited;
         return std::nullopt;
     }
-    if (place != record.before)
-        return label + ": another place (" + placeText(place) + ", the patch's " + placeText(record.before) + ")";
     if (bytes.size() != record.original.size)
         return label + ": another size (" + std::to_string(record.original.size) + " bytes expected, " +
                std::to_string(bytes.size()) + " found)";
+    if (place != record.before)
+        return label + ": another place (" + placeText(place) + ", the patch's " + placeText(record.before) + ")";
     const patch::Sha1 sha1 = sha1Bytes(bytes);
     if (sha1 != record.original.sha1)
         return label + ": other bytes (SHA-1 " + hexOf(record.original.sha1) + " expected, " + hexOf(sha1) + " found)";
@@ -504,7 +504,7 @@ void refuseOutputAmong(const std::string& output, const std::vector<std::string>
     for (const std::string& input : inputs) {
         const auto id = host::identityOf(input.c_str());
         if ((target && id && *target == *id) || output == input)
-            throw CommandFailure(output + " is " + input + ", an input; the output must be a new file");
+            throw CommandFailure(output + " names " + input + ", an input; the output must be another file");
     }
 }
 
@@ -583,7 +583,6 @@ patch::FilePatch filePatchBetween(const ListedImage& original, const ListedImage
     model.title = options.title;
     model.notes = options.notes;
     model.files = recordsBetween(original, edited, editedName);
-    if (model.files.empty()) throw CommandFailure(editedName + " holds the same files as " + original.path + "; there is nothing to patch");
     model.originalImage = stampOf(original.span());
     model.editedImage = stampOf(editedBytes);
     const PatchPlan plan = planPatch(original, model, "the patch", original.path);
@@ -600,6 +599,8 @@ patch::FilePatch filePatchBetween(const ListedImage& original, const ListedImage
                              placeInImage(editedBytes, at) +
                              "), outside the game's files and their entries: a patch cannot carry it; nothing was written");
     }
+    if (model.files.empty())
+        throw CommandFailure(editedName + " holds the same files as " + original.path + "; there is nothing to patch");
     return model;
 }
 
@@ -831,7 +832,7 @@ void patchInfo(const PatchOptions& options) {
     std::printf("makes:     %s\n", stampText(model.editedImage).c_str());
     for (const patch::FileRecord& record : model.files) {
         std::printf("%s: %s", recordLabel(record).c_str(), placeText(record.before).c_str());
-        if (record.after != record.before) std::printf(" to %s", placeText(record.after).c_str());
+        if (record.after != record.before) std::printf(", to become %s", placeText(record.after).c_str());
         std::printf("\n  original: %s\n", stampText(record.original).c_str());
         std::printf("  edited:   %llu bytes, crc32 %s, delta %zu bytes\n",
                     static_cast<unsigned long long>(record.editedSize), crcHex(record.editedCrc32).c_str(),
