@@ -43,17 +43,21 @@ constexpr Usage kUsages[] = {
     {"extract", "ardane extract IMAGE DIR"},
     {"rebuild", "ardane rebuild DIR -o NEW [--relocate]"},
     {"patch", "ardane patch make|apply|info ..."},
-    {"patch make", "ardane patch make ORIGINAL EDITED -o PATCH | DIR -o PATCH [--relocate] [--title T] [--notes N] [--bps]"},
+    {"patch make", "ardane patch make ORIGINAL EDITED|DIR -o PATCH [--relocate] [--title T] [--notes N] [--bps]"},
     {"patch apply", "ardane patch apply PATCH IMAGE -o NEW [--check] [--bps]"},
     {"patch info", "ardane patch info PATCH [--json]"},
 };
 
+// A command's name, after the command it belongs to where it is one of a
+// command's own (patch make).
+std::string fullName(const CLI::App& command) {
+    const CLI::App* parent = command.get_parent();
+    return parent && parent->get_parent() ? parent->get_name() + " " + command.get_name() : command.get_name();
+}
+
 std::string usageOf(const CLI::App* command) {
     if (command == nullptr) return kProgramUsage;
-    // A command of a command (patch make) by both names.
-    const CLI::App* parent = command->get_parent();
-    const std::string name = parent && parent->get_parent() ? parent->get_name() + " " + command->get_name()
-                                                            : command->get_name();
+    const std::string name = fullName(*command);
     for (const Usage& usage : kUsages)
         if (usage.command == name) return std::string(usage.line);
     return "ardane " + command->get_name() + " [OPTIONS] [ARGUMENTS]";
@@ -110,7 +114,7 @@ void refuseUnknownSubcommand(CLI::App& app, int argc, char** argv) {
 // "--" are.
 void refuseUnknownOptions(const CLI::App& command, int argc, char** argv, int first) {
     const auto unknown = [&command](const std::string& option) {
-        return UsageError("unknown option '" + option + "' (ardane " + command.get_name() + " --help lists them)");
+        return UsageError("unknown option '" + option + "' (ardane " + fullName(command) + " --help lists them)");
     };
     for (int k = first; k < argc; ++k) {
         const std::string word = argv[k];
@@ -142,7 +146,7 @@ void refuseUnknownOptions(const CLI::App& command, int argc, char** argv, int fi
 // capitals (IMAGE) stays as it is.
 std::string inOurStyle(std::string message) {
     if (message.size() > 1 && std::isupper(static_cast<unsigned char>(message[0])) &&
-        std::islower(static_cast<unsigned char>(message[1])))
+        (std::islower(static_cast<unsigned char>(message[1])) || message.rfind("A ", 0) == 0))
         message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
     return message;
 }

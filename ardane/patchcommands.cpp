@@ -342,6 +342,10 @@ PatchPlan planPatch(const ListedImage& target, const patch::FilePatch& model, co
                                  " is " + (program ? "an image of data disks" : "the program disk"));
         if (!seen.insert({record.disk, record.entry}).second)
             throw CommandFailure(patchPath + ": " + recordLabel(record) + " is patched twice");
+        const std::uint64_t limit = largestRebuiltFile(target.layout());
+        if (record.editedSize > limit)
+            throw CommandFailure(patchPath + ": " + recordLabel(record) + " is to hold " + std::to_string(record.editedSize) +
+                                 " bytes, more than a disk's file can (" + std::to_string(limit) + ")");
         // The place the record asks for must be the one its size fills.
         const patch::Place expected = record.editedSize == 0 && !program
                                           ? patch::Place{patch::DataPlace{std::get<patch::DataPlace>(record.after).startSector,
@@ -381,9 +385,6 @@ PatchPlan planPatch(const ListedImage& target, const patch::FilePatch& model, co
         const patch::FileRecord& record = model.files[k];
         const FoundEntry& found = target.entries.at({record.disk, record.entry});
         const std::uint64_t limit = largestRebuiltFile(target.layout());
-        if (record.editedSize > limit)
-            throw CommandFailure(patchPath + ": " + recordLabel(record) + " is to hold " + std::to_string(record.editedSize) +
-                                 " bytes, more than a disk's file can (" + std::to_string(limit) + ")");
         patch::Result<patch::Bytes> made = patch::applyFileDelta(record.delta, originals[k], limit);
         if (!made.ok()) throw CommandFailure(patchPath + ": " + recordLabel(record) + ": " + made.error);
         if (made.value->size() != record.editedSize || crc32Of(*made.value) != record.editedCrc32)
@@ -674,6 +675,10 @@ std::string stampText(const patch::Stamp& stamp) {
 void applyBpsPatch(const PatchOptions& options, std::span<const std::uint8_t> patchBytes) {
     const patch::Result<patch::BpsHeader> header = patch::readBps(patchBytes);
     if (!header.ok()) throw CommandFailure(options.patchPath + ": " + header.error);
+    const std::uint32_t patchCrc = crc32Of(patchBytes.first(patchBytes.size() - 4));
+    if (patchCrc != header.value->patchCrc32)
+        throw CommandFailure(options.patchPath + ": patch CRC32 expected " + patch::crcText(header.value->patchCrc32) +
+                             ", found " + patch::crcText(patchCrc) + "; nothing was written");
     const ByteBuffer image = readInput(options.image);
     const std::span<const std::uint8_t> source(image.data(), image.size());
     const std::uint32_t crc = crc32Of(source);

@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "actions.h"
 #include "ardanerun.h"
 #include "bytestream.h"
 #include "d88builder.h"
@@ -633,6 +634,328 @@ TEST(PatchMakeRefuses, WhatLiesOutsideTheFilesAndTheirEntries) {
                   "disk 1 entry 2 (disk01/NEW) is new in added.d88; a patch carries changes to the files there are, "
                   "not new entries");
     expectRefused(dir, make("two.d88"), "two.d88 holds the same files as two.d88; there is nothing to patch");
+}
+
+}  // namespace
+
+namespace {
+
+// --- Hostile patches ---------------------------------------------------------------
+
+struct HostileCase {
+    std::string label;
+    std::function<Bytes(const Bytes& good, const patch::FilePatch& model)> make;
+    std::string message;  // after "ardane: error: h.ardp: "
+};
+
+// A file delta: its declared size, then the actions as they are.
+Bytes delta(std::uint64_t size, const Bytes& actions) {
+    Bytes out;
+    patch::putNumber(out, size);
+    out.insert(out.end(), actions.begin(), actions.end());
+    return out;
+}
+
+Bytes action(patch::Action kind, std::uint64_t length) {
+    Bytes out;
+    patch::putNumber(out, (length - 1) << 2 | static_cast<std::uint64_t>(kind));
+    return out;
+}
+
+TEST(PatchApplyRefuses, HostilePatches) {
+    ScratchDir dir("patch");
+    makeFivePatch(dir);
+    const Bytes good = readFile(dir / "p.ardp");
+    const patch::FilePatch model = modelOf(good);
+    const auto withFirst = [](patch::FilePatch m, const std::function<void(patch::FileRecord&)>& change) {
+        change(m.files[0]);
+        return plainPatch(m);
+    };
+    const std::vector<HostileCase> cases = {
+        {"cut in its header", [](const Bytes& g, const patch::FilePatch&) { return Bytes(g.begin(), g.begin() + 9); },
+         "patch truncated in its header"},
+        {"its compressed body cut short",
+         [](const Bytes& g, const patch::FilePatch&) { return Bytes(g.begin(), g.end() - 10); },
+         "the compressed body is damaged or is not the size the header says (" +
+             std::to_string(bodyOf(good).size()) + " bytes)"},
+        {"a byte after its compressed body",
+         [](Bytes g, const patch::FilePatch&) {
+             g.push_back(0);
+             return g;
+         },
+         "the compressed body is damaged or is not the size the header says (" +
+             std::to_string(bodyOf(good).size()) + " bytes)"},
+        {"a body CRC32 that does not match",
+         [](const Bytes&, const patch::FilePatch& m) {
+             Bytes p = plainPatch(m);
+             p[10] ^= 0xFF;
+             return p;
+         },
+         ""},
+        {"a body of gigabytes claimed",
+         [](Bytes g, const patch::FilePatch&) {
+             g[6] = 0, g[7] = 0, g[8] = 0, g[9] = 0xC0;
+             return g;
+         },
+         "the header claims a body of 3221225472 bytes, more than a patch of this size and this image can hold"},
+        {"an unknown version",
+         [](Bytes g, const patch::FilePatch&) {
+             g[4] = 9;
+             return g;
+         },
+         "patch version 9 is not known (this reads version 1)"},
+        {"a delta that writes past its target",
+         [&](const Bytes&, const patch::FilePatch& m) {
+             return withFirst(m, [](patch::FileRecord& f) {
+                 Bytes actions = action(patch::Action::TargetRead, f.editedSize + 10);
+                 actions.resize(actions.size() + f.editedSize + 10, 'x');
+                 f.delta = delta(f.editedSize, actions);
+             });
+         },
+         "disk 0 entry 0 (ALFA): target would exceed its declared size"},
+        {"a delta that reads past its source",
+         [&](const Bytes&, const patch::FilePatch& m) {
+             return withFirst(m, [](patch::FileRecord& f) {
+                 Bytes actions = action(patch::Action::SourceCopy, f.editedSize);
+                 patch::putNumber(actions, 4096 << 1);
+                 f.delta = delta(f.editedSize, actions);
+             });
+         },
+         "disk 0 entry 0 (ALFA): SourceCopy outside the source"},
+        {"an edited file of gigabytes",
+         [&](const Bytes&, const patch::FilePatch& m) {
+             return withFirst(m, [](patch::FileRecord& f) {
+                 f.editedSize = std::uint64_t{3} << 30;
+                 f.after = patch::DataPlace{10, static_cast<std::uint16_t>(10 + (f.editedSize / 512) - 1),
+                                            static_cast<std::uint32_t>(f.editedSize)};
+                 f.delta = delta(f.editedSize, action(patch::Action::SourceRead, 2048));
+             });
+         },
+         "disk 0 entry 0 (ALFA) is to hold 3221225472 bytes, more than a disk's file can (755712)"},
+        {"an edited file larger than a disk holds, its place filled",
+         [&](const Bytes&, const patch::FilePatch& m) {
+             return withFirst(m, [](patch::FileRecord& f) {
+                 f.editedSize = 2000 * 512;
+                 f.after = patch::DataPlace{10, 2009, 2000 * 512};
+                 f.delta = delta(f.editedSize, action(patch::Action::SourceRead, 2048));
+             });
+         },
+         "disk 0 entry 0 (ALFA) is to hold 1024000 bytes, more than a disk's file can (755712)"},
+        {"a delta that falls short",
+         [&](const Bytes&, const patch::FilePatch& m) {
+             return withFirst(m, [](patch::FileRecord& f) { f.delta = delta(f.editedSize, action(patch::Action::SourceRead, 512)); });
+         },
+         "disk 0 entry 0 (ALFA): target falls short of its declared size"},
+        {"another CRC32 for the edited file",
+         [&](const Bytes&, const patch::FilePatch& m) { return withFirst(m, [](patch::FileRecord& f) { f.editedCrc32 ^= 1; }); },
+         ""},
+        {"a record twice",
+         [&](const Bytes&, patch::FilePatch m) {
+             m.files.push_back(m.files[0]);
+             return plainPatch(m);
+         },
+         "disk 0 entry 0 (ALFA) is patched twice"},
+        {"neither kind", [](const Bytes&, const patch::FilePatch&) { return toBytes("PK\x03\x04 a zip file"); }, ""},
+    };
+    const auto before = readFile(dir / "two.d88");
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile(dir / "h.ardp", c.make(good, model));
+        const auto files = snapshot(dir.path());
+        const RunResult r = ardane(dir, {"patch", "apply", "h.ardp", "two.d88", "-o", "new.d88"});
+        EXPECT_EQ(r.exitCode, exitCodeOf(1));
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        if (!c.message.empty()) {
+            EXPECT_EQ(r.err, "ardane: error: h.ardp: " + c.message + "\n");
+        }
+        EXPECT_EQ(r.err.rfind("ardane: error: h.ardp", 0), 0u) << r.err;
+        EXPECT_EQ(snapshot(dir.path()), files);
+    }
+}
+
+TEST(PatchApplyRefuses, HostileBpsPatches) {
+    ScratchDir dir("patch");
+    const Bytes image = build(twoDisks());
+    Bytes edited = image;
+    edited[5000] ^= 0x11;
+    writeFile(dir / "two.d88", image);
+    writeFile(dir / "edited.d88", edited);
+    expectRuns(ardane(dir, {"patch", "make", "--bps", "two.d88", "edited.d88", "-o", "p.bps"}));
+    const Bytes good = readFile(dir / "p.bps");
+    const auto withCrc = [](Bytes p) {
+        const std::uint32_t crc = patchtest::crc32(std::span(p).first(p.size() - 4));
+        for (int k = 0; k < 4; ++k) p[p.size() - 4 + k] = static_cast<std::uint8_t>(crc >> (8 * k));
+        return p;
+    };
+    Bytes huge = toBytes("BPS1");
+    patch::putNumber(huge, image.size());
+    patch::putNumber(huge, std::uint64_t{1} << 40);
+    patch::putNumber(huge, 0);
+    const Bytes tail(good.end() - 12, good.end() - 4);
+    huge.insert(huge.end(), tail.begin(), tail.end());
+    huge.resize(huge.size() + 4);
+    Bytes badCrc = good;
+    badCrc[good.size() / 2] ^= 1;
+    const struct {
+        std::string label;
+        Bytes patch;
+        std::string message;
+    } cases[] = {
+        {"cut short", Bytes(good.begin(), good.begin() + 12), "patch truncated"},
+        {"a byte changed", badCrc,
+         "patch CRC32 expected " + format("0x%08x", static_cast<unsigned>(good[good.size() - 4] | good[good.size() - 3] << 8 |
+                                                                          good[good.size() - 2] << 16 |
+                                                                          std::uint32_t{good[good.size() - 1]} << 24)) +
+             ", found " + format("0x%08x", patchtest::crc32(std::span(badCrc).first(badCrc.size() - 4))) +
+             "; nothing was written"},
+        {"a target of a terabyte", withCrc(huge),
+         format("target size 1099511627776 exceeds the limit of %zu bytes; nothing was written", 2 * image.size() + (1 << 20))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile(dir / "h.bps", c.patch);
+        expectRefused(dir, {"patch", "apply", "h.bps", "two.d88", "-o", "new.d88"}, "h.bps: " + c.message);
+    }
+    // Another dump: what the patch was made for, and the file-level patch.
+    Bytes other = image;
+    other[3] = 'Z';
+    writeFile(dir / "other.d88", other);
+    expectRefused(dir, {"patch", "apply", "p.bps", "other.d88", "-o", "new.d88"},
+                  format("other.d88 is not the image p.bps was made for (%zu bytes, CRC32 0x%08x; other.d88: %zu bytes, "
+                         "CRC32 0x%08x); a BPS patch applies to that one dump alone, a file-level patch (ardane patch make "
+                         "without --bps) to any good dump of the game; nothing was written",
+                         image.size(), patchtest::crc32(image), other.size(), patchtest::crc32(other)));
+    makeFivePatch(dir);
+    expectRefused(dir, {"patch", "apply", "--bps", "p.ardp", "two.d88", "-o", "new.d88"},
+                  "p.ardp is not a BPS patch (it does not start with BPS1)");
+}
+
+}  // namespace
+
+namespace {
+
+// --- What patch info and apply --check print --------------------------------------
+
+std::string crcOf(std::uint32_t crc) { return format("%08x", static_cast<unsigned>(crc)); }
+
+TEST(PatchInfo, TheFileLevelPatchAndTheBps) {
+    ScratchDir dir("patch");
+    writeFile(dir / "two.d88", build(twoDisks()));
+    extractAndEdit(dir, "two.d88", "dir",
+                   {{"disk00/ALFA", [](const Bytes& b) { return translated(b, 3, "Edited"); }},
+                    {"disk01/DATA", [](const Bytes& b) {
+                         Bytes out = b;
+                         out.resize(1500, 1);
+                         return out;
+                     }}});
+    expectRuns(ardane(dir, {"patch", "make", "dir", "-o", "p.ardp", "--relocate", "--title", "English", "--notes",
+                            "Release 1, for any dump"}));
+    const Bytes patchFile = readFile(dir / "p.ardp");
+    const patch::FilePatch m = modelOf(patchFile);
+    ASSERT_EQ(m.files.size(), 2u);
+    const auto stamp = [](const patch::Stamp& s) {
+        return format("%llu bytes, crc32 %s, sha1 %s", static_cast<unsigned long long>(s.size), crcOf(s.crc32).c_str(),
+                      lowerHexOf(s.sha1).c_str());
+    };
+    const RunResult text = ardane(dir, {"patch", "info", "p.ardp"});
+    expectRuns(text);
+    EXPECT_EQ(text.out,
+              format("p.ardp: file-level patch, %zu bytes, 2 files\n", patchFile.size()) +
+                  "title: English\n"
+                  "notes: Release 1, for any dump\n"
+                  "made from: " + stamp(m.originalImage) + "\n"
+                  "makes:     " + stamp(m.editedImage) + "\n"
+                  "disk 0 entry 0 (ALFA): logical sectors 10-13\n"
+                  "  original: " + stamp(m.files[0].original) + "\n" +
+                  format("  edited:   2048 bytes, crc32 %s, delta %zu bytes\n", crcOf(m.files[0].editedCrc32).c_str(),
+                         m.files[0].delta.size()) +
+                  "disk 1 entry 0 (DATA): logical sectors 10-11, to become logical sectors 12-14\n"
+                  "  original: " + stamp(m.files[1].original) + "\n" +
+                  format("  edited:   1536 bytes, crc32 %s, delta %zu bytes\n", crcOf(m.files[1].editedCrc32).c_str(),
+                         m.files[1].delta.size()));
+    EXPECT_EQ(m.originalImage.size, readFile(dir / "two.d88").size());
+    EXPECT_EQ(m.files[0].original.crc32, patchtest::crc32(patternFile(10, 4)));
+
+    const RunResult json = ardane(dir, {"patch", "info", "p.ardp", "--json"});
+    expectRuns(json);
+    const Json j = Json::parse(json.out);
+    EXPECT_EQ(j["kind"], "file");
+    EXPECT_EQ(j["title"], "English");
+    EXPECT_EQ(j["originalImage"]["sha1"], lowerHexOf(m.originalImage.sha1));
+    EXPECT_EQ(j["files"][1], (Json{{"disk", 1},
+                                   {"entry", 0},
+                                   {"nameBytes", "44415441"},
+                                   {"layout", "data"},
+                                   {"before", {{"startSector", 10}, {"endSector", 11}, {"size", 1024}}},
+                                   {"after", {{"startSector", 12}, {"endSector", 14}, {"size", 1536}}},
+                                   {"original", {{"size", 1024},
+                                                 {"crc32", crcOf(m.files[1].original.crc32)},
+                                                 {"sha1", lowerHexOf(m.files[1].original.sha1)}}},
+                                   {"edited", {{"size", 1536}, {"crc32", crcOf(m.files[1].editedCrc32)}}},
+                                   {"delta", m.files[1].delta.size()}}));
+
+    expectRuns(ardane(dir, {"rebuild", "dir", "-o", "edited.d88", "--relocate"}));
+    expectRuns(ardane(dir, {"patch", "make", "--bps", "two.d88", "edited.d88", "-o", "p.bps"}));
+    const Bytes image = readFile(dir / "two.d88"), edited = readFile(dir / "edited.d88");
+    const RunResult bps = ardane(dir, {"patch", "info", "p.bps"});
+    expectRuns(bps);
+    EXPECT_EQ(bps.out, format("p.bps: BPS patch, %zu bytes\nmade from: %zu bytes, crc32 %s\nmakes:     %zu bytes, crc32 "
+                              "%s\nmetadata:  0 bytes\n",
+                              readFile(dir / "p.bps").size(), image.size(), crcOf(patchtest::crc32(image)).c_str(),
+                              edited.size(), crcOf(patchtest::crc32(edited)).c_str()));
+
+    // What apply would do, nothing written.
+    const auto before = snapshot(dir.path());
+    const RunResult check = ardane(dir, {"patch", "apply", "p.ardp", "two.d88", "--check"});
+    expectRuns(check);
+    EXPECT_EQ(check.out, "p.ardp applies to two.d88: 2 files\n"
+                         "  disk00/ALFA: 2048 bytes to 2048\n"
+                         "  disk01/DATA: 1024 bytes to 1536, moved to logical sectors 12-14\n"
+                         "two.d88 is the image the patch was made from; the new image is the edited one (sha1 " +
+                             lowerHexOf(m.editedImage.sha1) + ")\n");
+    EXPECT_EQ(snapshot(dir.path()), before);
+    const RunResult applied = ardane(dir, {"patch", "apply", "p.ardp", "two.d88", "-o", "new.d88"});
+    expectRuns(applied);
+    EXPECT_EQ(applied.out, "new.d88: 2 files patched\n" + check.out.substr(check.out.find('\n') + 1));
+    EXPECT_EQ(readFile(dir / "new.d88"), edited);
+    // d88dir takes the edited file out of NEW.
+    fs::create_directories(dir / "d88dir");
+    const RunResult taken = runProgram(kD88dir, {"../new.d88"}, dir / "d88dir");
+    EXPECT_EQ(taken.exitCode, 0) << taken.err;
+    EXPECT_EQ(readFile(dir / "d88dir" / "ALFA"), translated(patternFile(10, 4), 3, "Edited"));
+}
+
+TEST(PatchCommandLine, MistakesAndTheirUsageLines) {
+    ScratchDir dir("patch");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"patch"}, "ardane: error: a subcommand is required\nusage: ardane patch make|apply|info ...\n"},
+        {{"patch", "make", "a.d88"},
+         "ardane: error: --output is required\nusage: ardane patch make ORIGINAL EDITED|DIR -o PATCH [--relocate] "
+         "[--title T] [--notes N] [--bps]\n"},
+        {{"patch", "apply", "p.ardp", "a.d88"},
+         "ardane: error: -o NEW is required (or --check)\nusage: ardane patch apply PATCH IMAGE -o NEW [--check] [--bps]\n"},
+        {{"patch", "info", "--bogus", "p"},
+         "ardane: error: unknown option '--bogus' (ardane patch info --help lists them)\nusage: ardane patch info PATCH "
+         "[--json]\n"},
+        {{"patch", "make", "a.d88", "b.d88", "-o", "p", "--relocate"},
+         "ardane: error: --relocate goes with make DIR, where rebuild places the files\nusage: ardane patch make "
+         "ORIGINAL EDITED|DIR -o PATCH [--relocate] [--title T] [--notes N] [--bps]\n"},
+        {{"patch", "make", "a.d88", "b.d88", "-o", "p", "--bps", "--title", "T"},
+         "ardane: error: --title and --notes go into the file-level patch; a BPS patch carries neither\nusage: ardane "
+         "patch make ORIGINAL EDITED|DIR -o PATCH [--relocate] [--title T] [--notes N] [--bps]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
+        const RunResult r = ardane(dir, c.args);
+        EXPECT_EQ(r.exitCode, exitCodeOf(2));
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(listTree(dir.path()).empty());
 }
 
 }  // namespace
