@@ -1,6 +1,10 @@
 // Sample data disks: two disks in one D88 image, with names that show the
 // duplicate rule (a second DATA becomes DATA_, also across the disks) and
-// the COM rule (COM1 is written as _OM1).
+// the COM rule (COM1 is written as _OM1); and another dump of the same
+// disks, for the patch's worked example.
+#include <algorithm>
+#include <vector>
+
 #include "datadisk.h"
 #include "fixturefiles.h"
 #include "samples.h"
@@ -33,6 +37,16 @@ void writeDataDisks(const std::filesystem::path& dir) {
         {"END", 12, 12, toBytes(text("the end\n", 512))},
     };
     writeFile(dir / "datadisks.d88", buildD88({makeDataDisk(first), makeDataDisk(second)}));
+
+    // Another dump of the same two disks, as a player may hold it: other
+    // names in the disk headers and every track's sectors stored in
+    // another order. Its files are the same; a file-level patch applies.
+    std::vector<D88Disk> other = {makeDataDisk(first), makeDataDisk(second)};
+    other[0].name = "MY COPY 1";
+    other[1].name = "MY COPY 2";
+    for (D88Disk& disk : other)
+        for (auto& [index, track] : disk.tracks) std::reverse(track.sectors.begin(), track.sectors.end());
+    writeFile(dir / "datadisks-other.d88", buildD88(other));
 }
 
 sample::Registration registration("datadisks", writeDataDisks);
