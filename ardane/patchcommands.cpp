@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +40,7 @@
 #include "fileio.h"
 #include "hashes.h"
 #include "host/files.h"
+#include "host/threads.h"
 #include "imagelisting.h"
 #include "imagereader.h"
 #include "listing.h"
@@ -74,7 +76,34 @@ patch::Sha1 sha1Bytes(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-patch::Stamp stampOf(std::span<const std::uint8_t> bytes) { return {bytes.size(), crc32Of(bytes), sha1Bytes(bytes)}; }
+// Size, CRC32 and SHA-1 of bytes given as stretches, hashed where they lie
+// in one pass (libgcrypt's CRC32 is the same as zlib's, and faster).
+patch::Stamp stampOf(const Stretches& stretches) {
+    Expected<Hasher> hasher = Hasher::create(Algorithms::Crc32AndSha1);
+    if (!hasher) throw CommandFailure(hasher.error());
+    for (const auto& part : stretches) hasher->update(part);
+    const Digests digests = hasher->finish();
+    patch::Sha1 sha1{};
+    for (std::size_t k = 0; k < sha1.size(); ++k)
+        sha1[k] = static_cast<std::uint8_t>(std::stoi(digests.sha1.substr(2 * k, 2), nullptr, 16));
+    return {totalSize(stretches), static_cast<std::uint32_t>(std::stoul(digests.crc32, nullptr, 16)), sha1};
+}
+
+patch::Stamp stampOf(std::span<const std::uint8_t> bytes) { return stampOf(Stretches{bytes}); }
+
+// Where the stretches' bytes first differ from `bytes`, the shorter's end
+// where one is a start of the other; nothing where they are the same.
+std::optional<std::uint64_t> firstDifference(const Stretches& stretches, std::span<const std::uint8_t> bytes) {
+    std::uint64_t at = 0;
+    for (const auto& part : stretches) {
+        const std::size_t n = std::min<std::uint64_t>(part.size(), bytes.size() - at);
+        const auto differ = std::mismatch(part.begin(), part.begin() + n, bytes.begin() + at);
+        if (differ.first != part.begin() + n) return at + static_cast<std::uint64_t>(differ.first - part.begin());
+        at += n;
+        if (n < part.size()) return at;
+    }
+    return at == bytes.size() ? std::nullopt : std::optional<std::uint64_t>(at);
+}
 
 std::string hexOf(const patch::Sha1& sha1) { return lowerHex(sha1); }
 std::string crcHex(std::uint32_t crc) {
@@ -413,13 +442,6 @@ PatchPlan planPatch(const ListedImage& target, const patch::FilePatch& model, co
     return out;
 }
 
-Bytes wholeOf(const Stretches& stretches) {
-    Bytes out;
-    out.reserve(totalSize(stretches));
-    for (const auto& part : stretches) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
 // NEW as its reader lists it: every patched file at its new place with the
 // edited bytes, every other entry where it was with the bytes it had.
 void checkNew(const ListedImage& again, const ListedImage& source, const PatchPlan& plan) {
@@ -549,9 +571,11 @@ std::vector<patch::FileRecord> recordsBetween(const ListedImage& original, const
         if (nameBytesOf(was) != nameBytesOf(now))
             throw CommandFailure(label + " is named " + nameText(nameBytesOf(now)) + " in " + editedName +
                                  "; a patch cannot carry a file renamed");
+        if (was.fields == now.fields &&
+            sameStretches(stretchesOf(original.span(), *found.pieces), stretchesOf(edited.span(), *at->second.pieces)))
+            continue;
         const patch::Bytes before = entryBytes(original, found);
         const patch::Bytes after = entryBytes(edited, at->second);
-        if (was.fields == now.fields && before == after) continue;
         if (was.size < 0 || now.size < 0)
             throw CommandFailure(label + " has a negative size in one of the images; a patch cannot carry it");
         if (was.readable < static_cast<std::uint32_t>(was.size))
@@ -584,18 +608,17 @@ patch::FilePatch filePatchBetween(const ListedImage& original, const ListedImage
     model.title = options.title;
     model.notes = options.notes;
     model.files = recordsBetween(original, edited, editedName);
-    model.originalImage = stampOf(original.span());
-    model.editedImage = stampOf(editedBytes);
+    const std::function<void()> stamps[] = {[&] { model.originalImage = stampOf(original.span()); },
+                                            [&] { model.editedImage = stampOf(editedBytes); }};
+    host::runTogether(stamps);
     const PatchPlan plan = planPatch(original, model, "the patch", original.path);
     const PatchedImage made(original.span(), plan.plan.writes);
-    const Bytes result = wholeOf(made.whole());
-    if (result.size() != editedBytes.size())
+    if (made.size() != editedBytes.size())
         throw CommandFailure(editedName + " is " + std::to_string(editedBytes.size()) + " bytes and " + original.path + " " +
-                             std::to_string(result.size()) +
+                             std::to_string(made.size()) +
                              ": a disk added, removed or resized, or bytes after the disks, cannot be carried; nothing was written");
-    const auto differ = std::mismatch(result.begin(), result.end(), editedBytes.begin());
-    if (differ.first != result.end()) {
-        const std::uint64_t at = static_cast<std::uint64_t>(differ.first - result.begin());
+    if (const std::optional<std::uint64_t> differ = firstDifference(made.whole(), editedBytes)) {
+        const std::uint64_t at = *differ;
         throw CommandFailure(editedName + " differs from " + original.path + " at byte " + std::to_string(at) + " (" +
                              placeInImage(editedBytes, at) +
                              "), outside the game's files and their entries: a patch cannot carry it; nothing was written");
@@ -660,8 +683,12 @@ void makePatch(const PatchOptions& options) {
         reportMade(options.output, made.value->size(), nullptr);
         return;
     }
-    const std::unique_ptr<ListedImage> original = readImage(options.inputs[0]);
-    const std::unique_ptr<ListedImage> edited = readImage(options.inputs[1], original->layout());
+    // The two read and listed side by side; each is read as its bytes
+    // tell, and two of another layout are refused.
+    std::unique_ptr<ListedImage> original, edited;
+    const std::function<void()> reads[] = {[&] { original = readImage(options.inputs[0]); },
+                                           [&] { edited = readImage(options.inputs[1]); }};
+    host::runTogether(reads);
     const patch::FilePatch model = filePatchBetween(*original, *edited, edited->span(), options.inputs[1], options);
     const patch::Bytes out = writeFilePatch(model);
     writeOutput(options.output, out);
@@ -724,10 +751,18 @@ void applyPatch(const PatchOptions& options) {
     const std::unique_ptr<ListedImage> target = readImage(options.image, layout);
     const PatchPlan plan = planPatch(*target, model, options.patchPath, options.image);
     const PatchedImage made(target->span(), plan.plan.writes);
-    const bool fromOriginal = stampOf(target->span()) == model.originalImage;
+    // Where IMAGE is the original, NEW must be the edited image: both
+    // hashed side by side.
+    bool fromOriginal = false;
+    patch::Stamp madeStamp;
+    if (target->bytes.size() == model.originalImage.size) {
+        const std::function<void()> stamps[] = {
+            [&] { fromOriginal = stampOf(target->span()) == model.originalImage; },
+            [&] { madeStamp = stampOf(made.whole()); }};
+        host::runTogether(stamps);
+    }
     if (fromOriginal) {
-        const Bytes whole = wholeOf(made.whole());
-        if (!(stampOf(whole) == model.editedImage))
+        if (!(madeStamp == model.editedImage))
             throw CommandFailure(options.image + " is the image " + options.patchPath +
                                  " was made from, and the patch does not give the edited image from it; nothing was written");
     }
@@ -737,12 +772,13 @@ void applyPatch(const PatchOptions& options) {
                     plan.files.size() == 1 ? "" : "s");
     } else {
         OutputFile pending = writeBeside(options.output, made.whole());
-        checkWritten(pending, made.whole());
-        {
-            // Closed again before the rename: Windows renames no open file.
-            const std::unique_ptr<ListedImage> again = readBack(pending.path(), *target);
-            checkNew(*again, *target, plan);
-        }
+        // Read back and held against what was meant while it is listed
+        // again; the reader is closed before the rename, as Windows renames
+        // no file that is open.
+        const std::function<void()> checks[] = {
+            [&] { checkWritten(pending, made.whole()); },
+            [&] { checkNew(*readBack(pending.path(), *target), *target, plan); }};
+        host::runTogether(checks);
         pending.commit();
         std::printf("%s: %zu file%s patched\n", options.output.c_str(), plan.files.size(), plan.files.size() == 1 ? "" : "s");
     }
