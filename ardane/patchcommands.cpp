@@ -35,6 +35,7 @@
 #include "bps.h"
 #include "commands.h"
 #include "datadirectory.h"
+#include "extractbound.h"
 #include "failure.h"
 #include "filedelta.h"
 #include "fileio.h"
@@ -407,6 +408,15 @@ PatchPlan planPatch(const ListedImage& target, const patch::FilePatch& model, co
         for (const std::string& problem : problems) message += "\n  " + problem;
         throw CommandFailure(message);
     }
+
+    // The edited files, held in memory at once, no more than extract
+    // writes for the image at most.
+    std::uint64_t total = 0;
+    for (const patch::FileRecord& record : model.files) total += record.editedSize;
+    const std::uint64_t most = extractLimit(target.reader->diskCount(), target.bytes.size());
+    if (total > most)
+        throw CommandFailure(patchPath + ": its files hold " + std::to_string(total) +
+                             " bytes, more than extract writes for " + what + " (" + std::to_string(most) + ")");
 
     std::map<std::string, Bytes> changed;
     std::map<std::string, std::uint16_t> startSectors;

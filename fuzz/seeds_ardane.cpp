@@ -1,7 +1,10 @@
 // Seeds for ardane's targets: the disk readers' images for info and list,
-// and for rebuild the manifests of ardanefixtures.h's images as extract
-// writes them (made by ardane's own listing), whole and with one file told
-// otherwise.
+// for rebuild the manifests of ardanefixtures.h's images as extract writes
+// them (made by ardane's own listing), whole and with one file told
+// otherwise, and for patch apply the patches ardane makes of them.
+#include <zlib.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -11,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ardanefixtures.h"
+#include "cli.h"
 #include "imagelisting.h"
 #include "imagereader.h"
 #include "listing.h"
@@ -99,8 +103,67 @@ std::vector<Seed> rebuildSeeds() {
     };
 }
 
+// Patches ardane makes for ardanefixtures.h's images, applied by the
+// patch target: each image with bytes of its first entry changed, as a
+// file-level patch (its body under zlib, and stored plain, which a fuzzer
+// changes to more purpose) and as a BPS.
+std::vector<Seed> patchSeeds() {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ardane-seeds-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder);
+    std::vector<Seed> seeds;
+    const auto make = [&](const std::string& name, const Bytes& image) {
+        const std::filesystem::path original = folder / name;
+        writeFile(original, image);
+        Bytes edited = image;
+        {
+            std::unique_ptr<ardane::ImageReader> reader = ardane::ImageReader::open(original.string());
+            const ardane::ImageListing listed = ardane::listImage(*reader, image, name, ardane::Hashes::None);
+            const ardane::Piece first = listed.pieces.at(0).at(0).at(0);
+            for (std::uint64_t k = 0; k < 40 && k < first.length; ++k) edited[first.offset + 100 + k] ^= 0x5A;
+        }
+        const std::filesystem::path editedPath = folder / ("edited-" + name);
+        writeFile(editedPath, edited);
+        static std::FILE* const nowhere = std::fopen("/dev/null", "w");
+        for (const bool bps : {false, true}) {
+            const std::filesystem::path out = folder / (name + (bps ? ".bps" : ".ardp"));
+            std::vector<std::string> args = {"ardane", "patch", "make", original.string(), editedPath.string(), "-o",
+                                             out.string()};
+            if (bps) args.push_back("--bps");
+            std::vector<char*> argv;
+            for (std::string& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            std::FILE* const output = stdout;
+            stdout = nowhere;
+            const int code = ardane::run(static_cast<int>(args.size()), argv.data());
+            stdout = output;
+            if (code != 0) throw std::runtime_error("patch make refused " + name);
+            const Bytes made = readFile(out);
+            seeds.push_back({name + (bps ? "-bps" : "-zlib"), made});
+            if (!bps) {
+                // The same body stored plain: storage 0, the body behind the header.
+                const std::uint32_t size = made[6] | made[7] << 8 | made[8] << 16 | std::uint32_t{made[9]} << 24;
+                Bytes plain(made.begin(), made.begin() + 14);
+                plain[5] = 0;
+                plain.resize(14 + size);
+                uLongf length = size;
+                if (::uncompress(plain.data() + 14, &length, made.data() + 14, static_cast<uLong>(made.size() - 14)) != Z_OK ||
+                    length != size)
+                    throw std::runtime_error("cannot inflate the patch of " + name);
+                seeds.push_back({name + "-plain", plain});
+            }
+        }
+    };
+    make("data.d88", fuzzing::rebuildDataImage());
+    make("prog.d88", fuzzing::rebuildProgramImage());
+    std::filesystem::remove_all(folder);
+    return seeds;
+}
+
 }  // namespace
 
-std::vector<TargetSeeds> ardaneSeeds() { return {{"ardane_image", imageSeeds()}, {"ardane_rebuild", rebuildSeeds()}}; }
+std::vector<TargetSeeds> ardaneSeeds() {
+    return {{"ardane_image", imageSeeds()}, {"ardane_rebuild", rebuildSeeds()}, {"ardane_patch", patchSeeds()}};
+}
 
 }  // namespace fuzzseeds
