@@ -64,11 +64,17 @@ void applyOnce(const fuzzing::ScratchFolder& scratch, const std::string& image, 
         const bool bps = !fuzzing::readWhole(scratch.path() / "p").empty() &&
                          fuzzing::readWhole(scratch.path() / "p")[0] == 'B';
         if (!bps && made.size() != bytes.size()) fuzzing::finding("the new image is not the source's size");
-        if (!bps && made != bytes && runArdane({"ardane", "patch", "apply", "p", "new.d88", "-o", "again.d88"}) != 1)
-            fuzzing::finding("a patched image took the patch again");
+        // Taken again from a copy: the process keeps what it read as
+        // inputs, and new.d88 is only ever an output.
         std::error_code ec;
+        if (!bps && made != bytes) {
+            put("patched.d88", made);
+            if (runArdane({"ardane", "patch", "apply", "p", "patched.d88", "-o", "again.d88"}) != 1)
+                fuzzing::finding("a patched image took the patch again");
+            std::filesystem::remove(scratch.path() / "patched.d88", ec);
+            std::filesystem::remove(scratch.path() / "again.d88", ec);
+        }
         std::filesystem::remove(scratch.path() / "new.d88", ec);
-        std::filesystem::remove(scratch.path() / "again.d88", ec);
     }
 }
 

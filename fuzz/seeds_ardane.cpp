@@ -104,55 +104,74 @@ std::vector<Seed> rebuildSeeds() {
 }
 
 // Patches ardane makes for ardanefixtures.h's images, applied by the
-// patch target: each image with bytes of its first entry changed, as a
+// patch target: each image with bytes of an entry changed, as a
 // file-level patch (its body under zlib, and stored plain, which a fuzzer
 // changes to more purpose) and as a BPS.
-std::vector<Seed> patchSeeds() {
+std::vector<Seed> patchApplySeeds() {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("ardane-seeds-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(folder);
     std::vector<Seed> seeds;
+    static std::FILE* const nowhere = std::fopen("/dev/null", "w");
+    const auto run = [](std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::FILE* const output = stdout;
+        std::FILE* const errors = stderr;
+        stdout = nowhere;
+        stderr = nowhere;
+        const int code = ardane::run(static_cast<int>(args.size()), argv.data());
+        stdout = output;
+        stderr = errors;
+        return code;
+    };
     const auto make = [&](const std::string& name, const Bytes& image) {
         const std::filesystem::path original = folder / name;
+        const std::filesystem::path editedPath = folder / ("edited-" + name);
         writeFile(original, image);
-        Bytes edited = image;
+        // The first entry that shares no sector and that a patch can
+        // carry changed alone (not one that holds the directory), 40 bytes
+        // of it.
+        std::vector<ardane::Piece> candidates;
         {
             std::unique_ptr<ardane::ImageReader> reader = ardane::ImageReader::open(original.string());
             const ardane::ImageListing listed = ardane::listImage(*reader, image, name, ardane::Hashes::None);
-            const ardane::Piece first = listed.pieces.at(0).at(0).at(0);
-            for (std::uint64_t k = 0; k < 40 && k < first.length; ++k) edited[first.offset + 100 + k] ^= 0x5A;
+            for (std::size_t d = 0; d < listed.listing.disks.size(); ++d)
+                for (std::size_t k = 0; k < listed.listing.disks[d].entries.size(); ++k)
+                    if (listed.listing.disks[d].entries[k].overlaps.empty() && !listed.pieces[d][k].empty() &&
+                        listed.pieces[d][k][0].length >= 140)
+                        candidates.push_back(listed.pieces[d][k][0]);
         }
-        const std::filesystem::path editedPath = folder / ("edited-" + name);
-        writeFile(editedPath, edited);
-        static std::FILE* const nowhere = std::fopen("/dev/null", "w");
-        for (const bool bps : {false, true}) {
-            const std::filesystem::path out = folder / (name + (bps ? ".bps" : ".ardp"));
-            std::vector<std::string> args = {"ardane", "patch", "make", original.string(), editedPath.string(), "-o",
-                                             out.string()};
-            if (bps) args.push_back("--bps");
-            std::vector<char*> argv;
-            for (std::string& arg : args) argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            std::FILE* const output = stdout;
-            stdout = nowhere;
-            const int code = ardane::run(static_cast<int>(args.size()), argv.data());
-            stdout = output;
-            if (code != 0) throw std::runtime_error("patch make refused " + name);
-            const Bytes made = readFile(out);
-            seeds.push_back({name + (bps ? "-bps" : "-zlib"), made});
-            if (!bps) {
-                // The same body stored plain: storage 0, the body behind the header.
-                const std::uint32_t size = made[6] | made[7] << 8 | made[8] << 16 | std::uint32_t{made[9]} << 24;
-                Bytes plain(made.begin(), made.begin() + 14);
-                plain[5] = 0;
-                plain.resize(14 + size);
-                uLongf length = size;
-                if (::uncompress(plain.data() + 14, &length, made.data() + 14, static_cast<uLong>(made.size() - 14)) != Z_OK ||
-                    length != size)
-                    throw std::runtime_error("cannot inflate the patch of " + name);
-                seeds.push_back({name + "-plain", plain});
+        const std::filesystem::path patchPath = folder / (name + ".ardp");
+        bool made = false;
+        for (const ardane::Piece& piece : candidates) {
+            Bytes edited = image;
+            for (std::uint64_t b = 100; b < 140; ++b) edited[piece.offset + b] ^= 0x5A;
+            writeFile(editedPath, edited);
+            if (run({"ardane", "patch", "make", original.string(), editedPath.string(), "-o", patchPath.string()}) == 0) {
+                made = true;
+                break;
             }
         }
+        if (!made) throw std::runtime_error("no entry of " + name + " makes a patch");
+        const Bytes patchFile = readFile(patchPath);
+        seeds.push_back({name + "-zlib", patchFile});
+        // The same body stored plain: storage 0, the body behind the header.
+        const std::uint32_t size = patchFile[6] | patchFile[7] << 8 | patchFile[8] << 16 | std::uint32_t{patchFile[9]} << 24;
+        Bytes plain(patchFile.begin(), patchFile.begin() + 14);
+        plain[5] = 0;
+        plain.resize(14 + size);
+        uLongf length = size;
+        if (::uncompress(plain.data() + 14, &length, patchFile.data() + 14, static_cast<uLong>(patchFile.size() - 14)) !=
+                Z_OK ||
+            length != size)
+            throw std::runtime_error("cannot inflate the patch of " + name);
+        seeds.push_back({name + "-plain", plain});
+        const std::filesystem::path bpsPath = folder / (name + ".bps");
+        if (run({"ardane", "patch", "make", "--bps", original.string(), editedPath.string(), "-o", bpsPath.string()}) != 0)
+            throw std::runtime_error("patch make --bps refused " + name);
+        seeds.push_back({name + "-bps", readFile(bpsPath)});
     };
     make("data.d88", fuzzing::rebuildDataImage());
     make("prog.d88", fuzzing::rebuildProgramImage());
@@ -163,7 +182,7 @@ std::vector<Seed> patchSeeds() {
 }  // namespace
 
 std::vector<TargetSeeds> ardaneSeeds() {
-    return {{"ardane_image", imageSeeds()}, {"ardane_rebuild", rebuildSeeds()}, {"ardane_patch", patchSeeds()}};
+    return {{"ardane_image", imageSeeds()}, {"ardane_rebuild", rebuildSeeds()}, {"ardane_patch", patchApplySeeds()}};
 }
 
 }  // namespace fuzzseeds
