@@ -29,7 +29,7 @@ broken() {
 # once was written.
 broken join-music 's/^\.B "join\\-music \\fR\[\\fIdir\\fR\] \[\\fB\\-o \\fIout\\fR\]"$/.BR "join\\-music " [\\fIdir\\fR] " " [ \\-o\n.IR out ]/' 'join\-music'
 # The second option of pack on the next line.
-broken pack 's/^\(\.BI "pack " file " \\fR\[\\fB\\-o \\fIout\\fR\]\) \(\[\\fB\\-\\-fast\\fR\]"\)$/\1 [\n.B \\-\\-fast ]/' '"pack "'
+broken pack 's/^\(\.BI "pack " file " \\fR\[\\fB\\-o \\fIout\\fR\]\) \(\[\\fB\\-\\-fast\\fR\].*"\)$/\1 [\n.B \\-\\-fast ]/' '"pack "'
 # A .TP followed by another request instead of its tag.
 broken no-tag 's/^\.BI "check " file \.\.\.$/.PP\n&/' 'no tag line'
 

@@ -38,10 +38,10 @@ constexpr Usage kUsages[] = {
     {"join-offsets", "ardane join-offsets -o ARCHIVE SEGMENT..."},
     {"join-music", "ardane join-music [DIR] [-o OUT]"},
     {"join-mdt", "ardane join-mdt [DIR] [-o OUT]"},
-    {"info", "ardane info IMAGE [--json]"},
-    {"list", "ardane list IMAGE [--json] [--layout data|program]"},
-    {"extract", "ardane extract IMAGE DIR"},
-    {"rebuild", "ardane rebuild DIR -o NEW [--relocate]"},
+    {"info", "ardane info IMAGE [--sectors] [--json]"},
+    {"list", "ardane list IMAGE [--hashes] [--json] [--layout data|program]"},
+    {"extract", "ardane extract IMAGE DIR [--layout data|program]"},
+    {"rebuild", "ardane rebuild DIR -o NEW [--relocate] [--image PATH]"},
     {"patch", "ardane patch make|apply|info ..."},
     {"patch make", "ardane patch make ORIGINAL EDITED|DIR -o PATCH [--relocate] [--title T] [--notes N] [--bps]"},
     {"patch apply", "ardane patch apply PATCH IMAGE -o NEW [--check] [--bps]"},
@@ -63,11 +63,20 @@ std::string usageOf(const CLI::App* command) {
     return "ardane " + command->get_name() + " [OPTIONS] [ARGUMENTS]";
 }
 
+// Where the command line's first word that is no option stands (ardane's
+// own options take no value), or argc.
+int firstWord(int argc, char** argv) {
+    int k = 1;
+    while (k < argc && argv[k][0] == '-' && argv[k][1] != '\0') ++k;
+    return k;
+}
+
 // The subcommand that the command line's first word names, if any.
 CLI::App* subcommandNamed(CLI::App& app, int argc, char** argv) {
-    if (argc < 2 || argv[1] == nullptr) return nullptr;
+    const int word = firstWord(argc, argv);
+    if (word == argc) return nullptr;
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
-        if (sub->check_name(argv[1])) return sub;
+        if (sub->check_name(argv[word])) return sub;
     return nullptr;
 }
 
@@ -92,9 +101,9 @@ std::size_t editDistance(std::string_view from, std::string_view to) {
 // option nor a subcommand, is told so in words that point to the list, or
 // to the subcommand the word was likely meant to be.
 void refuseUnknownSubcommand(CLI::App& app, int argc, char** argv) {
-    if (argc < 2 || argv[1] == nullptr) throw UsageError("a subcommand is required (ardane --help lists them)");
-    if (argv[1][0] == '-' || subcommandNamed(app, argc, argv)) return;
-    const std::string word = argv[1];
+    if (argc < 2) throw UsageError("a subcommand is required (ardane --help lists them)");
+    if (firstWord(argc, argv) == argc || subcommandNamed(app, argc, argv)) return;  // --help, --version
+    const std::string word = argv[firstWord(argc, argv)];
     std::string nearest;
     std::size_t best = 3;  // at most two edits away, and fewer than half the word
     for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
@@ -112,11 +121,12 @@ void refuseUnknownSubcommand(CLI::App& app, int argc, char** argv) {
 // looked at (a missing argument would otherwise be told first). Every
 // argument that is neither "-x" nor "--xx" is a path, "-" too; all after
 // "--" are.
-void refuseUnknownOptions(const CLI::App& command, int argc, char** argv, int first) {
-    const auto unknown = [&command](const std::string& option) {
-        return UsageError("unknown option '" + option + "' (ardane " + fullName(command) + " --help lists them)");
+void refuseUnknownOptions(const CLI::App& command, int from, int to, char** argv) {
+    const std::string lister = command.get_parent() ? "ardane " + fullName(command) : std::string("ardane");
+    const auto unknown = [&lister](const std::string& option) {
+        return UsageError("unknown option '" + option + "' (" + lister + " --help lists them)");
     };
-    for (int k = first; k < argc; ++k) {
+    for (int k = from; k < to; ++k) {
         const std::string word = argv[k];
         if (word == "--") return;
         if (word.size() < 2 || word[0] != '-') continue;
@@ -146,7 +156,7 @@ void refuseUnknownOptions(const CLI::App& command, int argc, char** argv, int fi
 // capitals (IMAGE) stays as it is.
 std::string inOurStyle(std::string message) {
     if (message.size() > 1 && std::isupper(static_cast<unsigned char>(message[0])) &&
-        (std::islower(static_cast<unsigned char>(message[1])) || message.rfind("A ", 0) == 0))
+        (std::islower(static_cast<unsigned char>(message[1])) || message[1] == ' '))
         message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
     return message;
 }
@@ -182,15 +192,20 @@ int checkOutput(int code) {
 int runCommand(CLI::App& app, int argc, char** argv) {
     const CLI::App* command = nullptr;
     try {
+        refuseUnknownOptions(app, 1, firstWord(argc, argv), argv);
         refuseUnknownSubcommand(app, argc, argv);
         CLI::App* named = subcommandNamed(app, argc, argv);
         command = named;
         // A command of a command (patch make): its options from the word after it.
-        int first = 2;
-        if (named && argc > 2 && argv[2] != nullptr)
+        int first = firstWord(argc, argv) + 1;
+        if (named && first < argc && argv[first] != nullptr)
             for (CLI::App* sub : named->get_subcommands([](CLI::App*) { return true; }))
-                if (sub->check_name(argv[2])) command = sub, first = 3;
-        if (command) refuseUnknownOptions(*command, argc, argv, first);
+                if (sub->check_name(argv[first])) {
+                    command = sub;
+                    ++first;
+                    break;
+                }
+        if (command) refuseUnknownOptions(*command, first, argc, argv);
         app.parse(argc, argv);
     } catch (const CLI::Success& done) {
         return app.exit(done);  // --help and --version, on standard output

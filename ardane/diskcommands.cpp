@@ -51,21 +51,21 @@ void refuseEmptyImageName(const std::string& image) {
 struct InfoOptions {
     std::string image;
     bool json = false;
+    bool sectors = false;
 };
 
 void info(const InfoOptions& options) {
     refuseEmptyImageName(options.image);
     std::unique_ptr<ImageReader> reader = ImageReader::open(options.image);
-    const ImageInfo structure = reader->structure(textOfPath(options.image));
+    ImageInfo structure = reader->structure(textOfPath(options.image));
     const std::vector<Anomaly> anomalies = findAnomalies(structure);
     if (options.json) {
         Expected<std::string> text = renderInfoJson(structure, anomalies);
         if (!text) throw CommandFailure(text.error());
         std::fputs(text.value().c_str(), stdout);
     } else {
-        ImageInfo shown = structure;
-        shown.path = options.image;
-        std::fputs(renderInfoText(shown, anomalies).c_str(), stdout);
+        structure.path = options.image;
+        std::fputs(renderInfoText(structure, anomalies, options.sectors).c_str(), stdout);
     }
 }
 
@@ -166,8 +166,7 @@ public:
 
     // Gives the folder its target's name: an empty folder there is replaced,
     // in one step where the system replaces folders (POSIX), else removed
-    // first.
-    // It keeps the protection of the empty folder it replaces.
+    // first, and its protection kept.
     void commit() {
         if (const std::optional<host::Protection> kept = host::protectionOf(target.c_str()))
             if (!host::giveProtection(path.c_str(), *kept))
@@ -291,9 +290,10 @@ void extract(ExtractOptions options) {
 void addDiskCommands(CLI::App& app) {
     auto infoOptions = std::make_shared<InfoOptions>();
     CLI::App* infoCommand = app.add_subcommand(
-        "info", "Show IMAGE's structure: disks, tracks, sectors and every anomaly found");
+        "info", "Show IMAGE's structure: disks, a map of their tracks and the anomalies found");
     infoCommand->add_option("IMAGE", infoOptions->image, "a D88 image or a raw sector dump")->required();
-    infoCommand->add_flag("--json", infoOptions->json, "as JSON");
+    infoCommand->add_flag("--json", infoOptions->json, "as JSON, with every field of every sector header");
+    infoCommand->add_flag("--sectors", infoOptions->sectors, "with each track's sector headers");
     infoCommand->callback([infoOptions] { info(*infoOptions); });
 
     auto listOptions = std::make_shared<ListOptions>();

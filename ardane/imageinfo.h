@@ -1,7 +1,10 @@
 // The structure of an image as `ardane info` reports it: for a D88 file
 // each disk's header and each track's sector headers as the reader walks
 // them, for a raw dump its geometry; and the anomalies found in them, by
-// pure functions over that model.
+// pure functions over that model. The report prints each sector header
+// once however many tracks walk it, a map of each disk's tracks, and the
+// anomalies by kind, so that what it prints stays within kOutputPerByte
+// bytes per byte of the image plus kOutputSlack.
 #pragma once
 
 #include <array>
@@ -27,6 +30,17 @@ struct SectorHeaderInfo {
     std::uint8_t status = 0;
     std::uint16_t dataSize = 0;
     std::uint64_t dataOffset = 0;  // in the file, of the first data byte
+
+    friend bool operator==(const SectorHeaderInfo&, const SectorHeaderInfo&) = default;
+};
+
+// Why the reader's walk of a track ended.
+enum class TrackEnd : std::uint8_t {
+    LastOfCount,  // at the header that stood at position sectorCount - 1 of its own count
+    ShortHeader,  // the next header is not whole in the file
+    CountZero,    // the next header's sectorCount is 0
+    NoWalk,       // the track lies beyond the disk: nothing is walked
+    PastListed,   // the walk goes on past the headers listed
 };
 
 struct TrackInfo {
@@ -34,6 +48,9 @@ struct TrackInfo {
     std::uint32_t offset = 0;                // from the disk's start, as its header gives it
     std::vector<SectorHeaderInfo> sectors;  // in the order the reader walks them
     bool moreSectors = false;                // the reader walks more than kMaxListedSectors
+    std::size_t walked = 0;                  // headers the reader's walk examines, as far as they are listed
+    std::uint16_t lastCount = 0;             // the sectorCount of the last of them
+    TrackEnd end = TrackEnd::LastOfCount;
 };
 
 struct DiskInfo {
@@ -64,20 +81,31 @@ struct ImageInfo {
     RawGeometryInfo raw;          // a raw dump's geometry
 };
 
+// Each kind with what its found and expected values mean; a kind without
+// one leaves it at 0 and the report leaves it out.
 enum class AnomalyKind {
-    DataSizeUnlikeSizeCode,   // found: dataSize, expected: 128 << n (-1: none fits 16 bits)
+    DataSizeUnlikeSizeCode,   // found: dataSize, expected: 128 << n (-1: none fits 16 bits, left out)
     DuplicateId,              // found: how often the ID (the program disk: the R) is there
     MoreSectorsThanListed,    // expected: kMaxListedSectors
     LayoutTrackMissing,       // a track of the game's layout has no sector at all
     LayoutSectorMissing,      // id: the sector looked for
-    LayoutSectorShort,        // found: dataSize, expected: the layout's sector size
+    LayoutSectorShort,        // found: the data bytes held, expected: the layout's sector size
+    TrackOffsetInsideHeader,  // found: the offset, expected: 688
     TrackOffsetOutsideDisk,   // found: the offset, expected: the disk's size
     TrackPastDiskEnd,         // found: where its last sector's data ends in the disk, expected: the disk's size
+    TrackPastFileEnd,         // found: the headers whole in the file, expected: the last one's sectorCount (0: none, left out)
+    TrackCountZero,           // found: the headers walked before the one that counts 0 sectors
+    SectorDataPastFileEnd,    // found: the data bytes the file holds, expected: dataSize
+    IdUnlikeTrack,            // id: the first sector whose C or H is not its track's (index / 2, index % 2); found: how many
     DiskSizeBelowHeader,      // found: diskSize, expected: 688
     DiskPastFileEnd,          // found: where the disk ends in the file, expected: the file's size
     DiskSizesUnlikeFile,      // found: the sum of the disks' sizes, expected: the file's size
     RawGeometryUnlikeLayout,  // a raw dump of another geometry than the layout's
 };
+
+// Whether an anomaly's found and expected values mean anything.
+bool hasFound(AnomalyKind kind);
+bool hasExpected(AnomalyKind kind, std::int64_t expected);
 
 struct SectorId {
     std::uint8_t c = 0, h = 0, r = 0, n = 0;
@@ -96,10 +124,28 @@ struct Anomaly {
     friend bool operator==(const Anomaly&, const Anomaly&) = default;
 };
 
-// Sectors whose dataSize is not 128 << n; IDs that are there more than
-// once (the program disk, read by R alone: R that is); a track the reader
-// walks further than is listed.
-std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout);
+// The data offsets of the sectors told, for a report that tells each once:
+// open addressing over a table of twice their count at least, for the
+// hundreds of thousands of headers that tracks over a pool can walk.
+class OffsetSet {
+public:
+    // Whether `offset` was not there before; it is there after.
+    bool insert(std::uint64_t offset);
+
+private:
+    std::vector<std::uint64_t> slots;  // offset + 1; 0: empty
+    std::size_t count = 0;
+};
+
+// Sectors whose dataSize is not 128 << n or whose data the file's end cuts
+// (each sector once, at the first track that walks it, also where tracks
+// of other disks walk it: `seen` holds their data offsets); IDs that are
+// there more than once (the program disk, read by R alone: R that is);
+// IDs of another cylinder or head than the track's; a track the reader
+// walks further than is listed, or whose walk ends at the file's end or at
+// a header that counts 0 sectors.
+std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize,
+                                     OffsetSet& seen);
 
 // Sectors of the game's layout missing or short. Data disks: on every track
 // of 80 cylinders, R 1 to 9 with C = track / 2, H = track % 2, N = 2 and at
@@ -110,8 +156,8 @@ std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout);
 // track without any sector is one anomaly.
 std::vector<Anomaly> layoutAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize);
 
-// Track offsets inside the header or at or past the disk's size; tracks
-// whose sectors run past the disk's size.
+// Track offsets inside the header or past the disk's size (an offset equal
+// to it is an empty track); tracks whose sectors run past the disk's size.
 std::vector<Anomaly> trackOffsetAnomalies(const DiskInfo& disk);
 
 // Disk sizes below a header, disks running past the end of the file, and
@@ -125,8 +171,35 @@ std::vector<Anomaly> findAnomalies(const ImageInfo& image);
 // The anomaly in words, with its place ("disk 0 track 3: ...").
 std::string describe(const Anomaly& anomaly, Layout layout);
 
-// The report as text lines, and as JSON (refused when the path is not UTF-8).
-std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& anomalies);
+// The output bound of the report: kOutputPerByte bytes per byte of the
+// image plus kOutputSlack. A listing of sectors that would pass it stops
+// short, saying how many it leaves out.
+inline constexpr std::uint64_t kOutputPerByte = 40;
+inline constexpr std::uint64_t kOutputSlack = 64 * 1024;
+std::uint64_t outputBound(std::uint64_t fileSize);
+
+// The anomalies shown in full for each kind; past them, their places as ranges.
+inline constexpr std::size_t kExamplesPerKind = 3;
+
+// The report as text lines: the image, each disk's header and map, the
+// legend, and the anomalies by kind; with `sectors`, each track's sector
+// headers under its disk, each header once. As JSON, every field: each
+// disk's tracks with the sector headers they walk as indexes into one
+// table of the headers, each once, in the order of the file; each disk's
+// map; a summary; the anomalies by kind (refused when the path is not UTF-8).
+std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& anomalies, bool sectors = false);
 Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<Anomaly>& anomalies);
+
+// The map of a track: a character per sector. With a layout that applies
+// to the disk, its sectors in order (1 to 9, the program disk 1 to 8),
+// then '+' and the other headers the reader walks; else every header
+// walked. '.' whole, 's' short, '-' missing, '!' a status other than 0,
+// 'x' a deleted mark, 'D' an ID there more than once.
+std::string trackMap(const TrackInfo* track, int index, bool layoutApplies, Layout layout, std::uint64_t fileSize);
+
+// The lines of a disk's map: a line per cylinder (c00, ...), head 0 then
+// head 1, the cylinders of alike lines in one (c05-78); and the legend.
+std::vector<std::string> diskMap(const ImageInfo& image, const DiskInfo& disk);
+std::string mapLegend(const ImageInfo& image);
 
 }  // namespace ardane

@@ -1,5 +1,9 @@
-// The image report in words and as JSON.
+// The image report in words and as JSON: each disk's header and map of its
+// tracks, each sector header once, the anomalies by kind.
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -11,8 +15,10 @@ namespace ardane {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 std::string format(const char* pattern, auto... values) {
-    char text[160];
+    char text[256];
     std::snprintf(text, sizeof text, pattern, values...);
     return text;
 }
@@ -39,12 +45,28 @@ const char* kindName(AnomalyKind kind) {
         case AnomalyKind::LayoutTrackMissing: return "layoutTrackMissing";
         case AnomalyKind::LayoutSectorMissing: return "layoutSectorMissing";
         case AnomalyKind::LayoutSectorShort: return "layoutSectorShort";
+        case AnomalyKind::TrackOffsetInsideHeader: return "trackOffsetInsideHeader";
         case AnomalyKind::TrackOffsetOutsideDisk: return "trackOffsetOutsideDisk";
         case AnomalyKind::TrackPastDiskEnd: return "trackPastDiskEnd";
+        case AnomalyKind::TrackPastFileEnd: return "trackPastFileEnd";
+        case AnomalyKind::TrackCountZero: return "trackCountZero";
+        case AnomalyKind::SectorDataPastFileEnd: return "sectorDataPastFileEnd";
+        case AnomalyKind::IdUnlikeTrack: return "idUnlikeTrack";
         case AnomalyKind::DiskSizeBelowHeader: return "diskSizeBelowHeader";
         case AnomalyKind::DiskPastFileEnd: return "diskPastFileEnd";
         case AnomalyKind::DiskSizesUnlikeFile: return "diskSizesUnlikeFile";
         case AnomalyKind::RawGeometryUnlikeLayout: return "rawGeometryUnlikeLayout";
+    }
+    return "";
+}
+
+const char* endName(TrackEnd end) {
+    switch (end) {
+        case TrackEnd::LastOfCount: return "lastOfCount";
+        case TrackEnd::ShortHeader: return "shortHeader";
+        case TrackEnd::CountZero: return "countZero";
+        case TrackEnd::NoWalk: return "noWalk";
+        case TrackEnd::PastListed: return "pastListed";
     }
     return "";
 }
@@ -71,10 +93,32 @@ std::string what(const Anomaly& a, Layout layout) {
             return format("sector %s is missing", id.c_str());
         case AnomalyKind::LayoutSectorShort:
             return format("sector %s holds %lld data bytes; the layout needs %lld", id.c_str(), found, expected);
+        case AnomalyKind::TrackOffsetInsideHeader:
+            return format("track offset %lld lies inside the disk header of %lld bytes", found, expected);
         case AnomalyKind::TrackOffsetOutsideDisk:
+            // The reader holds offsets signed: from 2^31 on, it walks before the disk.
+            if (found >= 0x80000000LL)
+                return format("track offset %lld lies outside the disk of %lld bytes; the reader takes it as %lld, "
+                              "before the disk",
+                              found, expected, found - 0x100000000LL);
             return format("track offset %lld lies outside the disk of %lld bytes", found, expected);
         case AnomalyKind::TrackPastDiskEnd:
             return format("sector data runs to byte %lld of the disk, past its size of %lld", found, expected);
+        case AnomalyKind::TrackPastFileEnd:
+            if (found == 0) return "the file ends before the track's first sector header";
+            return format("the file ends after %lld sector header%s, where the last counts %lld sectors", found,
+                          found == 1 ? "" : "s", expected);
+        case AnomalyKind::TrackCountZero:
+            if (found == 0) return "the first sector header counts 0 sectors; the reader finds none on the track";
+            return format("sector header %lld counts 0 sectors; the reader stops before it", found + 1);
+        case AnomalyKind::SectorDataPastFileEnd:
+            return format("sector %s holds %lld data bytes, where the file ends after %lld of them", id.c_str(), expected,
+                          found);
+        case AnomalyKind::IdUnlikeTrack:
+            if (found <= 1)
+                return format("sector %s is on the track of cylinder %d head %d", id.c_str(), a.track / 2, a.track % 2);
+            return format("sector %s and %lld more are on the track of cylinder %d head %d", id.c_str(), found - 1,
+                          a.track / 2, a.track % 2);
         case AnomalyKind::DiskSizeBelowHeader:
             return format("disk size %lld is below the %lld bytes of its header", found, expected);
         case AnomalyKind::DiskPastFileEnd:
@@ -90,11 +134,184 @@ std::string what(const Anomaly& a, Layout layout) {
     return "";
 }
 
+// --- Anomalies by kind -----------------------------------------------------------
+
+struct Group {
+    AnomalyKind kind;
+    std::vector<const Anomaly*> items;
+};
+
+std::vector<Group> groupsOf(const std::vector<Anomaly>& anomalies) {
+    std::vector<Group> groups;
+    std::map<AnomalyKind, std::size_t> at;
+    for (const Anomaly& a : anomalies) {
+        const auto [found, added] = at.emplace(a.kind, groups.size());
+        if (added) groups.push_back({a.kind, {}});
+        groups[found->second].items.push_back(&a);
+    }
+    return groups;
+}
+
+// Runs of consecutive numbers, each [first, last].
+std::vector<std::pair<int, int>> runsOf(std::vector<int> values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    std::vector<std::pair<int, int>> runs;
+    for (const int v : values) {
+        if (!runs.empty() && runs.back().second + 1 == v)
+            runs.back().second = v;
+        else
+            runs.push_back({v, v});
+    }
+    return runs;
+}
+
+// The places of anomalies past the examples: disks with the same tracks
+// in one, each as runs of disks and of tracks (no tracks: the disks).
+struct Places {
+    std::pair<int, int> disks;
+    std::vector<std::pair<int, int>> tracks;
+    bool file = false;
+};
+
+std::vector<Places> placesOf(const std::vector<const Anomaly*>& items) {
+    std::map<int, std::vector<int>> byDisk;  // -1: the file
+    for (const Anomaly* a : items) byDisk[a->disk].push_back(a->track);
+    std::vector<Places> places;
+    for (auto& [disk, trackList] : byDisk) {
+        if (disk < 0) {
+            places.push_back({{-1, -1}, {}, true});
+            continue;
+        }
+        trackList.erase(std::remove(trackList.begin(), trackList.end(), -1), trackList.end());
+        std::vector<std::pair<int, int>> tracks = runsOf(trackList);
+        if (!places.empty() && !places.back().file && places.back().disks.second + 1 == disk &&
+            places.back().tracks == tracks)
+            places.back().disks.second = disk;
+        else
+            places.push_back({{disk, disk}, std::move(tracks), false});
+    }
+    return places;
+}
+
+std::string runsText(const std::vector<std::pair<int, int>>& runs) {
+    std::string text;
+    for (const auto& [first, last] : runs)
+        text += (text.empty() ? "" : ", ") + (first == last ? std::to_string(first) : format("%d-%d", first, last));
+    return text;
+}
+
+std::string placesText(const std::vector<Places>& places) {
+    std::string text;
+    for (const Places& p : places) {
+        if (!text.empty()) text += "; ";
+        if (p.file) {
+            text += "the file";
+            continue;
+        }
+        text += p.disks.first == p.disks.second ? format("disk %d", p.disks.first)
+                                                : format("disks %d-%d", p.disks.first, p.disks.second);
+        if (p.tracks.empty()) continue;
+        const bool one = p.tracks.size() == 1 && p.tracks[0].first == p.tracks[0].second;
+        text += (one ? " track " : " tracks ") + runsText(p.tracks);
+    }
+    return text;
+}
+
+Json runsJson(const std::vector<std::pair<int, int>>& runs) {
+    Json list = Json::array();
+    for (const auto& [first, last] : runs) list.push_back({first, last});
+    return list;
+}
+
+Json anomalyJson(const Anomaly& a, Layout layout) {
+    Json item;
+    item["kind"] = kindName(a.kind);
+    if (a.disk >= 0) item["disk"] = a.disk;
+    if (a.track >= 0) item["track"] = a.track;
+    if (a.id) item["sector"] = {{"c", a.id->c}, {"h", a.id->h}, {"r", a.id->r}, {"n", a.id->n}};
+    if (hasFound(a.kind)) item["found"] = a.found;
+    if (hasExpected(a.kind, a.expected)) item["expected"] = a.expected;
+    item["message"] = describe(a, layout);
+    return item;
+}
+
+std::string anomaliesText(const ImageInfo& image, const std::vector<Anomaly>& anomalies) {
+    if (anomalies.empty()) return "anomalies: none\n";
+    std::string out = format("anomalies: %zu\n", anomalies.size());
+    for (const Group& g : groupsOf(anomalies)) {
+        out += format("  %s: %zu\n", kindName(g.kind), g.items.size());
+        const std::size_t shown = std::min(g.items.size(), kExamplesPerKind);
+        for (std::size_t i = 0; i < shown; ++i) out += "    " + describe(*g.items[i], image.layout) + "\n";
+        if (g.items.size() > shown) {
+            const std::vector<const Anomaly*> rest(g.items.begin() + static_cast<std::ptrdiff_t>(shown), g.items.end());
+            out += format("    and %zu more: ", rest.size()) + placesText(placesOf(rest)) + "\n";
+        }
+    }
+    return out;
+}
+
+Json anomaliesJson(const ImageInfo& image, const std::vector<Anomaly>& anomalies) {
+    Json list = Json::array();
+    for (const Group& g : groupsOf(anomalies)) {
+        Json group;
+        group["kind"] = kindName(g.kind);
+        group["count"] = g.items.size();
+        Json examples = Json::array();
+        const std::size_t shown = std::min(g.items.size(), kExamplesPerKind);
+        for (std::size_t i = 0; i < shown; ++i) examples.push_back(anomalyJson(*g.items[i], image.layout));
+        group["examples"] = std::move(examples);
+        Json more = Json::array();
+        const std::vector<const Anomaly*> rest(g.items.begin() + static_cast<std::ptrdiff_t>(shown), g.items.end());
+        for (const Places& p : placesOf(rest)) {
+            if (p.file) continue;  // the file has one anomaly of a kind, an example
+            Json place;
+            place["disks"] = {p.disks.first, p.disks.second};
+            if (!p.tracks.empty()) place["tracks"] = runsJson(p.tracks);
+            more.push_back(std::move(place));
+        }
+        group["more"] = std::move(more);
+        list.push_back(std::move(group));
+    }
+    return list;
+}
+
+// --- Sector headers, each once ----------------------------------------------------
+
+std::string sectorLine(const SectorHeaderInfo& s) {
+    return format("    %s size %u status 0x%02X at %llu\n", idText({s.c, s.h, s.r, s.n}).c_str(), s.dataSize, s.status,
+                  static_cast<unsigned long long>(s.dataOffset));
+}
+
+std::string trackLine(const TrackInfo& track) {
+    return format("  track %d at %u: %zu sector%s%s\n", track.index, track.offset, track.sectors.size(),
+                  track.sectors.size() == 1 ? "" : "s", track.moreSectors ? " shown, more walked" : "");
+}
+
+// What is left of the output bound; a part that would pass it is left out.
+class Budget {
+public:
+    explicit Budget(std::uint64_t bytes) : left(bytes) {}
+    bool take(std::size_t bytes) {
+        if (bytes > left) {
+            left = 0;
+            return false;
+        }
+        left -= bytes;
+        return true;
+    }
+
+private:
+    std::uint64_t left;
+};
+
 }  // namespace
+
+std::uint64_t outputBound(std::uint64_t fileSize) { return kOutputPerByte * fileSize + kOutputSlack; }
 
 std::string describe(const Anomaly& anomaly, Layout layout) { return placeOf(anomaly) + ": " + what(anomaly, layout); }
 
-std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& anomalies) {
+std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& anomalies, bool sectors) {
     std::string out = "image: " + image.path + "\n";
     out += format("size: %llu bytes\n", static_cast<unsigned long long>(image.fileSize));
     if (image.format == ImageFormat::Raw) {
@@ -104,63 +321,190 @@ std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& a
         out += format("format: D88, %zu disk%s\n", image.disks.size(), image.disks.size() == 1 ? "" : "s");
     }
     out += "layout: " + std::string(layoutName(image.layout)) + "\n";
+    std::vector<std::string> disks;
     for (const DiskInfo& disk : image.disks) {
-        out += format("disk %d at %llu: name \"", disk.index, static_cast<unsigned long long>(disk.offset)) + diskName(disk) +
-               format("\", media type 0x%02X, write protect 0x%02X, size %u\n", disk.mediaType, disk.writeProtect, disk.size);
-        for (const TrackInfo& track : disk.tracks) {
-            out += format("  track %d at %u: %zu sector%s%s\n", track.index, track.offset, track.sectors.size(),
-                          track.sectors.size() == 1 ? "" : "s", track.moreSectors ? " shown, more walked" : "");
-            for (const SectorHeaderInfo& s : track.sectors)
-                out += format("    %s size %u status 0x%02X at %llu\n", idText({s.c, s.h, s.r, s.n}).c_str(), s.dataSize,
-                              s.status, static_cast<unsigned long long>(s.dataOffset));
+        std::string text = format("disk %d at %llu: name \"", disk.index, static_cast<unsigned long long>(disk.offset)) +
+                           diskName(disk) +
+                           format("\", media type 0x%02X, write protect 0x%02X, size %u\n", disk.mediaType,
+                                  disk.writeProtect, disk.size);
+        for (const std::string& line : diskMap(image, disk)) text += "  " + line + "\n";
+        disks.push_back(std::move(text));
+    }
+    const std::string legend = image.disks.empty() ? "" : mapLegend(image);
+    const std::string tail = anomaliesText(image, anomalies);
+    if (!sectors) {
+        for (const std::string& d : disks) out += d;
+        return out + legend + tail;
+    }
+
+    // Each header once, at the first track that walks it; the headers of a
+    // track shown before are one line, as many as follow one another.
+    std::uint64_t fixed = out.size() + legend.size() + tail.size() + 200;
+    for (const std::string& d : disks) fixed += d.size();
+    Budget budget(outputBound(image.fileSize) > fixed ? outputBound(image.fileSize) - fixed : 0);
+    std::unordered_map<std::uint64_t, bool> shown;
+    std::size_t leftOut = 0;
+    for (std::size_t d = 0; d < image.disks.size(); ++d) {
+        out += disks[d];
+        for (const TrackInfo& track : image.disks[d].tracks) {
+            const std::string line = trackLine(track);
+            if (!budget.take(line.size())) {
+                leftOut += track.sectors.size();
+                continue;
+            }
+            out += line;
+            std::size_t i = 0;
+            while (i < track.sectors.size()) {
+                const SectorHeaderInfo& s = track.sectors[i];
+                if (shown.emplace(s.dataOffset, true).second) {
+                    const std::string text = sectorLine(s);
+                    if (budget.take(text.size()))
+                        out += text;
+                    else
+                        ++leftOut;
+                    ++i;
+                    continue;
+                }
+                std::size_t j = i + 1;
+                while (j < track.sectors.size() && shown.count(track.sectors[j].dataOffset)) ++j;
+                const std::string text = format("    %zu as shown above, from %s at %llu\n", j - i,
+                                                idText({s.c, s.h, s.r, s.n}).c_str(),
+                                                static_cast<unsigned long long>(s.dataOffset));
+                if (budget.take(text.size())) out += text;
+                i = j;
+            }
         }
     }
-    if (anomalies.empty()) return out + "anomalies: none\n";
-    out += format("anomalies: %zu\n", anomalies.size());
-    for (const Anomaly& a : anomalies) out += "  " + describe(a, image.layout) + "\n";
-    return out;
+    if (leftOut > 0)
+        out += format("sectors: %zu not listed, past the report's bound of %llu bytes\n", leftOut,
+                      static_cast<unsigned long long>(outputBound(image.fileSize)));
+    return out + legend + tail;
 }
 
 Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<Anomaly>& anomalies) {
     if (!kit::utf8::isValid(image.path)) return Failure{"the image's path is not UTF-8"};
-    using Json = nlohmann::ordered_json;
-    Json root;
-    root["image"] = {{"path", image.path}, {"size", image.fileSize}};
-    root["format"] = image.format == ImageFormat::Raw ? "raw" : "d88";
-    root["layout"] = std::string(layoutName(image.layout));
-    if (image.format == ImageFormat::Raw)
-        root["raw"] = {{"trackCount", image.raw.trackCount},
-                       {"sectorsPerTrack", image.raw.sectorsPerTrack},
-                       {"sizeCode", image.raw.sizeCode}};
-    Json& disks = root["disks"] = Json::array();
+    // Small parts on a line each; the lists of disks, tracks, sectors and
+    // anomalies an element per line.
+    const Json anomalyList = anomaliesJson(image, anomalies);
+
+    // The table of sector headers: each once, in the order of the file.
+    std::vector<const SectorHeaderInfo*> table;
+    for (const DiskInfo& disk : image.disks)
+        for (const TrackInfo& track : disk.tracks)
+            for (const SectorHeaderInfo& s : track.sectors) table.push_back(&s);
+    std::sort(table.begin(), table.end(), [](const SectorHeaderInfo* a, const SectorHeaderInfo* b) {
+        return a->dataOffset < b->dataOffset;
+    });
+    table.erase(std::unique(table.begin(), table.end(),
+                            [](const SectorHeaderInfo* a, const SectorHeaderInfo* b) {
+                                return a->dataOffset == b->dataOffset;
+                            }),
+                table.end());
+    std::unordered_map<std::uint64_t, std::size_t> indexOf;
+    indexOf.reserve(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) indexOf.emplace(table[i]->dataOffset, i);
+
+    std::map<char, std::size_t> counts;
+    std::vector<std::vector<std::string>> maps;
     for (const DiskInfo& disk : image.disks) {
-        Json tracks = Json::array();
-        for (const TrackInfo& track : disk.tracks) {
-            Json sectors = Json::array();
-            for (const SectorHeaderInfo& s : track.sectors)
-                sectors.push_back({{"c", s.c}, {"h", s.h}, {"r", s.r}, {"n", s.n}, {"sectorCount", s.sectorCount},
-                                   {"density", s.density}, {"deletedMark", s.deletedMark}, {"status", s.status},
-                                   {"dataSize", s.dataSize}, {"dataOffset", s.dataOffset}});
-            tracks.push_back({{"index", track.index}, {"offset", track.offset}, {"sectors", std::move(sectors)},
-                              {"moreSectors", track.moreSectors}});
+        maps.push_back(diskMap(image, disk));
+        for (const std::string& line : maps.back()) {
+            const std::size_t space = line.find(' ');
+            std::size_t cylinders = 1;
+            if (const std::size_t dash = line.find('-'); dash < space)
+                cylinders = static_cast<std::size_t>(std::stoi(line.substr(dash + 1)) - std::stoi(line.substr(1)) + 1);
+            for (std::size_t i = space; i < line.size(); ++i)
+                if (std::string_view(".s-!xD").find(line[i]) != std::string_view::npos) counts[line[i]] += cylinders;
         }
-        disks.push_back({{"index", disk.index}, {"offset", disk.offset}, {"name", diskName(disk)},
-                         {"nameBytes", lowerHex(disk.name)}, {"mediaType", disk.mediaType},
-                         {"writeProtect", disk.writeProtect}, {"size", disk.size}, {"tracks", std::move(tracks)}});
     }
-    Json& list = root["anomalies"] = Json::array();
-    for (const Anomaly& a : anomalies) {
-        Json item;
-        item["kind"] = kindName(a.kind);
-        if (a.disk >= 0) item["disk"] = a.disk;
-        if (a.track >= 0) item["track"] = a.track;
-        if (a.id) item["sector"] = {{"c", a.id->c}, {"h", a.id->h}, {"r", a.id->r}, {"n", a.id->n}};
-        item["found"] = a.found;
-        item["expected"] = a.expected;
-        item["message"] = describe(a, image.layout);
-        list.push_back(std::move(item));
+    Json summary;
+    summary["sectors"] = table.size();
+    summary["whole"] = counts['.'];
+    summary["short"] = counts['s'];
+    summary["missing"] = counts['-'];
+    summary["status"] = counts['!'];
+    summary["deleted"] = counts['x'];
+    summary["duplicate"] = counts['D'];
+    summary["anomalies"] = anomalies.size();
+
+    std::string head = "{\n";
+    head += "  \"image\": " + Json{{"path", image.path}, {"size", image.fileSize}}.dump() + ",\n";
+    head += "  \"format\": " + Json(image.format == ImageFormat::Raw ? "raw" : "d88").dump() + ",\n";
+    head += "  \"layout\": " + Json(std::string(layoutName(image.layout))).dump() + ",\n";
+    if (image.format == ImageFormat::Raw)
+        head += "  \"raw\": " +
+                Json{{"trackCount", image.raw.trackCount},
+                     {"sectorsPerTrack", image.raw.sectorsPerTrack},
+                     {"sizeCode", image.raw.sizeCode}}
+                    .dump() +
+                ",\n";
+    head += "  \"summary\": " + summary.dump() + ",\n";
+    std::string tail = "  \"anomalies\": [";
+    for (std::size_t i = 0; i < anomalyList.size(); ++i) tail += (i ? ",\n    " : "\n    ") + anomalyList[i].dump();
+    tail += anomalyList.empty() ? "]\n}\n" : "\n  ]\n}\n";
+
+    std::uint64_t fixed = head.size() + tail.size() + 400;
+    for (const auto& map : maps)
+        for (const std::string& line : map) fixed += line.size() + 16;
+    Budget budget(outputBound(image.fileSize) > fixed ? outputBound(image.fileSize) - fixed : 0);
+
+    std::string body = "  \"disks\": [";
+    std::size_t tracksLeftOut = 0;
+    for (std::size_t d = 0; d < image.disks.size(); ++d) {
+        const DiskInfo& disk = image.disks[d];
+        Json fields = {{"index", disk.index},        {"offset", disk.offset},         {"name", diskName(disk)},
+                       {"nameBytes", lowerHex(disk.name)}, {"mediaType", disk.mediaType}, {"writeProtect", disk.writeProtect},
+                       {"size", disk.size}};
+        std::string text = fields.dump();
+        text.pop_back();  // the object goes on with its map and tracks
+        body += (d ? ",\n    " : "\n    ") + text + ",\n     \"map\": [";
+        for (std::size_t i = 0; i < maps[d].size(); ++i) body += (i ? ",\n      " : "\n      ") + Json(maps[d][i]).dump();
+        body += maps[d].empty() ? "],\n     \"tracks\": [" : "\n     ],\n     \"tracks\": [";
+        bool first = true;
+        for (const TrackInfo& track : disk.tracks) {
+            std::vector<std::pair<int, int>> runs;
+            for (const SectorHeaderInfo& s : track.sectors) {
+                const int i = static_cast<int>(indexOf.at(s.dataOffset));
+                if (!runs.empty() && runs.back().second + 1 == i)
+                    runs.back().second = i;
+                else
+                    runs.push_back({i, i});
+            }
+            // Rows written as nlohmann::json writes them, a row at a time.
+            std::string row = format("{\"index\":%d,\"offset\":%u,\"sectors\":[", track.index, track.offset);
+            for (std::size_t k = 0; k < runs.size(); ++k)
+                row += format(k ? ",[%d,%d]" : "[%d,%d]", runs[k].first, runs[k].second);
+            row += format("],\"walked\":%zu,\"end\":\"%s\",\"moreSectors\":%s}", track.walked, endName(track.end),
+                          track.moreSectors ? "true" : "false");
+            if (!budget.take(row.size() + 8)) {
+                ++tracksLeftOut;
+                continue;
+            }
+            body += (first ? "\n      " : ",\n      ") + row;
+            first = false;
+        }
+        body += first ? "]}" : "\n     ]}";
     }
-    return root.dump(2) + "\n";
+    body += image.disks.empty() ? "],\n" : "\n  ],\n";
+    std::string rows = "  \"sectors\": [";
+    std::size_t sectorsLeftOut = 0;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const SectorHeaderInfo& s = *table[i];
+        const std::string row =
+            format("{\"c\":%u,\"h\":%u,\"r\":%u,\"n\":%u,\"sectorCount\":%u,\"density\":%u,\"deletedMark\":%u,"
+                   "\"status\":%u,\"dataSize\":%u,\"dataOffset\":%llu}",
+                   s.c, s.h, s.r, s.n, s.sectorCount, s.density, s.deletedMark, s.status, s.dataSize,
+                   static_cast<unsigned long long>(s.dataOffset));
+        if (!budget.take(row.size() + 6)) {
+            sectorsLeftOut = table.size() - i;
+            break;
+        }
+        rows += (i ? ",\n    " : "\n    ") + row;
+    }
+    rows += table.empty() || sectorsLeftOut == table.size() ? "],\n" : "\n  ],\n";
+    if (tracksLeftOut > 0 || sectorsLeftOut > 0)
+        rows += "  \"leftOut\": " + Json{{"tracks", tracksLeftOut}, {"sectors", sectorsLeftOut}, {"bound", outputBound(image.fileSize)}}.dump() + ",\n";
+    return head + body + rows + tail;
 }
 
 }  // namespace ardane

@@ -1,6 +1,7 @@
 #include "imagereader.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "d88image.h"
@@ -173,6 +174,8 @@ ImageInfo D88Reader::structure(const std::string& shownPath) {
     info.fileSize = fileSize;
     info.format = ImageFormat::D88;
     info.layout = shape;
+    // The track that first walked from each file position: disk and track slots.
+    std::unordered_map<std::int64_t, std::pair<std::size_t, std::size_t>> walkedAt;
     for (int d = 0; d < image->getDiskCount(); ++d) {
         const std::optional<D88DiskInfo> disk = image->diskInfo(d);
         if (!disk || !select(d)) continue;
@@ -203,13 +206,45 @@ ImageInfo D88Reader::structure(const std::string& shownPath) {
                                          f.dataSize, dataOffset});
                 return true;
             };
+            // The reader's walk as far as it is listed, and how it ends
+            // there: never the whole of a walk that runs on through
+            // thousands of headers. A walk follows from where it starts in
+            // the file alone: tracks that start at one place, on any disk,
+            // read it once.
+            const auto start = static_cast<std::int32_t>(out.trackOffsets[t]);
+            const std::int64_t at = std::int64_t{disk->offset} + start;
+            if (!bySource && start != 0 && start <= static_cast<std::int32_t>(out.size)) {
+                if (const auto known = walkedAt.find(at); known != walkedAt.end()) {
+                    const auto [diskSlot, trackSlot] = known->second;
+                    const TrackInfo& same = diskSlot == info.disks.size() ? out.tracks[trackSlot]
+                                                                          : info.disks[diskSlot].tracks[trackSlot];
+                    track.sectors = same.sectors;
+                    track.moreSectors = same.moreSectors;
+                    track.walked = same.walked;
+                    track.lastCount = same.lastCount;
+                    track.end = same.end;
+                    out.tracks.push_back(std::move(track));
+                    continue;
+                }
+                walkedAt.emplace(at, std::pair{info.disks.size(), out.tracks.size()});
+            }
+            const D88TrackWalk walk = image->firstTrackHeaders(t, kMaxListedSectors);
+            track.walked = walk.headers.size();
+            if (!walk.headers.empty()) track.lastCount = walk.headers.back().fields.sectorCount;
+            switch (walk.end) {
+                case D88TrackWalk::End::NoTrack: track.end = TrackEnd::NoWalk; break;
+                case D88TrackWalk::End::ShortHeader: track.end = TrackEnd::ShortHeader; break;
+                case D88TrackWalk::End::CountZero: track.end = TrackEnd::CountZero; break;
+                case D88TrackWalk::End::LastOfCount: track.end = TrackEnd::LastOfCount; break;
+                case D88TrackWalk::End::PastLimit: track.end = TrackEnd::PastListed; break;
+            }
             if (bySource) {
                 for (const SourceTrackHeader& header : source->trackHeaders(static_cast<std::uint32_t>(t)).value_or(
                          std::vector<SourceTrackHeader>{}))
                     if (!add(header.fields, header.dataOffset)) break;
             } else {
-                for (const D88TrackHeader& header : image->trackHeaders(t).headers)
-                    if (!add(header.fields, static_cast<std::uint64_t>(header.dataOffset))) break;
+                for (const D88TrackHeader& header : walk.headers) add(header.fields, static_cast<std::uint64_t>(header.dataOffset));
+                track.moreSectors = walk.end == D88TrackWalk::End::PastLimit;
             }
             out.tracks.push_back(std::move(track));
         }

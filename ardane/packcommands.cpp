@@ -14,6 +14,7 @@
 #include "failure.h"
 #include "fileio.h"
 #include "lzssdecoder.h"
+#include "lzssformat.h"
 #include "lzsspacker.h"
 #include "packedfilecheck.h"
 #include "progress.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr std::size_t kSizeFieldSize = 4;
 
-// " (12.3%)": the packed size as a share of the original.
+// " (12.3%)": the stream's size as a share of the original.
 std::string ratioText(std::uint64_t packed, std::uint64_t original) {
     if (original == 0) return {};
     char text[32];
@@ -33,44 +34,62 @@ std::string ratioText(std::uint64_t packed, std::uint64_t original) {
     return text;
 }
 
+// "1 byte", "2 bytes".
+std::string count(std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+std::string bytes(std::uint64_t n) { return count(n, "byte", "bytes"); }
+
+// "file F bytes, stream S bytes (R%)": a packed file's sizes, the same way
+// in every command.
+std::string sizesText(std::uint64_t file, std::uint64_t stream, std::uint64_t original) {
+    return "file " + bytes(file) + ", stream " + bytes(stream) + ratioText(stream, original);
+}
+
 using lzss::PackedFileCheck;
 
-// Why lzfile would not give a packed file back as it was, in a few words;
-// empty when it would.
+// Why the file is not a whole packed file, in a few words; empty when it is.
 std::string fault(const PackedFileCheck& check) {
     using Verdict = PackedFileCheck::Verdict;
     switch (check.verdict) {
-        case Verdict::Exact: return {};
+        case Verdict::Whole: return {};
         case Verdict::NoSizeField: return "shorter than its 4-byte size field";
         case Verdict::TooLarge: return "its stream is larger than lzfile reads (4 GiB - 1 bytes)";
+        case Verdict::NotPacked:
+            return "not a packed file: its size field asks for " + bytes(check.originalSize) +
+                   ", more than any stream of its " + bytes(check.compressedSize) + " gives (" +
+                   std::to_string(check.mostProduced) + " at most)";
         case Verdict::EndsEarly:
-            return "lzfile would produce " + std::to_string(check.produced) + " of its " +
-                   std::to_string(check.originalSize) + " bytes: the stream ends early";
-        case Verdict::Overshoots:
-            return "lzfile would produce " + std::to_string(check.produced) + " bytes, more than its " +
-                   std::to_string(check.originalSize) + ": the last group runs on past them";
+            return "the stream ends early: lzfile would produce " + std::to_string(check.produced) + " of its " +
+                   bytes(check.originalSize);
     }
     return "damaged";
 }
 
-// "original N bytes, compressed M (r%): ok[, K bytes after the last group
-// are never read]", or the fault in place of "ok".
-std::string report(const PackedFileCheck& check) {
-    if (check.verdict == PackedFileCheck::Verdict::NoSizeField) return fault(check);
-    std::string text = "original " + std::to_string(check.originalSize) + " bytes, compressed " +
-                       std::to_string(check.compressedSize) + ratioText(check.compressedSize, check.originalSize) +
-                       ": " + (check.exact() ? std::string("ok") : fault(check));
-    if (check.exact() && check.unreadTail > 0)
-        text += ", " + std::to_string(check.unreadTail) + " bytes after the last group are never read";
-    return text;
+// What follows a whole stream and what lzfile makes of it: "K bytes follow
+// the stream; lzfile would produce P bytes"; empty when nothing follows.
+std::string followingText(const PackedFileCheck& check) {
+    if (check.following == 0) return {};
+    return ", " + bytes(check.following) + " follow the stream; lzfile would produce " + bytes(check.produced);
+}
+
+// "original N bytes, file F bytes, stream S bytes (R%): ok[, K bytes follow
+// the stream; lzfile would produce P bytes]", or the fault.
+std::string report(const PackedFileCheck& check, std::uint64_t fileSize) {
+    if (!check.whole()) return fault(check);
+    return "original " + bytes(check.originalSize) + ", " + sizesText(fileSize, check.streamSize, check.originalSize) +
+           ": ok" + followingText(check);
 }
 
 LzssPacker::Mode modeOf(bool fast) { return fast ? LzssPacker::Mode::Fast : LzssPacker::Mode::Smallest; }
 
 // The stream of `data`, decoded again under both stop rules and compared.
-Bytes packStream(std::span<const std::uint8_t> data, bool fast, Progress& progress, std::uint64_t doneBefore) {
-    LzssPacker packer(modeOf(fast), [&](std::uint64_t done, std::uint64_t) { progress.update(doneBefore + done); });
+Bytes packStream(std::span<const std::uint8_t> data, bool fast, Progress& progress, std::uint64_t doneBefore,
+                 LzssPacker::Ending ending, LzssPacker::Stats* stats = nullptr) {
+    LzssPacker packer(
+        modeOf(fast), [&](std::uint64_t done, std::uint64_t) { progress.update(doneBefore + done); }, ending);
     Bytes stream = packer.pack(data);
+    if (stats) *stats = packer.lastStats();
     if (stream.size() > kLargestFormatSize - kSizeFieldSize)
         throw CommandFailure("the packed stream would be larger than the format's 32-bit sizes reach");
     const auto size = static_cast<std::uint32_t>(data.size());
@@ -95,20 +114,42 @@ struct PackOptions {
     std::string file;
     std::string output;
     bool fast = false;
+    bool force = false;
 };
 
 void pack(const PackOptions& options) {
     const ByteBuffer data = readInput(options.file);
+    // Packing a packed file again is most often a second run by mistake,
+    // over the text it replaced. A size field of 0 is the packed form of
+    // nothing, which any file that starts with four zeros would be.
+    if (!options.force) {
+        const PackedFileCheck check = lzss::checkPackedFile(data);
+        if (check.whole() && check.originalSize > 0)
+            throw CommandFailure(options.file + " is a packed file already (original " + bytes(check.originalSize) +
+                                 ", stream " + bytes(check.streamSize) + "); --force packs it again");
+    }
     Progress progress("packing " + options.file, data.size());
-    const Bytes stream = packStream(data, options.fast, progress, 0);
+    LzssPacker::Stats stats;
+    const Bytes stream = packStream(data, options.fast, progress, 0, LzssPacker::Ending::WholeGroup, &stats);
     progress.finish();
     Bytes sizeField;
     appendSizeField(sizeField, static_cast<std::uint32_t>(data.size()));
     const std::string& target = options.output.empty() ? options.file : options.output;
     writeOutput(target, Stretches{sizeField, stream});
-    const std::size_t packed = sizeField.size() + stream.size();
-    std::printf("%s: %zu bytes packed into %zu%s\n", target.c_str(), data.size(), packed,
-                ratioText(packed, data.size()).c_str());
+    std::printf("%s: %s packed: %s\n", target.c_str(), bytes(data.size()).c_str(),
+                sizesText(sizeField.size() + stream.size(), stream.size(), data.size()).c_str());
+    if (!stats.wholeLastGroup) {
+        // Each item the last group lacks is a pair that lzfile takes from
+        // the padding behind the stream, 3 bytes more.
+        const std::uint64_t missing =
+            lzss::format::kItemsPerGroup - (stats.literals + stats.pairs) % lzss::format::kItemsPerGroup;
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "ardane: warning: no stream of %s ends on a whole group: lzfile gives up to %s, not %s, "
+                     "from %s padded with zeros as a disk gives it back\n",
+                     options.file.c_str(), bytes(data.size() + 3 * missing).c_str(), bytes(data.size()).c_str(),
+                     target.c_str());
+    }
 }
 
 struct UnpackOptions {
@@ -121,35 +162,48 @@ void unpack(const UnpackOptions& options) {
     const ByteBuffer packed = readInput(options.file, kLargestFormatSize + 4);
     const PackedFileCheck check = lzss::checkPackedFile(packed);
     using Verdict = PackedFileCheck::Verdict;
-    // Where lzfile itself refuses the file, there is nothing it would produce.
-    if (check.verdict == Verdict::NoSizeField || check.verdict == Verdict::TooLarge)
+    // Where lzfile itself refuses the file, there is nothing it would
+    // produce; a file that is not packed at all has nothing to give back.
+    if (check.verdict != Verdict::Whole && check.verdict != Verdict::EndsEarly)
         throw CommandFailure(options.file + ": " + fault(check));
-    if (!check.exact() && !options.force)
+    if (check.verdict == Verdict::EndsEarly && !options.force)
         throw CommandFailure(options.file + ": " + fault(check) + "; --force writes what lzfile would produce");
-    // What lzfile writes: decodeToEnd over the whole stream.
     LzssDecoder decoder;
     Bytes data;
     const std::span<const std::uint8_t> stream(packed.data() + kSizeFieldSize, packed.size() - kSizeFieldSize);
-    decoder.decodeToEnd(stream, check.originalSize, data);
+    if (check.whole()) {
+        // The stream alone, as lzmusic reads it: exactly the original size,
+        // whatever follows the stream.
+        decoder.decodePiece(stream.first(static_cast<std::size_t>(check.streamSize)), check.originalSize, data);
+    } else {
+        // What lzfile writes: decodeToEnd over the whole file.
+        decoder.decodeToEnd(stream, check.originalSize, data);
+    }
     const std::string& target = options.output.empty() ? options.file : options.output;
     writeOutput(target, data);
-    std::printf("%s: %zu bytes unpacked into %zu\n", target.c_str(), packed.size(), data.size());
+    std::string from = "file " + bytes(packed.size());
+    if (check.whole()) from = sizesText(packed.size(), check.streamSize, check.originalSize);
+    std::string left;
+    if (check.following > 0) left = "; the " + bytes(check.following) + " that follow the stream left out";
+    std::printf("%s: %s unpacked from %s%s\n", target.c_str(), bytes(data.size()).c_str(), from.c_str(),
+                left.c_str());
 }
 
 int checkFiles(const std::vector<std::string>& files) {
-    bool allExact = true;
+    bool allWhole = true;
     for (const std::string& file : files) {
         try {
-            const PackedFileCheck check = lzss::checkPackedFile(readInput(file, kLargestFormatSize + 4));
-            std::printf("%s: %s\n", file.c_str(), report(check).c_str());
-            allExact = allExact && check.exact();
+            const ByteBuffer bytes = readInput(file, kLargestFormatSize + 4);
+            const PackedFileCheck check = lzss::checkPackedFile(bytes);
+            std::printf("%s: %s\n", file.c_str(), report(check, bytes.size()).c_str());
+            allWhole = allWhole && check.whole();
         } catch (const CommandFailure& failure) {
             std::fflush(stdout);
             printError(failure.what());
-            allExact = false;
+            allWhole = false;
         }
     }
-    return allExact ? 0 : 1;
+    return allWhole ? 0 : 1;
 }
 
 struct PackMusicOptions {
@@ -184,8 +238,11 @@ void packMusic(const PackMusicOptions& options) {
     Progress progress("packing " + options.archive, total);
     Bytes archive;
     std::uint64_t done = 0;
+    std::uint64_t streams = 0;
     for (const ByteBuffer& piece : pieces) {
-        const Bytes stream = packStream(piece, options.fast, progress, done);
+        // lzmusic ends each piece at its size: no group need be whole.
+        const Bytes stream = packStream(piece, options.fast, progress, done, LzssPacker::Ending::AnyGroup);
+        streams += stream.size();
         done += piece.size();
         if (archive.size() + kSizeFieldSize + stream.size() > kLargestFormatSize)
             throw CommandFailure(options.archive + " would be larger than the format's 32-bit sizes reach");
@@ -196,8 +253,9 @@ void packMusic(const PackMusicOptions& options) {
     if (!unpacksToPieces(archive, pieces))
         throw CommandFailure(options.archive + " does not unpack to its pieces; nothing was written");
     writeOutput(options.archive, archive);
-    std::printf("%s: %zu pieces, %llu bytes packed into %zu%s\n", options.archive.c_str(), pieces.size(),
-                static_cast<unsigned long long>(total), archive.size(), ratioText(archive.size(), total).c_str());
+    std::printf("%s: %s, %s packed: file %s, streams %s%s\n", options.archive.c_str(),
+                count(pieces.size(), "piece", "pieces").c_str(), bytes(total).c_str(), bytes(archive.size()).c_str(),
+                bytes(streams).c_str(), ratioText(streams, total).c_str());
 }
 
 }  // namespace
@@ -205,24 +263,25 @@ void packMusic(const PackMusicOptions& options) {
 void addPackCommands(CLI::App& app) {
     auto packOptions = std::make_shared<PackOptions>();
     CLI::App* packCommand =
-        app.add_subcommand("pack", "Pack FILE: its size, then the smallest stream (undone by lzfile)");
+        app.add_subcommand("pack", "Pack FILE: its size, then the smallest stream of whole groups (undone by lzfile)");
     packCommand->add_option("FILE", packOptions->file, "the file to pack; replaced by its packed form without -o")
         ->required();
     packCommand->add_option("-o,--output", packOptions->output, "write the packed file here instead");
     packCommand->add_flag("--fast", packOptions->fast, "a much faster parse, a little larger");
+    packCommand->add_flag("--force", packOptions->force, "pack FILE also when it is a packed file already");
     packCommand->callback([packOptions] { pack(*packOptions); });
 
     auto unpackOptions = std::make_shared<UnpackOptions>();
     CLI::App* unpackCommand =
-        app.add_subcommand("unpack", "Unpack FILE as lzfile does, refusing what check rejects");
+        app.add_subcommand("unpack", "Unpack FILE to exactly its original size, refusing a stream that ends early");
     unpackCommand->add_option("FILE", unpackOptions->file, "the packed file; replaced without -o")->required();
     unpackCommand->add_option("-o,--output", unpackOptions->output, "write the unpacked bytes here instead");
-    unpackCommand->add_flag("--force", unpackOptions->force, "write what lzfile would produce, also from a damaged file");
+    unpackCommand->add_flag("--force", unpackOptions->force, "write what lzfile would produce from a stream that ends early");
     unpackCommand->callback([unpackOptions] { unpack(*unpackOptions); });
 
     auto checkFilesList = std::make_shared<std::vector<std::string>>();
     CLI::App* checkCommand = app.add_subcommand(
-        "check", "Tell for each packed file whether lzfile would give exactly its original size");
+        "check", "Tell for each packed file whether its stream gives its original size, and what follows it");
     checkCommand->add_option("FILE", *checkFilesList, "the packed files")->required();
     checkCommand->callback([checkFilesList] {
         if (checkFiles(*checkFilesList) != 0) throw ReportedFailure();

@@ -443,7 +443,7 @@ PatchPlan planPatch(const ListedImage& target, const patch::FilePatch& model, co
     RebuildOptions options;
     options.startSectors = &startSectors;
     Expected<RebuildPlan> planned =
-        planRebuild(target.listed.listing, changed, target.listed.directories, *target.reader, options);
+        planRebuild(target.listed.listing, changed, target.listed.directories, *target.reader, target.span(), options);
     if (!planned) throw CommandFailure(what + ": " + planned.error() + "; nothing was written");
     out.plan = std::move(planned.value());
     for (const ImageWrite& write : out.plan.writes)

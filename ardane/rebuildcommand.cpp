@@ -2,21 +2,31 @@
 // that changed written back into it, read back and checked through the
 // kit's own readers before it takes its name.
 //
-// The run, and what goes on side by side (host::runTogether):
-// 1. The manifest. Then at once: the source image read whole; DIR looked
-//    over (nothing the manifest does not name, no file too large for a
-//    disk); the manifest's disks, in a few groups, listed each by a reader
-//    of its own.
-// 2. The image's SHA-1, the manifest's or not, beside all of 3 and 4, and
-//    deciding first. The source's bytes are never changed.
+// The run:
+// 0. The command line: DIR a folder extract made, NEW not inside it.
+// 1. The manifest. Then side by side (host::runTogether): the source image
+//    read whole and hashed; DIR looked over (nothing the manifest does not
+//    name but hidden files and editor backups, which are passed over; no
+//    file too large for a disk); the image's disks listed by one reader.
+//    The listing held against every field of the manifest but the digests.
+// 2. The image's digests, its SHA-1 first, then its entries' against the
+//    manifest's. The source's bytes are never changed.
 // 3. DIR's files, no more bytes in all than extract writes for the image,
-//    held against the source group by group (a file changed where its
-//    bytes are not those the reader finds for its entry); the plan.
+//    held against the source (a file changed where its bytes are not those
+//    the reader finds for its entry); the plan. The source's reader is
+//    then closed.
 // 4. NEW, the source with the plan's writes over it (PatchedImage), written
-//    beside its target; read back and held against what was meant while
-//    new readers of NEW read each group again, every entry held against
-//    the bytes DIR holds for it.
+//    beside its target, read back and held against what was meant, and
+//    listed again by a new reader, every entry held against the bytes DIR
+//    holds for it.
 // 5. NEW takes its name.
+//
+// One reader at a time: a reader's memory follows the headers its walks
+// hold, and readers side by side over an image whose tracks share a pool
+// of headers would each hold the whole pool. Only step 1 goes on side by
+// side; more threads gained less than a fifth on the 64-disk benchmark
+// image, and nothing on the game's images.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -34,6 +44,7 @@
 #include "fileio.h"
 #include "hashes.h"
 #include "host/files.h"
+#include "host/paths.h"
 #include "host/threads.h"
 #include "imagelisting.h"
 #include "imagereader.h"
@@ -45,32 +56,53 @@ namespace ardane {
 
 namespace {
 
-// Readers at once, each over a run of the manifest's disks.
-constexpr std::size_t kMostGroups = 8;
 
 struct RebuildCommandOptions {
     std::string folder;
     std::string output;
+    std::string image;  // in place of the manifest's image.path, when given
     bool relocate = false;
 };
 
+// Names in DIR that rebuild passes over: hidden files (a leading dot) and
+// the backups editors leave (a trailing ~, .bak, .swp, .orig).
+bool passedOver(const std::string& name) {
+    if (name.empty()) return false;
+    if (name.front() == '.' || name.back() == '~') return true;
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const std::string suffix : {".bak", ".swp", ".orig"})
+        if (lower.size() > suffix.size() && lower.ends_with(suffix)) return true;
+    return false;
+}
+
 // Every name in DIR must be one the manifest gives: its disk folders, their
 // files and the manifest itself, each of its own kind (a link in a file's
-// place is never read through).
-void refuseStrayFiles(const std::string& folder, const Listing& listing) {
+// place is never read through); hidden files and editor backups are passed
+// over, never read, and returned.
+std::vector<std::string> refuseStrayFiles(const std::string& folder, const Listing& listing) {
     std::set<std::string> expected = {kManifestName};
     std::set<std::string> folders;
     for (const ListedDisk& disk : listing.disks) {
         folders.insert(nativeOrFail(diskFolderName(disk.index)));
         for (const ListedEntry& entry : disk.entries) expected.insert(nativeOrFail(entry.file));
     }
+    std::vector<std::string> skipped;
     const auto check = [&](const std::string& prefix, const std::string& at) {
         const auto entries = host::listFolder(at.c_str());
         if (!entries) throw CommandFailure(systemFailure(at));
         for (const host::FolderEntry& entry : *entries) {
             const std::string name = prefix + entry.name;
             const bool diskFolder = prefix.empty() && folders.count(name);
-            if (!diskFolder && !expected.count(name)) throw CommandFailure(joinPath(folder, name) + " is not in the manifest");
+            if (!diskFolder && !expected.count(name)) {
+                if (passedOver(entry.name)) {
+                    skipped.push_back(joinPath(folder, name));
+                    continue;
+                }
+                throw CommandFailure(joinPath(folder, name) +
+                                     " is not in the manifest: rebuild writes only the manifest's files, and passes "
+                                     "over hidden files and editor backups");
+            }
             if (diskFolder && entry.kind != host::FolderEntry::Kind::Folder)
                 throw CommandFailure(joinPath(folder, name) + " is not a folder");
             if (!diskFolder && entry.kind != host::FolderEntry::Kind::File)
@@ -81,6 +113,42 @@ void refuseStrayFiles(const std::string& folder, const Listing& listing) {
     for (const std::string& disk : folders) {
         if (!nameExists(joinPath(folder, disk))) continue;
         check(disk + "/", joinPath(folder, disk));
+    }
+    std::sort(skipped.begin(), skipped.end());
+    return skipped;
+}
+
+// DIR must be a folder holding a manifest; else the command line is wrong.
+void refuseFolderNotExtracted(const std::string& folder) {
+    const auto entries = host::listFolder(folder.c_str());
+    bool holdsManifest = false;
+    if (entries)
+        for (const host::FolderEntry& entry : *entries) holdsManifest |= entry.name == kManifestName;
+    if (!entries || !holdsManifest)
+        throw UsageError("DIR must be a folder made by `ardane extract`: " + folder +
+                         (entries ? " holds no " + std::string(kManifestName) : " is not a folder"));
+}
+
+// NEW may not lie inside DIR, at any depth and by any name: each folder
+// that holds NEW, up to the root, as the file system finds it (its "..",
+// through any link) is held against DIR.
+void refuseOutputInsideFolder(const RebuildCommandOptions& options) {
+    const std::optional<host::FileId> folder = host::identityOf(options.folder.c_str());
+    const std::optional<std::string> output = host::absolutePath(options.output.c_str());
+    if (!folder || !output) return;
+    // The folder that holds NEW's name, then each one above it.
+    const std::size_t cut = output->find_last_of(host::hostConventions().separators);
+    if (cut == std::string::npos) return;
+    std::string at = output->substr(0, cut + 1) + ".";
+    std::optional<host::FileId> here = host::identityOf(at.c_str());
+    for (int depth = 0; here && depth < 4096; ++depth) {
+        if (*here == *folder)
+            throw CommandFailure(options.output + " lies inside " + options.folder +
+                                 ", which rebuild reads; NEW must be written elsewhere");
+        at += "/..";
+        const std::optional<host::FileId> up = host::identityOf(at.c_str());
+        if (up == here) break;  // the root
+        here = up;
     }
 }
 
@@ -100,78 +168,43 @@ std::map<std::pair<int, int>, const std::vector<Piece>*> placesOf(const ImageLis
     return places;
 }
 
-// A run of the manifest's disks, walked by a reader of its own.
-struct DiskGroup {
-    std::vector<std::size_t> disks;  // places in the manifest's disks
-    std::size_t firstEntry = 0;      // the place of its first entry among all the manifest's entries
+struct PiecesLess {
+    bool operator()(const std::vector<Piece>& a, const std::vector<Piece>& b) const {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](const Piece& x, const Piece& y) {
+            return x.offset != y.offset ? x.offset < y.offset : x.length < y.length;
+        });
+    }
 };
 
-std::vector<DiskGroup> diskGroups(const Listing& manifest) {
-    const std::size_t count = manifest.disks.size();
-    std::vector<DiskGroup> groups(std::min(kMostGroups, count));
-    std::size_t entries = 0;
-    for (std::size_t d = 0; d < count; ++d) {
-        DiskGroup& group = groups[d * groups.size() / count];
-        if (group.disks.empty()) group.firstEntry = entries;
-        group.disks.push_back(d);
-        entries += manifest.disks[d].entries.size();
-    }
-    return groups;
+// Every disk the reader has: all the data disks, or the program disk.
+ImageListing listAll(ImageReader& reader) {
+    std::vector<int> disks;
+    for (int disk = 0; reader.layout() == Layout::Data && disk < reader.diskCount(); ++disk) disks.push_back(disk);
+    return listDisks(reader, disks);
 }
-
-// The group's disks listed by `reader`.
-ImageListing listGroup(ImageReader& reader, const Listing& manifest, const DiskGroup& group) {
-    std::vector<int> indices;
-    for (const std::size_t d : group.disks) indices.push_back(manifest.disks[d].index);
-    return listDisks(reader, indices);
-}
-
-// The groups' readers as one locator for the planner: each disk's sectors
-// asked of the reader that listed it, which keeps what it found.
-class ReaderByDisk final : public SectorLocator {
-public:
-    explicit ReaderByDisk(const SectorLocator& first) : first(first) {}
-    void add(int disk, const SectorLocator& reader) {
-        if (disk < 0) return;
-        if (byDisk.size() <= static_cast<std::size_t>(disk)) byDisk.resize(static_cast<std::size_t>(disk) + 1);
-        byDisk[static_cast<std::size_t>(disk)] = &reader;
-    }
-
-    std::optional<SectorLocation> dataSector(int disk, int logicalSector) const override {
-        const SectorLocator* reader =
-            disk >= 0 && static_cast<std::size_t>(disk) < byDisk.size() ? byDisk[static_cast<std::size_t>(disk)] : nullptr;
-        return (reader ? *reader : first).dataSector(disk, logicalSector);
-    }
-    std::optional<SectorLocation> programSector(std::uint32_t track, std::uint32_t sector) const override {
-        return first.programSector(track, sector);
-    }
-
-private:
-    const SectorLocator& first;
-    std::vector<const SectorLocator*> byDisk;
-};
 
 // One rebuild's state, from the manifest to NEW's check.
 class Rebuild {
 public:
-    Rebuild(const RebuildCommandOptions& options, const Listing& manifest)
-        : options(options), manifest(manifest), imagePath(nativeOrFail(manifest.image.path)),
+    Rebuild(const RebuildCommandOptions& options, const Listing& manifest, const std::string& manifestPath)
+        : options(options), manifest(manifest), manifestPath(manifestPath),
+          imagePath(options.image.empty() ? nativeOrFail(manifest.image.path) : options.image),
           notTheImage(imagePath + " is not the image " + options.folder +
-                      " was extracted from: its size or SHA-1 differs from the manifest's"),
-          groups(diskGroups(manifest)), readers(groups.size()) {
+                      " was extracted from: its size or SHA-1 differs from the manifest's") {
         for (const ListedDisk& disk : manifest.disks) entryCount += disk.entries.size();
     }
 
     // The source image read, DIR looked over and the source's disks listed,
-    // side by side: none of them needs another's result.
+    // side by side: none of them needs another's result. Then the listing
+    // held against the manifest, every field but the digests.
     void readInputs();
-    // Its SHA-1, the manifest's or not. Beside the rest up to the commit,
-    // which reads the source and never changes it.
-    void checkImage() const;
+    // The image's SHA-1, the manifest's or not, then every digest of the
+    // manifest.
+    void checkImage();
     // The same where readInputs failed after the image was read whole: an
     // image that is not the manifest's is refused as such first.
-    void checkImageIfRead() const {
-        if (image.size() == manifest.image.size && imageRead) checkImage();
+    void checkSha1IfRead() const {
+        if (image.size() == manifest.image.size && imageRead) checkSha1();
     }
     // DIR's files held against the source, the plan, and NEW written beside
     // its target and checked.
@@ -181,48 +214,70 @@ public:
     // image, moved out.
     Bytes planInMemory();
     ByteBuffer takeSource() { return std::move(image); }
+    const std::string& sourcePath() const { return imagePath; }
 
 private:
+    void readImage();
     void lookOverFolder();
+    void checkSha1() const;
+    void refuseMismatch(const std::optional<std::string>& problem) const {
+        if (problem)
+            throw CommandFailure(manifestPath + ": " + *problem + "; the manifest does not tell the image as it is");
+    }
     void readFilesAndPlan();
-    void checkGroup(std::size_t g, const PatchedImage& rebuilt) const;
+    void checkNew(const PatchedImage& rebuilt) const;
 
     const RebuildCommandOptions& options;
     const Listing& manifest;
+    const std::string manifestPath;
     const std::string imagePath;
     const std::string notTheImage;
-    std::vector<DiskGroup> groups;
     std::size_t entryCount = 0;
 
     ByteBuffer image;
     bool imageRead = false;
+    std::optional<Digests> imageDigests;  // once the image is read
     std::vector<std::uint64_t> sizes;  // of DIR's files, in the manifest's order
-    std::vector<std::unique_ptr<ImageReader>> readers;  // one for each group
-    std::vector<ImageListing> listed;                   // each group's disks, by its reader
+    std::vector<std::string> skipped;  // hidden files and backups passed over
+    std::unique_ptr<ImageReader> reader;  // of the source, up to the plan
+    int diskCount = 0;                    // the source's, as its reader indexed them
+    ImageListing listed;                  // the source's disks, by its reader
     std::map<std::string, Bytes> changed;  // the new bytes of every file that changed, by its manifest file
     RebuildPlan plan;
     std::optional<OutputFile> pending;
 };
 
+void Rebuild::readImage() {
+    // Its size first: an image of another size is not read at all. A
+    // path from the manifest that names nothing is told as such.
+    if (options.image.empty() && !nameExists(imagePath))
+        throw CommandFailure(systemFailure(imagePath) + " (the path comes from " + manifestPath +
+                             "; --image PATH names the image where it is now)");
+    if (inputSize(imagePath) != manifest.image.size) throw CommandFailure(notTheImage);
+    image = readInput(imagePath);
+    if (image.size() != manifest.image.size) throw CommandFailure(notTheImage);
+    imageRead = true;
+    // Hashed while its disks are listed; its entries are hashed later.
+    Expected<Digests> digests = digestsOf(image);
+    if (!digests) throw CommandFailure(digests.error());
+    imageDigests = std::move(digests.value());
+}
+
 void Rebuild::readInputs() {
-    listed.resize(groups.size());
     std::vector<std::function<void()>> jobs = {
-        [&] {
-            // Its size first: an image of another size is not read at all.
-            if (inputSize(imagePath) != manifest.image.size) throw CommandFailure(notTheImage);
-            image = readInput(imagePath);
-            if (image.size() != manifest.image.size) throw CommandFailure(notTheImage);
-            imageRead = true;
-        },
+        [&] { readImage(); },
         [&] { lookOverFolder(); },
+        [&] {
+            // After readImage's first look: a missing image is told as such.
+            if (!nameExists(imagePath)) return;
+            reader = ImageReader::open(imagePath, manifest.layout);
+            diskCount = reader->diskCount();
+            listed = listAll(*reader);
+        },
     };
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        jobs.push_back([&, g] {
-            readers[g] = ImageReader::open(imagePath, manifest.layout);
-            listed[g] = listGroup(*readers[g], manifest, groups[g]);
-        });
-    }
     host::runTogether(jobs);
+    listed.listing.image = {manifest.image.path, image.size(), manifest.image.digests};
+    refuseMismatch(manifestMismatch(manifest, listed.listing, false));
 }
 
 // DIR holds the manifest's names alone, and no file larger than a disk's
@@ -231,7 +286,7 @@ void Rebuild::lookOverFolder() {
     const auto source = host::identityOf(imagePath.c_str());
     if (source && host::identityOf(options.output.c_str()) == source)
         throw CommandFailure(options.output + " is the source image; rebuild writes a new one");
-    refuseStrayFiles(options.folder, manifest);
+    skipped = refuseStrayFiles(options.folder, manifest);
     for (const ListedDisk& disk : manifest.disks) {
         for (const ListedEntry& entry : disk.entries) {
             const std::string path = pathInFolder(options.folder, entry.file);
@@ -245,92 +300,92 @@ void Rebuild::lookOverFolder() {
     }
 }
 
-void Rebuild::checkImage() const {
+void Rebuild::checkSha1() const {
+    if (imageDigests) {
+        if (imageDigests->sha1 != manifest.image.digests.sha1) throw CommandFailure(notTheImage);
+        return;
+    }
     const Expected<std::string> sha1 = sha1Of(image);
     if (!sha1) throw CommandFailure(sha1.error());
     if (sha1.value() != manifest.image.digests.sha1) throw CommandFailure(notTheImage);
 }
 
+// The entries' bytes hashed, each run of stretches once (entries often
+// name the same sectors).
+void Rebuild::checkImage() {
+    checkSha1();
+    std::map<std::vector<Piece>, std::size_t, PiecesLess> slots;  // each stream's place in `streams`
+    std::vector<Stretches> streams;
+    for (const auto& disk : listed.pieces)
+        for (const std::vector<Piece>& pieces : disk)
+            if (slots.emplace(pieces, streams.size()).second) streams.push_back(stretchesOf(image, pieces));
+    Expected<std::vector<Digests>> digests = digestsOfEach(streams);
+    if (!digests) throw CommandFailure(digests.error());
+    Listing found = listed.listing;
+    found.image.digests = *imageDigests;
+    for (std::size_t d = 0; d < found.disks.size(); ++d)
+        for (std::size_t k = 0; k < found.disks[d].entries.size(); ++k)
+            found.disks[d].entries[k].digests = digests.value()[slots.at(listed.pieces[d][k])];
+    refuseMismatch(manifestMismatch(manifest, found));
+}
+
 // A file changed where its bytes are not those the source's reader finds
-// for its entry (the image's SHA-1, the manifest's, vouches for the
+// for its entry (the image's digests, the manifest's, vouch for the
 // image); only the files that changed are kept. Before any is read, all
 // of them are held against what extract writes for the image at most.
 void Rebuild::readFilesAndPlan() {
     std::uint64_t total = 0;
     for (const std::uint64_t size : sizes) total += size;
-    if (readers.empty()) readers.push_back(ImageReader::open(imagePath, manifest.layout));  // a manifest of no disks
-    const std::uint64_t limit = extractLimit(readers[0]->diskCount(), image.size());
+    const std::uint64_t limit = extractLimit(diskCount, image.size());
     if (total > limit)
         throw CommandFailure("the files of " + options.folder + " hold " + std::to_string(total) +
                              " bytes, more than extract writes for its image (" + std::to_string(limit) +
                              "); nothing was written");
 
-    std::vector<std::optional<Bytes>> edited(entryCount);  // by the entry's place among all
-    std::vector<std::function<void()>> jobs;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        jobs.push_back([&, g] {
-            const auto places = placesOf(listed[g]);
-            std::size_t slot = groups[g].firstEntry;
-            for (const std::size_t d : groups[g].disks) {
-                for (const ListedEntry& entry : manifest.disks[d].entries) {
-                    // Compared where it lies first; read whole only when it
-                    // changed, and no more than was counted: a file that grew
-                    // since is refused.
-                    const std::string path = pathInFolder(options.folder, entry.file);
-                    const auto at = places.find({manifest.disks[d].index, entry.index});
-                    if (at == places.end() || !fileHolds(path, stretchesOf(image, *at->second))) {
-                        const ByteBuffer bytes = readInput(path, sizes[slot]);
-                        edited[slot] = Bytes(bytes.begin(), bytes.end());
-                    }
-                    ++slot;
-                }
-            }
-        });
-    }
-    host::runTogether(jobs);
+    const auto places = placesOf(listed);
     std::size_t slot = 0;
-    for (const ListedDisk& disk : manifest.disks)
-        for (const ListedEntry& entry : disk.entries)
-            if (std::optional<Bytes>& bytes = edited[slot++]) changed.emplace(entry.file, std::move(*bytes));
-
-    // Each disk's sectors found by its group's reader, and its directory as
-    // that reader gave it to the listing.
-    ReaderByDisk locator(*readers[0]);
-    std::map<int, Bytes> directories;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        for (const std::size_t d : groups[g].disks) {
-            const int index = manifest.disks[d].index;
-            locator.add(index, *readers[g]);
-            const auto directory = listed[g].directories.find(index);
-            if (directory != listed[g].directories.end()) directories[index] = directory->second;
+    for (const ListedDisk& disk : manifest.disks) {
+        for (const ListedEntry& entry : disk.entries) {
+            // Compared where it lies first; read whole only when it changed,
+            // and no more than was counted: a file that grew since is
+            // refused.
+            const std::string path = pathInFolder(options.folder, entry.file);
+            const auto at = places.find({disk.index, entry.index});
+            if (at == places.end() || !fileHolds(path, stretchesOf(image, *at->second))) {
+                const ByteBuffer bytes = readInput(path, sizes[slot]);
+                changed.emplace(entry.file, Bytes(bytes.begin(), bytes.end()));
+            }
+            ++slot;
         }
     }
+
     ardane::RebuildOptions planOptions;
     planOptions.relocate = options.relocate;
-    Expected<RebuildPlan> planned = planRebuild(manifest, changed, directories, locator, planOptions);
+    Expected<RebuildPlan> planned =
+        planRebuild(manifest, changed, listed.directories, *reader, std::span(image.data(), image.size()), planOptions);
+    reader.reset();  // its walks' memory is free before NEW's reader makes its own
     if (!planned) throw CommandFailure(planned.error());
     plan = std::move(planned.value());
 }
 
-// NEW through the kit's readers, the disks of group `g`: every entry found
-// where its bytes are those DIR holds for it, the edited bytes padded to
-// the end of their last sector or block, an unchanged file's bytes those
-// it was found equal to in the source. `rebuilt` is what was written,
-// which makeNew holds against the file.
-void Rebuild::checkGroup(std::size_t g, const PatchedImage& rebuilt) const {
-    const DiskGroup& group = groups[g];
+// NEW through the kit's readers: every entry found where its bytes are
+// those DIR holds for it, the edited bytes padded to the end of their last
+// sector or block, an unchanged file's bytes those it was found equal to
+// in the source. `rebuilt` is what was written, which makeNew holds
+// against the file.
+void Rebuild::checkNew(const PatchedImage& rebuilt) const {
     const std::size_t unit = manifest.layout == Layout::Data ? 512 : 256;
     // The reader is closed again before the file is renamed: Windows
     // renames no file that is open.
     const ImageListing again = [&] {
         std::unique_ptr<ImageReader> check = ImageReader::open(pending->path(), imagePath, manifest.layout);
-        return listGroup(*check, manifest, group);
+        return listAll(*check);
     }();
     const auto places = placesOf(again);
-    const auto sourcePlaces = placesOf(listed[g]);
-    for (const std::size_t d : group.disks) {
-        for (const ListedEntry& entry : manifest.disks[d].entries) {
-            const std::pair<int, int> key{manifest.disks[d].index, entry.index};
+    const auto sourcePlaces = placesOf(listed);
+    for (const ListedDisk& disk : manifest.disks) {
+        for (const ListedEntry& entry : disk.entries) {
+            const std::pair<int, int> key{disk.index, entry.index};
             const auto at = places.find(key);
             const auto edited = changed.find(entry.file);
             bool same = at != places.end();
@@ -357,12 +412,11 @@ void Rebuild::makeNew() {
             throw CommandFailure("a write would fall outside the image; nothing was written");
     const PatchedImage rebuilt(image, plan.writes);
 
-    // Written beside its target, then read back and held against what was
-    // meant while the readers read it again, group by group.
+    // Written beside its target, read back and held against what was
+    // meant, and read again by a reader.
     pending = writeBeside(options.output, rebuilt.whole());
-    std::vector<std::function<void()>> checks = {[&] { checkWritten(*pending, rebuilt.whole()); }};
-    for (std::size_t g = 0; g < groups.size(); ++g) checks.push_back([&, g] { checkGroup(g, rebuilt); });
-    host::runTogether(checks);
+    checkWritten(*pending, rebuilt.whole());
+    checkNew(rebuilt);
 }
 
 Bytes Rebuild::planInMemory() {
@@ -384,53 +438,69 @@ void Rebuild::commitAndReport() {
     std::printf("%s: %zu of %zu files written back", options.output.c_str(), plan.files.size(), entryCount);
     if (moved > 0) std::printf(", %zu moved", moved);
     std::printf("\n");
-    for (const PlannedFile& file : plan.files)
-        std::printf("  %s: %u bytes%s\n", file.file.c_str(), file.size, file.relocated ? ", moved" : "");
+    for (const PlannedFile& file : plan.files) {
+        std::string moves;
+        if (file.relocated) moves = ", moved to " + dataSectorsText(std::get<DataFields>(file.fields));
+        std::printf("  %s: %u bytes%s\n", file.file.c_str(), file.size, moves.c_str());
+    }
+    if (!skipped.empty()) {
+        std::string names;
+        for (const std::string& name : skipped) names += (names.empty() ? "" : ", ") + name;
+        std::printf("passed over, as hidden files or editor backups: %s\n", names.c_str());
+    }
 }
 
-Listing readManifest(const std::string& folder) {
-    const std::string manifestPath = joinPath(folder, kManifestName);
+// DIR looked at and its manifest read, as rebuild takes them.
+Listing readManifest(const RebuildCommandOptions& options, const std::string& manifestPath) {
+    refuseFolderNotExtracted(options.folder);
+    refuseOutputInsideFolder(options);
     const ByteBuffer manifestText = readInput(manifestPath, kMaxListingText);
     Expected<Listing> read = readListing(std::string_view(reinterpret_cast<const char*>(manifestText.data()),
                                                           manifestText.size()));
     if (!read) throw CommandFailure(manifestPath + ": " + read.error());
+    if (read.value().image.path.find('\0') != std::string::npos)
+        throw CommandFailure(manifestPath + ": image.path holds a NUL byte, which no file's name holds");
     return std::move(read.value());
 }
 
 void rebuild(const RebuildCommandOptions& options) {
-    const Listing manifest = readManifest(options.folder);
-    Rebuild run(options, manifest);
+    const std::string manifestPath = joinPath(options.folder, kManifestName);
+    const Listing manifest = readManifest(options, manifestPath);
+    Rebuild run(options, manifest, manifestPath);
     try {
         run.readInputs();
     } catch (const CommandFailure&) {
-        run.checkImageIfRead();
+        run.checkSha1IfRead();
         throw;
     }
-    // The image's SHA-1 decides first: an image that is not the manifest's
-    // is refused as such, whatever else is wrong, and NEW, made meanwhile,
-    // is dropped.
-    const std::function<void()> work[] = {[&] { run.checkImage(); }, [&] { run.makeNew(); }};
-    host::runTogether(work);
+    // The image's digests decide first: an image that is not the
+    // manifest's is refused as such, whatever else is wrong.
+    run.checkImage();
+    run.makeNew();
     run.commitAndReport();
 }
 
 }  // namespace
 
 RebuiltImage rebuildInMemory(const std::string& folder, const std::string& output, bool relocate) {
-    const RebuildCommandOptions options{folder, output, relocate};
-    const Listing manifest = readManifest(folder);
-    Rebuild run(options, manifest);
+    RebuildCommandOptions options;
+    options.folder = folder;
+    options.output = output;
+    options.relocate = relocate;
+    const std::string manifestPath = joinPath(folder, kManifestName);
+    const Listing manifest = readManifest(options, manifestPath);
+    Rebuild run(options, manifest, manifestPath);
     try {
         run.readInputs();
     } catch (const CommandFailure&) {
-        run.checkImageIfRead();
+        run.checkSha1IfRead();
         throw;
     }
+    run.checkImage();
     RebuiltImage out;
-    out.imagePath = nativeOrFail(manifest.image.path);
+    out.imagePath = run.sourcePath();
     out.layout = manifest.layout;
-    const std::function<void()> work[] = {[&] { run.checkImage(); }, [&] { out.rebuilt = run.planInMemory(); }};
-    host::runTogether(work);
+    out.rebuilt = run.planInMemory();
     out.source = run.takeSource();
     return out;
 }
@@ -441,6 +511,9 @@ void addRebuildCommand(CLI::App& app) {
         "rebuild", "Make NEW from the image DIR's manifest names, with every changed file written back");
     rebuildCommand->add_option("DIR", rebuildOptions->folder, "a folder extract made")->required();
     rebuildCommand->add_option("-o,--output", rebuildOptions->output, "the new image")->required();
+    rebuildCommand->add_option("--image", rebuildOptions->image,
+                               "the source image, where the manifest's path no longer names it")
+        ->type_name("PATH");
     rebuildCommand->add_flag("--relocate", rebuildOptions->relocate,
                              "move a data-disk file that outgrew its sectors to free ones");
     rebuildCommand->callback([rebuildOptions] { rebuild(*rebuildOptions); });

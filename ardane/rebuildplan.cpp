@@ -36,6 +36,49 @@ std::string programSectorName(const BlockPlace& place) {
 
 bool whole(const std::optional<SectorLocation>& sector, std::uint32_t size) { return sector && sector->size >= size; }
 
+// "X is missing or short in the image", "X, Y and Z are ...", the first few
+// named and the rest counted.
+std::string missingText(const std::vector<std::string>& names) {
+    constexpr std::size_t kNamed = 4;
+    std::string text;
+    const std::size_t named = std::min(names.size(), kNamed);
+    for (std::size_t k = 0; k < named; ++k) {
+        if (k > 0) text += k + 1 == named && names.size() == named ? " and " : ", ";
+        text += names[k];
+    }
+    if (names.size() > named) text += " and " + std::to_string(names.size() - named) + " more";
+    return text + (names.size() == 1 ? " is" : " are") + " missing or short in the image";
+}
+
+// Stretches of the image file, joined where they meet or overlap.
+class ByteRuns {
+public:
+    void add(std::uint64_t from, std::uint64_t to) {
+        if (from >= to) return;
+        auto it = runs.upper_bound(from);
+        if (it != runs.begin() && std::prev(it)->second >= from) {
+            --it;
+            from = it->first;
+            to = std::max(to, it->second);
+            it = runs.erase(it);
+        }
+        while (it != runs.end() && it->first <= to) {
+            to = std::max(to, it->second);
+            it = runs.erase(it);
+        }
+        runs[from] = to;
+    }
+    // Whether any byte of [from, to) lies in a run.
+    bool meets(std::uint64_t from, std::uint64_t to) const {
+        auto it = runs.upper_bound(from);
+        if (it != runs.begin() && std::prev(it)->second > from) return true;
+        return it != runs.end() && it->first < to;
+    }
+
+private:
+    std::map<std::uint64_t, std::uint64_t> runs;  // start -> end, apart
+};
+
 // `length` bytes of `bytes` from `from` on, padded with zeros.
 Bytes chunk(const Bytes& bytes, std::size_t from, std::size_t length) {
     Bytes out(length, 0);
@@ -65,8 +108,9 @@ std::optional<std::string> directoryMismatch(const ListedDisk& disk, const std::
 class Planner {
 public:
     Planner(const Listing& manifest, const std::map<std::string, Bytes>& changed, const std::map<int, Bytes>& directories,
-            const SectorLocator& locator, RebuildOptions options)
-        : manifest(manifest), changed(changed), directories(directories), locator(locator), options(options) {}
+            const SectorLocator& locator, std::span<const std::uint8_t> source, RebuildOptions options)
+        : manifest(manifest), changed(changed), directories(directories), locator(locator), source(source),
+          options(options) {}
 
     Expected<RebuildPlan> run();
 
@@ -75,6 +119,8 @@ private:
     std::optional<std::string> planProgramDisk(const ListedDisk& disk);
     std::optional<std::string> checkWritesAgree();
     std::optional<std::string> checkUnchangedEntries();
+    bool changesSource(const ImageWrite& write, const Piece& piece) const;
+    ByteRuns& takenBytes();
     void unchangedPieces(const std::string& file, std::vector<Piece> pieces) {
         unchanged.push_back({&file, std::move(pieces)});
     }
@@ -83,9 +129,13 @@ private:
     const std::map<std::string, Bytes>& changed;
     const std::map<int, Bytes>& directories;
     const SectorLocator& locator;
+    std::span<const std::uint8_t> source;
     RebuildOptions options;
 
     RebuildPlan plan;
+    // The bytes of the image that some disk's entries or first ten sectors
+    // cover, and those relocated files take: made when a file first moves.
+    std::optional<ByteRuns> taken;
     std::vector<OwnedWrite> writes;
     // What each entry that did not change reads, with its file (the manifest's).
     struct Unchanged {
@@ -110,9 +160,12 @@ std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
         for (std::uint32_t s = e.startSector; e.sectorCount() > 0 && s <= e.endSector && s < kLogicalSectors; ++s)
             covered[s] = true;
     const auto freeRun = [&](std::uint32_t needed) -> std::optional<std::uint32_t> {
+        const ByteRuns& others = takenBytes();
         std::uint32_t run = 0;
         for (std::uint32_t s = kFirstFileSector; s < kLogicalSectors; ++s) {
-            const bool free = !covered[s] && whole(locator.dataSector(disk.index, static_cast<int>(s)), kSectorSize);
+            const std::optional<SectorLocation> sector = locator.dataSector(disk.index, static_cast<int>(s));
+            const bool free = !covered[s] && whole(sector, kSectorSize) &&
+                              !others.meets(sector->offset, sector->offset + kSectorSize);
             run = free ? run + 1 : 0;
             if (run == needed) return s + 1 - needed;
         }
@@ -138,16 +191,25 @@ std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
             const std::uint32_t from = placed->second;
             const std::uint64_t to = from + needed - 1;
             const auto own = [&](std::uint64_t s) { return held > 0 && s >= entry.startSector && s <= entry.endSector; };
+            const ByteRuns& others = takenBytes();
             for (std::uint64_t s = from; s <= to; ++s) {
-                const bool free = s >= kFirstFileSector && s < kLogicalSectors && !covered[s] &&
-                                  whole(locator.dataSector(disk.index, static_cast<int>(s)), kSectorSize);
-                if (!own(s) && !free)
+                if (own(s)) continue;
+                const std::optional<SectorLocation> sector =
+                    s < kLogicalSectors ? locator.dataSector(disk.index, static_cast<int>(s)) : std::nullopt;
+                const bool free = s >= kFirstFileSector && s < kLogicalSectors && !covered[s] && whole(sector, kSectorSize) &&
+                                  !others.meets(sector->offset, sector->offset + kSectorSize);
+                if (!free)
                     return listed.file + " is to lie in logical sectors " + std::to_string(from) + "-" + std::to_string(to) +
                            " of disk " + std::to_string(disk.index) + ", and " +
                            (s < kLogicalSectors ? dataSectorName(static_cast<int>(s)) : "sector " + std::to_string(s)) +
                            " is not free";
             }
-            for (std::uint64_t s = from; s <= to && s < kLogicalSectors; ++s) covered[s] = true;
+            for (std::uint64_t s = from; s <= to && s < kLogicalSectors; ++s) {
+                if (own(s)) continue;
+                covered[s] = true;
+                const std::uint64_t at = locator.dataSector(disk.index, static_cast<int>(s))->offset;
+                takenBytes().add(at, at + kSectorSize);
+            }
             relocated = from != entry.startSector;
             entry.startSector = static_cast<std::uint16_t>(from);
             entry.endSector = static_cast<std::uint16_t>(to);
@@ -160,15 +222,31 @@ std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
         } else {
             const std::string longer = listed.file + " needs " + std::to_string(needed) + " sectors, and its entry holds " +
                                        std::to_string(held);
-            if (!options.relocate) return longer;
+            if (!options.relocate)
+                return longer + ": --relocate moves it to free sectors of its disk, or shorten it to " +
+                       std::to_string(held * kSectorSize) + " bytes";
             const std::optional<std::uint32_t> run = needed < kLogicalSectors ? freeRun(static_cast<std::uint32_t>(needed))
                                                                               : std::nullopt;
             if (!run) return longer + "; disk " + std::to_string(disk.index) + " has no free run of " +
                              std::to_string(needed) + " sectors";
             entry.startSector = static_cast<std::uint16_t>(*run);
             entry.endSector = static_cast<std::uint16_t>(*run + needed - 1);
-            for (std::uint32_t s = *run; s <= entry.endSector; ++s) covered[s] = true;
+            for (std::uint32_t s = *run; s <= entry.endSector; ++s) {
+                covered[s] = true;
+                const std::uint64_t at = locator.dataSector(disk.index, static_cast<int>(s))->offset;
+                takenBytes().add(at, at + kSectorSize);
+            }
             relocated = true;
+        }
+        if (!relocated) {
+            // Every sector of the entry, also those the new bytes leave.
+            std::vector<std::string> missing;
+            const DataEntry& was = entries[listed.index];
+            for (std::uint32_t k = 0; was.size() > 0 && k < was.sectorCount(); ++k) {
+                const int logical = was.startSector + static_cast<int>(k);
+                if (!whole(locator.dataSector(disk.index, logical), kSectorSize)) missing.push_back(dataSectorName(logical));
+            }
+            if (!missing.empty()) return listed.file + ": " + missingText(missing);
         }
         for (std::uint64_t k = 0; k < needed; ++k) {
             const int logical = entry.startSector + static_cast<int>(k);
@@ -227,7 +305,19 @@ std::optional<std::string> Planner::planProgramDisk(const ListedDisk& disk) {
         const std::uint64_t needed = (bytes.size() + kBlockSize - 1) / kBlockSize;
         if (needed > entry.blocks())
             return listed.file + " needs " + std::to_string(needed) + " blocks of 256 bytes, and its entry holds " +
-                   std::to_string(entry.blocks()) + "; the program disk's files cannot move";
+                   std::to_string(entry.blocks()) + "; the program disk's files cannot move: shorten it to " +
+                   std::to_string(entry.blocks() * kBlockSize) + " bytes";
+        // Every sector of the entry's blocks, also those the new bytes leave.
+        std::vector<std::string> missing;
+        for (std::uint32_t block = entry.firstBlock(), last = 0; block <= entry.lastBlock(); ++block) {
+            const BlockPlace place = blockPlace(block);
+            const std::uint32_t key = place.track * kSectorsPerTrack + place.sector;
+            if (block != entry.firstBlock() && key == last) continue;
+            last = key;
+            if (!whole(locator.programSector(place.track, place.sector), kSectorSize))
+                missing.push_back(programSectorName(place));
+        }
+        if (!missing.empty()) return listed.file + ": " + missingText(missing);
         for (std::uint32_t k = 0; k < needed; ++k) {
             const BlockPlace place = blockPlace(entry.firstBlock() + k);
             const std::optional<SectorLocation> sector = locator.programSector(place.track, place.sector);
@@ -297,6 +387,21 @@ std::optional<std::string> Planner::checkUnchangedEntries() {
     for (const OwnedWrite& w : writes)
         if (w.real) real.push_back(&w);
     std::sort(real.begin(), real.end(), [](const OwnedWrite* a, const OwnedWrite* b) { return a->write.offset < b->write.offset; });
+    // A write the same as one before it at its place changes nothing more
+    // (files edited alike over shared sectors): left out, the one planned
+    // first kept.
+    std::vector<const OwnedWrite*> kept;
+    for (std::size_t i = 0; i < real.size(); ++i) {
+        bool same = false;
+        for (std::size_t j = kept.size(); j-- > 0 && kept[j]->write.offset == real[i]->write.offset;)
+            if (kept[j]->write.bytes == real[i]->write.bytes) {
+                if (real[i] < kept[j]) kept[j] = real[i];
+                same = true;
+                break;
+            }
+        if (!same) kept.push_back(real[i]);
+    }
+    real = std::move(kept);
     std::vector<std::uint64_t> reach(real.size());  // the furthest end among the writes up to each
     for (std::size_t i = 0; i < real.size(); ++i) reach[i] = std::max(i ? reach[i - 1] : 0, real[i]->end());
     for (const Unchanged& entry : unchanged) {
@@ -304,14 +409,47 @@ std::optional<std::string> Planner::checkUnchangedEntries() {
             const std::uint64_t end = piece.offset + piece.length;
             auto after = std::lower_bound(real.begin(), real.end(), end,
                                           [](const OwnedWrite* w, std::uint64_t at) { return w->write.offset < at; });
-            const OwnedWrite* first = nullptr;  // of the writes that meet it, the one planned first
+            const OwnedWrite* first = nullptr;  // of the writes that change it, the one planned first
             for (std::size_t i = static_cast<std::size_t>(after - real.begin()); i-- > 0 && reach[i] > piece.offset;)
-                if (real[i]->end() > piece.offset && (!first || real[i] < first)) first = real[i];
+                if (real[i]->end() > piece.offset && (!first || real[i] < first) && changesSource(real[i]->write, piece))
+                    first = real[i];
             if (first)
                 return first->owner + " would change " + *entry.file + ", which shares its sectors and did not change";
         }
     }
     return std::nullopt;
+}
+
+// Whether `write` gives any byte of `piece` other bytes than the source's.
+bool Planner::changesSource(const ImageWrite& write, const Piece& piece) const {
+    const std::uint64_t from = std::max(write.offset, piece.offset);
+    const std::uint64_t to = std::min<std::uint64_t>(write.offset + write.bytes.size(), piece.offset + piece.length);
+    if (from >= to) return false;
+    if (to > source.size()) return true;
+    return !std::equal(write.bytes.begin() + static_cast<std::ptrdiff_t>(from - write.offset),
+                       write.bytes.begin() + static_cast<std::ptrdiff_t>(to - write.offset),
+                       source.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
+ByteRuns& Planner::takenBytes() {
+    if (taken) return *taken;
+    using namespace datadisk;
+    taken.emplace();
+    for (const ListedDisk& disk : manifest.disks) {
+        const auto given = directories.find(disk.index);
+        if (given == directories.end()) continue;
+        std::vector<bool> covered(kLogicalSectors, false);
+        std::fill(covered.begin(), covered.begin() + kFirstFileSector, true);
+        for (const DataEntry& e : dataEntries(given->second))
+            for (std::uint32_t s = e.startSector; e.sectorCount() > 0 && s <= e.endSector && s < kLogicalSectors; ++s)
+                covered[s] = true;
+        for (int s = 0; s < kLogicalSectors; ++s) {
+            if (!covered[static_cast<std::size_t>(s)]) continue;
+            if (const std::optional<SectorLocation> sector = locator.dataSector(disk.index, s))
+                taken->add(sector->offset, sector->offset + sector->size);
+        }
+    }
+    return *taken;
 }
 
 Expected<RebuildPlan> Planner::run() {
@@ -384,8 +522,126 @@ std::uint64_t largestRebuiltFile(Layout layout) {
 
 Expected<RebuildPlan> planRebuild(const Listing& manifest, const std::map<std::string, Bytes>& changed,
                                   const std::map<int, Bytes>& directories, const SectorLocator& locator,
-                                  RebuildOptions options) {
-    return Planner(manifest, changed, directories, locator, options).run();
+                                  std::span<const std::uint8_t> source, RebuildOptions options) {
+    return Planner(manifest, changed, directories, locator, source, options).run();
+}
+
+std::string dataSectorsText(const DataFields& fields) {
+    if (fields.endSector == fields.startSector) return "logical sector " + std::to_string(fields.startSector);
+    return "logical sectors " + std::to_string(fields.startSector) + "-" + std::to_string(fields.endSector);
+}
+
+}  // namespace ardane
+
+namespace ardane {
+
+namespace {
+
+std::string hexOf(std::span<const std::uint8_t> bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const std::uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+std::string listText(const std::vector<int>& values) {
+    std::string text = "[";
+    for (std::size_t k = 0; k < values.size(); ++k) text += (k ? ", " : "") + std::to_string(values[k]);
+    return text + "]";
+}
+
+// "<field> is <told>, and the image gives <found>"
+std::string differs(const std::string& field, const std::string& told, const std::string& found) {
+    return field + " is " + told + ", and the image gives " + found;
+}
+
+// The fields of one entry, in the manifest's order, as text.
+std::vector<std::pair<std::string, std::string>> fieldTexts(const ListedEntry& e, bool digests) {
+    std::vector<std::pair<std::string, std::string>> fields = {
+        {"name", "\"" + e.name + "\""},
+        {"size", std::to_string(e.size)},
+        {"readable", std::to_string(e.readable)},
+    };
+    if (digests) fields.insert(fields.end(), {{"crc32", e.digests.crc32}, {"md5", e.digests.md5}, {"sha1", e.digests.sha1}});
+    fields.push_back({"file", "\"" + e.file + "\""});
+    fields.push_back({"overlaps", listText(e.overlaps)});
+    if (const auto* data = std::get_if<DataFields>(&e.fields)) {
+        fields.push_back({"nameBytes", hexOf(data->nameBytes)});
+        fields.push_back({"startSector", std::to_string(data->startSector)});
+        fields.push_back({"endSector", std::to_string(data->endSector)});
+    } else if (const auto* program = std::get_if<ProgramFields>(&e.fields)) {
+        fields.push_back({"startAddress", std::to_string(program->startAddress)});
+        fields.push_back({"blockCount", std::to_string(program->blockCount)});
+    }
+    return fields;
+}
+
+}  // namespace
+
+std::optional<std::string> manifestMismatch(const Listing& manifest, const Listing& found, bool digests) {
+    if (manifest.image.size != found.image.size)
+        return differs("image.size", std::to_string(manifest.image.size), std::to_string(found.image.size));
+    const std::pair<const char*, std::string Digests::*> imageDigests[] = {
+        {"crc32", &Digests::crc32}, {"md5", &Digests::md5}, {"sha1", &Digests::sha1}};
+    for (const auto& [name, member] : imageDigests)
+        if (digests && manifest.image.digests.*member != found.image.digests.*member)
+            return differs(std::string("image.") + name, manifest.image.digests.*member, found.image.digests.*member);
+    if (manifest.layout != found.layout)
+        return differs("layout", std::string(layoutName(manifest.layout)), std::string(layoutName(found.layout)));
+
+    // The disks: the image's, each once, in its order.
+    std::map<int, const ListedDisk*> foundDisks;
+    for (const ListedDisk& disk : found.disks) foundDisks[disk.index] = &disk;
+    std::set<int> told;
+    for (std::size_t d = 0; d < manifest.disks.size(); ++d) {
+        const int index = manifest.disks[d].index;
+        told.insert(index);
+        if (!foundDisks.count(index))
+            return "disks[" + std::to_string(d) + "] is disk " + std::to_string(index) + ", which the image does not hold";
+    }
+    for (const ListedDisk& disk : found.disks)
+        if (!told.count(disk.index))
+            return manifest.disks.empty() ? "disks is empty, and the image holds " + std::to_string(found.disks.size()) +
+                                                (found.disks.size() == 1 ? " disk" : " disks")
+                                          : "disks lacks disk " + std::to_string(disk.index) + ", which the image holds";
+    for (std::size_t d = 0; d < manifest.disks.size(); ++d) {
+        const ListedDisk& disk = manifest.disks[d];
+        if (disk.index != found.disks[d].index)
+            return differs("disks[" + std::to_string(d) + "].index", std::to_string(disk.index),
+                           std::to_string(found.disks[d].index));
+        const ListedDisk& image = found.disks[d];
+        const std::string at = "disks[" + std::to_string(d) + "].entries";
+        std::map<int, const ListedEntry*> foundEntries;
+        for (const ListedEntry& e : image.entries) foundEntries[e.index] = &e;
+        std::set<int> toldEntries;
+        for (std::size_t k = 0; k < disk.entries.size(); ++k) {
+            toldEntries.insert(disk.entries[k].index);
+            if (!foundEntries.count(disk.entries[k].index))
+                return at + "[" + std::to_string(k) + "] is entry " + std::to_string(disk.entries[k].index) +
+                       ", which the image's directory of disk " + std::to_string(disk.index) + " does not hold";
+        }
+        for (const ListedEntry& e : image.entries)
+            if (!toldEntries.count(e.index))
+                return at + " lacks entry " + std::to_string(e.index) + ", which the image's directory of disk " +
+                       std::to_string(disk.index) + " holds";
+        for (std::size_t k = 0; k < disk.entries.size(); ++k) {
+            const ListedEntry& e = disk.entries[k];
+            const ListedEntry& f = image.entries[k];
+            const std::string place = at + "[" + std::to_string(k) + "]";
+            if (e.index != f.index) return differs(place + ".index", std::to_string(e.index), std::to_string(f.index));
+            const auto toldFields = fieldTexts(e, digests);
+            const auto foundFields = fieldTexts(f, digests);
+            if (toldFields.size() != foundFields.size())
+                return place + " holds the fields of another layout than the image's";
+            for (std::size_t i = 0; i < toldFields.size(); ++i)
+                if (toldFields[i] != foundFields[i])
+                    return differs(place + "." + toldFields[i].first, toldFields[i].second, foundFields[i].second);
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace ardane

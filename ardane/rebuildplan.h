@@ -10,17 +10,23 @@
 //   file), a program entry's blockCount (1 to 256 blocks; an empty file is
 //   refused).
 // - A data file longer than its sectors is refused, naming the sectors it
-//   needs and holds; with relocate it moves to the lowest run of free
-//   sectors on its disk (inside its 1,440 logical sectors, present and
-//   whole in the image, covered by no entry, none of sectors 0 to 9), or is
-//   refused when there is none. Program-disk spans are fixed: a longer
-//   file is always refused.
-// - A changed file whose sectors are missing or short is refused, named.
+//   needs and holds and what to do; with relocate it moves to the lowest
+//   run of free sectors on its disk (inside its 1,440 logical sectors,
+//   present and whole in the image, none of sectors 0 to 9, and free: no
+//   entry of its disk covers the sector, and no byte of it is one that an
+//   entry or the first ten sectors of any disk read, since the disks of a
+//   file may share its bytes), or is refused when there is none.
+//   Program-disk spans are fixed: a longer file is always refused.
+// - A changed file whose entry's sectors (blocks) are not all present and
+//   whole is refused, naming the file and those sectors: all of the
+//   entry's, not only those its new bytes need, since the entry would
+//   otherwise end before them. A file that moves needs only its new ones.
 // - Nothing else changes: a write that would change the bytes of an entry
 //   that did not change is refused, naming both (the two must be edited
-//   alike); two changed files sharing sectors must agree on them, and a
-//   file holding the directory must agree with the directory as it will
-//   be. Only the directory entries that change are written.
+//   alike); a write of the bytes already there is no change. Two changed
+//   files sharing sectors must agree on them, and a file holding the
+//   directory must agree with the directory as it will be. Only the
+//   directory entries that change are written.
 // - The manifest must tell the directories as they are.
 #pragma once
 
@@ -102,8 +108,23 @@ std::uint64_t largestRebuiltFile(Layout layout);
 // `directories`: each disk's directory bytes as the reader gives them now
 // (data disks: up to 2,048 bytes, fewer when cut short; the program disk:
 // 1,024), by disk index.
+// `source`: the image file the locator's places lie in.
 Expected<RebuildPlan> planRebuild(const Listing& manifest, const std::map<std::string, Bytes>& changed,
                                   const std::map<int, Bytes>& directories, const SectorLocator& locator,
-                                  RebuildOptions options = {});
+                                  std::span<const std::uint8_t> source, RebuildOptions options = {});
+
+// Nothing when `manifest` tells the image as `found` does, its listing by
+// the kit's readers with every digest: the image's size and digests, the
+// same disks, and on each the same entries with every field the same
+// (`image.path` aside, which says where the image was). Else the first
+// field that differs, named as readListing names it:
+// "disks[0].entries[3].crc32 is 00000000, and the image gives 2d61c252".
+// Without `digests`, the digests of the image and of its entries are not
+// held against each other (`found` may leave them empty).
+std::optional<std::string> manifestMismatch(const Listing& manifest, const Listing& found, bool digests = true);
+
+// Where a relocated data file went, for the report: "logical sectors
+// 300-305" ("logical sector 300").
+std::string dataSectorsText(const DataFields& fields);
 
 }  // namespace ardane

@@ -41,6 +41,8 @@ struct Run {
     Bytes stream;
     double seconds = 0;
     std::uint64_t forced = 0;
+    std::uint64_t apart = 0;
+    bool whole = false;
 };
 
 Run packOnce(const Encoder& encoder, const Bytes& data) {
@@ -52,6 +54,8 @@ Run packOnce(const Encoder& encoder, const Bytes& data) {
         LzssPacker packer(static_cast<LzssPacker::Mode>(encoder.mode));
         run.stream = packer.pack(data);
         run.forced = packer.lastStats().forcedCommits;
+        run.apart = packer.lastStats().longestStretch;
+        run.whole = packer.lastStats().wholeLastGroup;
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return run;
@@ -119,8 +123,8 @@ int main(int argc, char** argv) {
             return usage();
         }
         std::printf("input: %s, %zu bytes; best of %d runs\n", file, data.size(), runs);
-        std::printf("%-9s %14s %10s %9s %9s %7s  %s\n", "encoder", "packed bytes", "vs classic", "MB/s", "time s",
-                    "forced", "decoded");
+        std::printf("%-9s %14s %10s %9s %9s %7s %9s %6s  %s\n", "encoder", "packed bytes", "vs classic", "MB/s",
+                    "time s", "forced", "apart", "whole", "decoded");
         std::size_t classicSize = 0;
         double classicSeconds = 0;
         bool allBack = true;
@@ -137,11 +141,13 @@ int main(int argc, char** argv) {
             const bool back = decodesBack(data, best.stream);
             allBack = allBack && back;
             const std::string forced = encoder.mode < 0 ? "-" : std::to_string(best.forced);
-            std::printf("%-9s %14zu %9.2f%% %9.2f %9.3f %7s  %s", encoder.name, best.stream.size(),
+            const std::string apart = encoder.mode < 0 ? "-" : std::to_string(best.apart);
+            const char* whole = encoder.mode < 0 ? "-" : best.whole ? "yes" : "no";
+            std::printf("%-9s %14zu %9.2f%% %9.2f %9.3f %7s %9s %6s  %s", encoder.name, best.stream.size(),
                         classicSize ? 100.0 * static_cast<double>(best.stream.size()) / static_cast<double>(classicSize)
                                     : 100.0,
                         static_cast<double>(data.size()) / best.seconds / 1e6, best.seconds, forced.c_str(),
-                        back ? "ok" : "FAILED");
+                        apart.c_str(), whole, back ? "ok" : "FAILED");
             if (encoder.mode >= 0) std::printf("  (%.1fx the classic's speed)", classicSeconds / best.seconds);
             std::printf("\n");
         }

@@ -10,21 +10,16 @@ std::optional<char32_t> next(std::string_view text, std::size_t& pos) {
         ++pos;
         return lead;
     }
-    std::size_t length;
-    char32_t c;
-    char32_t least;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07, least = 0x10000;
-    } else {
-        return std::nullopt;
-    }
+    const auto length = static_cast<std::size_t>(sequenceLength(lead));
+    if (length == 1) return std::nullopt;
+    // The lead keeps 7 - length bits of the character; the least character
+    // of each length is one past the most of the length below.
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    char32_t c = lead & (0x7F >> length);
+    const char32_t least = kLeast[length];
     if (text.size() - pos < length) return std::nullopt;
     for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(k) & 0xC0) != 0x80) return std::nullopt;
+        if (!isContinuation(byte(k))) return std::nullopt;
         c = (c << 6) | (byte(k) & 0x3F);
     }
     if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;

@@ -1,10 +1,5 @@
-// Data disks: 9 sectors of 512 bytes (size code 2) per track, two heads.
-// Logical sector s is on track index s / 9, sector s % 9 + 1. The directory
-// is 2,048 bytes from logical sector 6 (cylinder 0 head 0 sectors 7-9, then
-// cylinder 0 head 1 sector 1): 256 entries of
-//   0  4  name, ended by a space; a first byte of 0 marks a free entry
-//   4  2  startSector (u16), first logical sector
-//   6  2  endSector (u16), last logical sector, inclusive
+// d88dir walks the data disks' directory of datadirectory.h on every disk
+// of the image and writes each file's run of logical sectors.
 #include "d88dir.h"
 
 #include <algorithm>
@@ -16,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
 #include "d88image.h"
+#include "datadirectory.h"
 #include "host/console.h"
 #include "host/files.h"
 #include "host/paths.h"
@@ -26,12 +21,8 @@ namespace d88dir {
 
 namespace {
 
-constexpr int kSectorSize = 512;
-constexpr int kSizeCode = 2;
-constexpr int kSectorsPerTrack = 9;
-constexpr int kDirectorySize = 2048;
-constexpr int kEntrySize = 8;
-static_assert(kFileBufferSize == 80 * 2 * kSectorsPerTrack * kSectorSize, "one whole disk");
+using namespace diskcore::datadisk;
+static_assert(kFileBufferSize == 737280, "one whole disk");
 
 // "The file cannot be opened", in Shift-JIS.
 constexpr char kCannotOpenMessage[] =
@@ -91,27 +82,21 @@ bool DirectoryExtractor::extractFile(const std::string& name, int track, int c, 
     return out->close() && whole;
 }
 
-std::string DirectoryExtractor::entryName(const std::uint8_t* entry) const {
-    std::string name;
-    for (int k = 0; k < 4 && entry[k] != ' ' && entry[k] != 0; ++k) name += static_cast<char>(entry[k]);
+std::string DirectoryExtractor::entryName(const diskcore::DataEntry& entry) const {
+    std::string name = entry.formedName();
     if (name.compare(0, 3, "COM") == 0) name[0] = '_';
     if (name == previousName) name += '_';
     return name;
 }
 
-void DirectoryExtractor::walkEntries(int entryCount) {
-    for (int i = 0; i < entryCount; ++i) {
-        const std::uint8_t* entry = directory.data() + kEntrySize * i;
-        if (entry[0] == 0) continue;
+void DirectoryExtractor::walkEntries(std::span<const std::uint8_t> read) {
+    for (const diskcore::DataEntry& entry : diskcore::dataEntries(read)) {
         const std::string name = entryName(entry);
-        const int startSector = kit::le16(entry + 4);
-        const int endSector = kit::le16(entry + 6);
-        const std::int32_t size = (endSector - startSector + 1) * kSectorSize;
-        const int track = startSector / kSectorsPerTrack;
-        const int sector = startSector % kSectorsPerTrack + 1;
-        std::printf("%-12s  TRACK:%02x SECTOR:%02x SIZE:%04x\n", name.c_str(), track, sector,
+        const std::int32_t size = entry.size();
+        const diskcore::DataSectorId first = diskcore::dataSectorId(entry.startSector);
+        std::printf("%-12s  TRACK:%02x SECTOR:%02x SIZE:%04x\n", name.c_str(), first.track, first.sector,
                     static_cast<unsigned>(size));
-        extractFile(name, track, track / 2, track % 2, sector, size);
+        extractFile(name, first.track, first.cylinder, first.head, first.sector, size);
         previousName = name;
     }
 }
@@ -127,8 +112,10 @@ int DirectoryExtractor::run(const char* imagePath) {
         // Only the entries actually read are walked: a directory cut short
         // never shows an earlier disk's entries again.
         directory.fill(0);
-        const int got = image.readSectors(0, 0, 0, 7, kSizeCode, directory.data(), kDirectorySize);
-        walkEntries(got / kEntrySize);
+        const diskcore::DataSectorId at = diskcore::dataSectorId(kDirectorySector);
+        const int got =
+            image.readSectors(at.track, at.cylinder, at.head, at.sector, kSizeCode, directory.data(), kDirectorySize);
+        walkEntries(std::span<const std::uint8_t>(directory.data(), static_cast<std::size_t>(std::max(got, 0))));
     }
     return boundHit ? kExitBoundHit : kExitWalked;
 }

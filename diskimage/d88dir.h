@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "d88image.h"
+#include "datadirectory.h"
 
 namespace d88dir {
 
@@ -18,8 +20,9 @@ inline constexpr int kExitWalked = 0;     // every disk walked
 inline constexpr int kExitFailed = 1;     // wrong arguments, or the image cannot be opened
 inline constexpr int kExitBoundHit = 2;   // every disk walked, but files past the bound not written
 
-// One whole disk, the file buffer: no file is written longer than this.
-inline constexpr std::int32_t kFileBufferSize = 737280;
+// One whole disk, the file buffer: no file is written longer than this
+// (737,280 bytes).
+inline constexpr std::int32_t kFileBufferSize = diskcore::datadisk::kLogicalSectors * diskcore::datadisk::kSectorSize;
 // The bound of a run: this many whole disks for each disk header, or this
 // many times the image's size where that is more.
 inline constexpr std::int64_t kBoundFactor = 4;
@@ -44,13 +47,14 @@ public:
     bool extractFile(const std::string& name, int track, int c, int h, int r, std::int32_t size);
 
 private:
-    void walkEntries(int entryCount);
-    std::string entryName(const std::uint8_t* entry) const;
+    // Lists and writes the entries in use of the directory bytes read.
+    void walkEntries(std::span<const std::uint8_t> read);
+    std::string entryName(const diskcore::DataEntry& entry) const;
     bool withinBound(std::int32_t length);
 
     D88Image& image;
     std::FILE* errors;
-    std::array<std::uint8_t, 2048> directory{};
+    std::array<std::uint8_t, diskcore::datadisk::kDirectorySize> directory{};
     std::vector<std::uint8_t> fileBuffer;
     std::string previousName;  // carried on from one disk to the next
     std::optional<std::int64_t> bound;  // worked out at the first file

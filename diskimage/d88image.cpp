@@ -137,6 +137,36 @@ D88TrackWalk D88Image::trackHeaders(int track) {
     return result;
 }
 
+D88TrackWalk D88Image::firstTrackHeaders(int track, std::size_t limit) {
+    D88TrackWalk result;
+    if (!file || track < 0 || track >= d88::kTrackCount) return result;
+    const std::int32_t start = trackOffsets[track];
+    if (start == 0 || start > diskSize) return result;
+    std::int64_t at = std::int64_t{diskOffset} + start;
+    for (std::size_t i = 0;; ++i) {
+        std::uint8_t bytes[d88::kSectorHeaderSize];
+        if (at < 0 || readAt(at, bytes, sizeof bytes) < sizeof bytes) {
+            result.end = D88TrackWalk::End::ShortHeader;
+            return result;
+        }
+        const d88::SectorHeader fields = d88::parseSectorHeader(bytes);
+        if (fields.sectorCount == 0) {
+            result.end = D88TrackWalk::End::CountZero;
+            return result;
+        }
+        if (i == limit) {
+            result.end = D88TrackWalk::End::PastLimit;
+            return result;
+        }
+        result.headers.push_back({fields, at + static_cast<std::int64_t>(d88::kSectorHeaderSize)});
+        if (i == fields.sectorCount - std::size_t{1}) {
+            result.end = D88TrackWalk::End::LastOfCount;
+            return result;
+        }
+        at += static_cast<std::int64_t>(d88::kSectorHeaderSize) + fields.dataSize;
+    }
+}
+
 int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* buffer, int length) {
     // Size codes past 23 give chunks larger than any length that can be asked for.
     const std::int64_t chunkSize = n >= 0 && n < 24 ? std::int64_t{128} << n : INT64_MAX;

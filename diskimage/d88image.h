@@ -45,6 +45,7 @@ struct D88TrackWalk {
         ShortHeader,  // the next header is not whole in the file
         CountZero,    // the next header's sectorCount is 0 (it is not examined)
         LastOfCount,  // the last header stood at position sectorCount - 1 of its own count
+        PastLimit,    // the walk examines more headers than were asked for
     };
     std::vector<D88TrackHeader> headers;
     End end = End::NoTrack;
@@ -81,6 +82,10 @@ public:
     std::optional<D88SectorLocation> locateSector(int track, int c, int h, int r, int n);
     // The headers readSector examines on `track` of the selected disk.
     D88TrackWalk trackHeaders(int track);
+    // The first `limit` of them, read from the file as readSector walks
+    // them and no further (PastLimit when it examines more): no walk is
+    // made or kept, so this costs `limit` headers however long the walk.
+    D88TrackWalk firstTrackHeaders(int track, std::size_t limit);
     // Disk `index` (counted from 0) as its header stands in the file now;
     // nothing for an index out of range or a header no longer whole.
     std::optional<D88DiskInfo> diskInfo(int index);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "bytes.h"
 #include "fileops.h"
 #include "host/console.h"
 #include "pathops.h"
@@ -22,11 +21,11 @@ const host::PathConventions& conv() { return host::hostConventions(); }
 }  // namespace
 
 std::optional<EntrySpan> decodeEntry(const std::uint8_t* directory, int index) {
-    const std::uint8_t* entry = directory + kEntrySize * index;
-    const std::uint32_t start = kit::le16(entry);
-    if (start == 0) return std::nullopt;
-    const std::uint32_t blocks = ((entry[2] - 1u) & 0xFF) + 1;
-    return EntrySpan{start >> 5, ((start >> 2) & 7) + 1, (start & 3) * kBlockSize, blocks * kBlockSize};
+    const std::optional<diskcore::ProgramEntry> entry =
+        diskcore::programEntry(std::span<const std::uint8_t, kDirectorySize>(directory, kDirectorySize), index);
+    if (!entry) return std::nullopt;
+    const diskcore::BlockPlace place = diskcore::blockPlace(entry->firstBlock());
+    return EntrySpan{place.track, place.sector, place.offset, static_cast<std::uint32_t>(entry->size())};
 }
 
 std::unique_ptr<std::uint8_t[]> readSpan(SectorSource* source, std::uint32_t track, std::uint32_t sector,

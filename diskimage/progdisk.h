@@ -1,14 +1,7 @@
 // progdisk: writes 33 fixed entries of the game's program disk into the
 // folder "file2zip" beside the executable, as file_xx.bin (xx the entry's
-// index in lower-case hexadecimal).
-//
-// The directory is the 1024-byte sector 8 of track index 0: 256 entries of
-//   0  2  startAddress (u16): 256-byte units from track 0 sector 1, on a
-//         disk of 8 sectors of 1024 bytes per track; 0 marks an empty entry
-//   2  1  blockCount: the length in 256-byte blocks, 0 meaning 256
-//   3  1  not read
-// Track index = startAddress >> 5, sector = ((startAddress >> 2) & 7) + 1,
-// byte offset in that sector = (startAddress & 3) * 256.
+// index in lower-case hexadecimal). The directory sector and its entries
+// are the model of programdirectory.h.
 //
 // The parts below the program run in-process too (tests, fuzzing).
 #pragma once
@@ -19,21 +12,19 @@
 #include <optional>
 #include <string>
 
+#include "programdirectory.h"
 #include "sectorsource.h"
 
 namespace progdisk {
 
 // The entries written, in this order: 1 and 2, 10 to 35, 190 to 194.
-inline constexpr std::array<std::uint8_t, 33> kExtractedEntries = {
-    1,  2,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,  21,  22,  23,  24,
-    25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 190, 191, 192, 193, 194,
-};
+using diskcore::programdisk::kExtractedEntries;
 
-inline constexpr std::uint32_t kDirectoryTrack = 0;
-inline constexpr std::uint32_t kDirectorySector = 8;
-inline constexpr std::uint32_t kDirectorySize = 1024;
-inline constexpr int kEntrySize = 4;
-inline constexpr int kBlockSize = 256;
+using diskcore::programdisk::kDirectorySector;
+using diskcore::programdisk::kDirectorySize;
+using diskcore::programdisk::kDirectoryTrack;
+inline constexpr int kEntrySize = static_cast<int>(diskcore::programdisk::kEntrySize);
+inline constexpr int kBlockSize = static_cast<int>(diskcore::programdisk::kBlockSize);
 
 // The geometry readSpan assumes for a size code N (index); row 0 unused.
 struct SizeCodeGeometry {
@@ -41,10 +32,13 @@ struct SizeCodeGeometry {
     std::uint32_t sectorSize;
 };
 inline constexpr SizeCodeGeometry kSizeCodeGeometries[] = {{0, 0}, {26, 256}, {15, 512}, {8, 1024}};
-// progdisk reads with N = 3 whatever the image.
+// progdisk reads with N = 3 whatever the image: the program disk's geometry.
 inline constexpr int kSizeCode = 3;
+static_assert(kSizeCodeGeometries[kSizeCode].sectorsPerTrack == diskcore::programdisk::kSectorsPerTrack &&
+              kSizeCodeGeometries[kSizeCode].sectorSize == diskcore::programdisk::kSectorSize);
 
-// Where an entry's data lies, decoded from its directory bytes.
+// Where an entry's data lies: its first block's place and its size, as the
+// model decodes the entry.
 struct EntrySpan {
     std::uint32_t track;
     std::uint32_t sector;

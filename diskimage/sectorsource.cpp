@@ -1,10 +1,10 @@
 // The two kinds of disk image behind SectorSource.
 //
-// D88 (first disk only): the 688-byte disk header at file position 0 holds
-// diskSize at 0x1C and 164 trackOffsets at 0x20, taken here as file
-// positions. A track is a run of 16-byte sector headers (r at 0x02,
-// sectorCount at 0x04, dataSize at 0x0E), each followed by its data; a
-// sector is found by r alone. One track of at most 16,384 bytes is kept in
+// D88 (first disk only): the disk header at file position 0 (d88format.h)
+// gives diskSize and the 164 trackOffsets, taken here as file positions. A
+// track is a run of 16-byte sector headers (r at 0x02, sectorCount at
+// 0x04, dataSize at 0x0E), each followed by its data; a sector is found by
+// r alone. One track of at most 16,384 bytes is kept in
 // memory, so the sectors of one track cost one file read.
 //
 // Raw: the sectors back to back, track after track, in one of the
@@ -12,6 +12,7 @@
 #include "sectorsource.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -23,7 +24,6 @@ namespace {
 
 using fileops::FileHandle;
 
-constexpr std::size_t kHeaderFieldSize = d88::kTrackOffsetsOffset;  // name through diskSize
 constexpr std::uint32_t kTrackBufferSize = 16384;
 constexpr std::uint32_t kNoTrack = d88::kTrackCount;
 
@@ -60,22 +60,21 @@ private:
     std::uint32_t diskSize = 0;
     std::uint32_t cachedTrack = kNoTrack;
     std::uint32_t cachedSectorCount = 0;
-    std::uint8_t header[kHeaderFieldSize] = {};
-    std::uint32_t trackOffsets[d88::kTrackCount] = {};
+    std::array<std::uint32_t, d88::kTrackCount> trackOffsets{};
     std::uint8_t trackBuffer[kTrackBufferSize] = {};
 };
 
 bool D88SectorSource::open(const char* path) {
     file = fileops::openForRead(path);
     if (file == fileops::kInvalidHandle) return false;
-    std::uint8_t offsets[d88::kDiskHeaderSize - kHeaderFieldSize];
-    if (fileops::readBytes(file, header, sizeof header) != sizeof header ||
-        fileops::readBytes(file, offsets, sizeof offsets) != sizeof offsets) {
+    std::uint8_t bytes[d88::kDiskHeaderSize];
+    if (fileops::readBytes(file, bytes, sizeof bytes) != sizeof bytes) {
         close();
         return false;
     }
-    for (int t = 0; t < d88::kTrackCount; ++t) trackOffsets[t] = kit::le32(offsets + 4 * t);
-    diskSize = kit::le32(header + d88::kDiskSizeOffset);
+    const d88::DiskHeader header = d88::parseDiskHeader(bytes);
+    trackOffsets = header.trackOffsets;
+    diskSize = header.diskSize;
     return true;
 }
 

@@ -88,8 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const ardane::DiskInfo& disk : structure.disks)
                 for (const ardane::TrackInfo& track : disk.tracks) sectors += track.sectors.size();
             if (sectors + anomalies.size() <= kMostReported) {
-                if (ardane::renderInfoText(structure, anomalies).empty()) fuzzing::finding("an empty report");
-                if (!ardane::renderInfoJson(structure, anomalies)) fuzzing::finding("no JSON report for a UTF-8 path");
+                const std::uint64_t bound = ardane::outputBound(structure.fileSize);
+                for (const bool withSectors : {false, true}) {
+                    const std::string text = ardane::renderInfoText(structure, anomalies, withSectors);
+                    if (text.empty()) fuzzing::finding("an empty report");
+                    if (text.size() > bound) fuzzing::finding("a report past its bound");
+                }
+                const auto json = ardane::renderInfoJson(structure, anomalies);
+                if (!json) fuzzing::finding("no JSON report for a UTF-8 path");
+                else if (json.value().size() > bound) fuzzing::finding("a JSON report past its bound");
             }
         }
         checkListing(*reader, image, name);

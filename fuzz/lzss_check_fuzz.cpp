@@ -1,6 +1,7 @@
 // The packed-file check on any bytes: it never fails, its produced count is
 // that of lzfile's decoding (decodeToEnd on a file stream), and its verdict
-// and figures agree with that count. Input: the packed file.
+// and figures agree with that count and with lzmusic's (decodePiece), which
+// ends the stream at its size. Input: the packed file.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,12 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzzing::DecoderRun run =
         fuzzing::runDecoder(fuzzing::StopRule::ToEnd, data + 4, size - 4, compressedSize, originalSize);
     if (check.produced != run.produced) fuzzing::finding("the check's produced count is not lzfile's");
-    const Verdict expected = run.produced < originalSize   ? Verdict::EndsEarly
-                             : run.produced > originalSize ? Verdict::Overshoots
-                                                           : Verdict::Exact;
-    if (check.verdict != expected) fuzzing::finding("the check's verdict does not follow from its count");
-    if (check.unreadTail > check.compressedSize) fuzzing::finding("more bytes unread than there are");
-    if (check.unreadTail != 0 && check.produced < originalSize)
-        fuzzing::finding("bytes unread, though the output falls short");
+    const fuzzing::DecoderRun piece =
+        fuzzing::runDecoder(fuzzing::StopRule::Piece, data + 4, size - 4, compressedSize, originalSize);
+    const Verdict expected = originalSize > lzss::mostProducedBy(size - 4) ? Verdict::NotPacked
+                             : piece.produced < originalSize              ? Verdict::EndsEarly
+                                                                          : Verdict::Whole;
+    if (check.verdict != expected) fuzzing::finding("the check's verdict does not follow from its counts");
+    if (check.whole() && (check.streamSize != piece.consumed || check.following != compressedSize - piece.consumed))
+        fuzzing::finding("the stream's bytes are not lzmusic's count");
+    if (check.lzfileExact() && run.produced != originalSize) fuzzing::finding("lzfile is not exact");
     return 0;
 }

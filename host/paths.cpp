@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "utf8.h"
+
 namespace host {
 
 namespace {
@@ -19,14 +21,9 @@ bool holdsSeparator(const PathConventions& conv, const char* name) {
 
 }  // namespace
 
-int utf8Length(std::uint8_t c) {
-    if (c >= 0xC2 && c <= 0xDF) return 2;
-    if (c >= 0xE0 && c <= 0xEF) return 3;
-    if (c >= 0xF0 && c <= 0xF4) return 4;
-    return 1;
-}
+int utf8Length(std::uint8_t c) { return kit::utf8::sequenceLength(c); }
 
-bool isUtf8Continuation(std::uint8_t c) { return c >= 0x80 && c <= 0xBF; }
+bool isUtf8Continuation(std::uint8_t c) { return kit::utf8::isContinuation(c); }
 
 bool isLeadByte(const PathConventions& conv, std::uint8_t c) {
     if (conv.codePage == CodePage::ShiftJis) return static_cast<std::uint8_t>((c ^ 0x20) + 0x5F) < 0x3C;

@@ -40,8 +40,9 @@ const PathConventions& hostConventions();
 // True when c begins a multibyte character.
 bool isLeadByte(const PathConventions& conv, std::uint8_t c);
 
-// The UTF-8 rule underneath: the length a lead byte announces (1 for any
-// other byte), and whether a byte continues a character.
+// The UTF-8 rule underneath, common's (utf8.h): the length a lead byte
+// announces (1 for any other byte), and whether a byte continues a
+// character.
 int utf8Length(std::uint8_t c);
 bool isUtf8Continuation(std::uint8_t c);
 

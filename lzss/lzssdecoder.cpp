@@ -325,3 +325,8 @@ LzssDecoder::Result LzssDecoder::countToEnd(std::span<const std::uint8_t> stream
     NoOutput output;
     return decodeSpan<StopRule::AtEndOfData>(stream, originalSize, output);
 }
+
+LzssDecoder::Result LzssDecoder::countPiece(std::span<const std::uint8_t> stream, std::uint32_t originalSize) {
+    NoOutput output;
+    return decodeSpan<StopRule::AtOriginalSize>(stream, originalSize, output);
+}

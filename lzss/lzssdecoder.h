@@ -44,8 +44,10 @@ public:
                        std::vector<std::uint8_t>& out);
     Result decodePiece(std::span<const std::uint8_t> stream, std::uint32_t originalSize,
                        std::vector<std::uint8_t>& out);
-    // decodeToEnd for its counts alone: the bytes it produces go nowhere.
+    // decodeToEnd and decodePiece for their counts alone: the bytes they
+    // produce go nowhere.
     Result countToEnd(std::span<const std::uint8_t> stream, std::uint32_t originalSize);
+    Result countPiece(std::span<const std::uint8_t> stream, std::uint32_t originalSize);
 
     // The two operations over memory with what they produce held against
     // `expected` as it comes, none of it kept: `same` when it was exactly

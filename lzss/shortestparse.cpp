@@ -4,74 +4,136 @@
 
 namespace lzss::packing {
 
-ShortestParse::ShortestParse(std::span<const std::uint8_t> data, StreamWriter& out, std::size_t span)
-    : data(data),
-      out(out),
-      span(span),
-      cost(new std::uint64_t[span]),
-      length(new std::uint8_t[span]()),
-      distance(new std::uint16_t[span]()),
-      way(new std::uint32_t[span]) {
-    cost[0] = 0;
-    for (std::uint64_t t = 1; t < kMaxLength; ++t) cost[t] = kUnreached;
+namespace {
+
+constexpr std::uint64_t kItemMask = 31;
+
+}  // namespace
+
+ShortestParse::ShortestParse(std::span<const std::uint8_t> data, StreamWriter& out)
+    : data(data), out(out) {
+    for (auto& row : cost) std::fill(row, row + kCounts, kUnreached);
 }
 
-void ShortestParse::reach(std::uint64_t to, std::uint64_t c, std::uint32_t len, std::uint32_t dist) {
-    const std::size_t s = slot(to);
-    // On a tie the later item, the shorter, wins.
-    if (c <= cost[s]) {
-        cost[s] = c;
-        length[s] = static_cast<std::uint8_t>(len);
-        distance[s] = static_cast<std::uint16_t>(dist);
+void ShortestParse::settle(Match match) {
+    // Position i is settled from the positions before it.
+    const std::uint64_t i = next;
+    std::uint64_t* const here = cost[i & (kRing - 1)];
+    std::uint64_t r = match.length >= kMinLength ? std::uint64_t{match.distance - 1} << kDistanceShift : 0;
+    if (i == 0) {
+        std::fill(here, here + kCounts, kUnreached);
+        here[0] = 0;
+    } else {
+        const std::uint64_t* const previous = cost[(i - 1) & (kRing - 1)];
+        // A pair may start 3 positions back from now on.
+        const bool pairFrom = i >= kMinLength && matchLength[(i - kMinLength) & (kRing - 1)] >= kMinLength;
+        const std::uint64_t* const third = cost[(i - kMinLength) & (kRing - 1)];
+        const std::uint64_t start = i - kMinLength;
+        const std::uint64_t reach = start + matchLength[start & (kRing - 1)];
+        for (std::uint32_t c = 0; c < kCounts; ++c) {
+            Starts& q = starts[c];
+            std::uint32_t head = q.head;
+            std::uint32_t tail = q.tail;
+            const std::uint64_t from = third[c];
+            if (pairFrom && from != kUnreached) {
+                // On a tie the later start, the shorter pair, wins.
+                while (tail != head && q.cost[(tail - 1) & (kRing - 1)] >= from) --tail;
+                q.position[tail & (kRing - 1)] = start;
+                q.reach[tail & (kRing - 1)] = reach;
+                q.cost[tail & (kRing - 1)] = from;
+                ++tail;
+            }
+            while (tail != head && q.reach[head & (kRing - 1)] < i) ++head;
+            q.head = head;
+            q.tail = tail;
+            const std::uint32_t to = (c + 1) % kCounts;
+            // Unreached costs are far above any reached one, and stay so
+            // with an item added.
+            const std::uint64_t literal = previous[c] + kLiteralBits;
+            const std::uint64_t pair = tail != head ? q.cost[head & (kRing - 1)] + kPairBits : kUnreached;
+            // A literal, the shortest item, wins a tie.
+            const bool takePair = pair < literal;
+            const std::uint64_t best = takePair ? pair : literal;
+            std::uint64_t length = takePair ? i - q.position[head & (kRing - 1)] : 1;
+            length = best >= kUnreached ? 0 : length;
+            here[to] = best >= kUnreached ? kUnreached : best;
+            r |= length << (5 * to);
+        }
     }
+    records.push_back(r);
+    matchLength[i & (kRing - 1)] = static_cast<std::uint8_t>(match.length);
 }
 
 void ShortestParse::offer(Match match) {
-    // Position i is settled: every way to it is known.
-    const std::uint64_t i = next;
-    if (i + kMaxLength - root >= span) {
+    settle(match);
+    ++next;
+    longest = std::max(longest, next - root / kCounts);
+    if (next >= nextSearch) {
         commit(meetingPoint());
-        if (i + kMaxLength - root >= span) {
-            // The ways still part: keep only the one through i.
-            commit(i);
-            ++forced;
-            for (std::uint64_t t = i + 1; t < i + kMaxLength; ++t) cost[slot(t)] = kUnreached;
-        }
+        nextSearch = next + std::max(kMergeEvery, next - root / kCounts);
     }
-    cost[slot(i + kMaxLength)] = kUnreached;
-    const std::uint64_t c = cost[slot(i)];
-    reach(i + 1, c + kLiteralBits, 1, 0);
-    for (std::uint32_t len = kMinLength; len <= match.length; ++len) reach(i + len, c + kPairBits, len, match.distance);
-    if (++next % kMergeEvery == 0) commit(meetingPoint());
 }
 
-std::uint64_t ShortestParse::meetingPoint() const {
-    // Every way on from here leaves the positions whose ways are all tried
-    // (those before `next`) by the last item of a way to an open one, from
-    // next to next + 17; follow those back until they are one.
-    std::uint64_t heads[kMaxLength];
+ShortestParse::State ShortestParse::meetingPoint() {
+    // Every way on leaves the settled positions (those before `next`) by an
+    // item from a state of one of the last 18; their ways are followed
+    // back, newest first, until they are one. Kept in rising order, each
+    // once: a way steps back to just below the newest, so that its place
+    // is found from the end.
+    State heads[kCounts * kMaxLength];
     std::size_t count = 0;
-    const std::uint64_t end = std::min<std::uint64_t>(next + kMaxLength, data.size() + 1);
-    for (std::uint64_t t = next; t < end; ++t)
-        if (cost[slot(t)] != kUnreached) heads[count++] = t - length[slot(t)];
-    return packing::meetingPoint(heads, count, root, [&](std::uint64_t at) { return at - length[slot(at)]; });
+    auto add = [&](State s) {
+        std::size_t k = count;
+        while (k > 0 && heads[k - 1] > s) --k;
+        if (k > 0 && heads[k - 1] == s) return;
+        std::copy_backward(heads + k, heads + count, heads + count + 1);
+        heads[k] = s;
+        ++count;
+    };
+    const std::uint64_t first = std::max(root / kCounts, next - std::min<std::uint64_t>(next, kMaxLength));
+    for (std::uint64_t t = first; t < next; ++t)
+        for (std::uint32_t c = 0; c < kCounts; ++c)
+            if (cost[t & (kRing - 1)][c] != kUnreached) add(stateOf(t, c));
+    if (count == 0) return root;
+    while (count > 1 && heads[count - 1] > root) add(before(heads[--count]));
+    return count == 1 ? heads[0] : root;
 }
 
-void ShortestParse::commit(std::uint64_t to) {
-    std::size_t items = 0;
-    for (std::uint64_t at = to; at > root; at -= length[slot(at)]) way[items++] = static_cast<std::uint32_t>(to - at);
-    while (items > 0) {
-        const std::uint64_t end = to - way[--items];
-        const std::uint32_t len = length[slot(end)];
-        const std::uint64_t start = end - len;
-        if (len == 1)
-            out.literal(data[start]);
+void ShortestParse::commit(State to) {
+    // Back along the way, each item's length at the position it starts;
+    // then forward from the root, writing the items.
+    for (State s = to; s > root; s = before(s)) {
+        const std::uint64_t length = lastItem(s);
+        std::uint64_t& r = record(s / kCounts - length);
+        r = (r & ~(kItemMask << kForwardShift)) | length << kForwardShift;
+    }
+    const std::uint64_t end = to / kCounts;
+    for (std::uint64_t p = root / kCounts; p < end;) {
+        const std::uint64_t r = record(p);
+        const auto length = static_cast<std::uint32_t>(r >> kForwardShift & kItemMask);
+        if (length == 1)
+            out.literal(data[p]);
         else
-            out.pair(start, distance[slot(end)], len);
+            out.pair(p, static_cast<std::uint32_t>((r >> kDistanceShift & (kWindowSize - 1)) + 1), length);
+        p += length;
     }
     root = to;
+    for (; base < end; ++base) records.pop_front();
 }
 
-void ShortestParse::finish() { commit(next); }
+bool ShortestParse::finish(bool wholeGroup) {
+    settle({});
+    const std::uint64_t* const last = cost[next & (kRing - 1)];
+    // The fewest bytes; among ways of as many bytes, one of whole groups.
+    // A way of b bits takes ceil(b / 8) bytes.
+    std::uint32_t best = 0;
+    auto bytes = [](std::uint64_t bits) { return bits == kUnreached ? kUnreached : (bits + 7) / 8; };
+    if (!(wholeGroup && last[0] != kUnreached)) {
+        for (std::uint32_t c = 1; c < kCounts; ++c)
+            if (bytes(last[c]) < bytes(last[best])) best = c;
+    }
+    commit(stateOf(next, best));
+    return best == 0;
+}
 
 }  // namespace lzss::packing

@@ -11,20 +11,22 @@
 
 namespace {
 
-// A packed file: the data's size (u32, little-endian), then its stream.
-fixtures::Bytes packFile(const fixtures::Bytes& data) {
+// A packed file: the data's size (u32, little-endian), then its stream,
+// ending as `ending` asks.
+fixtures::Bytes packFile(const fixtures::Bytes& data, LzssPacker::Ending ending = LzssPacker::Ending::WholeGroup) {
     fixtures::Bytes out(4);
     kit::putLe32(out.data(), static_cast<std::uint32_t>(data.size()));
-    const std::vector<std::uint8_t> stream = LzssPacker().pack(data);
+    const std::vector<std::uint8_t> stream = LzssPacker(LzssPacker::Mode::Smallest, {}, ending).pack(data);
     out.insert(out.end(), stream.begin(), stream.end());
     return out;
 }
 
-// A music archive: every piece packed as a file, back to back.
+// A music archive: every piece packed as a file, back to back; lzmusic
+// ends each at its size, so its last group may hold fewer items.
 fixtures::Bytes packArchive(const std::vector<fixtures::Bytes>& pieces) {
     fixtures::Bytes out;
     for (const fixtures::Bytes& piece : pieces) {
-        const fixtures::Bytes packed = packFile(piece);
+        const fixtures::Bytes packed = packFile(piece, LzssPacker::Ending::AnyGroup);
         out.insert(out.end(), packed.begin(), packed.end());
     }
     return out;

@@ -87,7 +87,7 @@ expect_text() {
     progdisk) echo "usage: progdisk [program disk image]" ;;
     lzfile) echo "usage: lzfile <filename>" ;;
     lzmusic) echo "usage: lzmusic <filename>" ;;
-    ardane) echo "ardane: error: A subcommand is required (ardane --help lists them)" ;;
+    ardane) echo "ardane: error: a subcommand is required (ardane --help lists them)" ;;
     *) echo "" ;;
   esac
 }

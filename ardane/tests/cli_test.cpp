@@ -32,10 +32,10 @@ TEST(ArdaneCommandLine, EachMistakeEndsWithTheUsageLineOfItsSubcommand) {
         {"join-offsets", "ardane join-offsets -o ARCHIVE SEGMENT..."},
         {"join-music", "ardane join-music [DIR] [-o OUT]"},
         {"join-mdt", "ardane join-mdt [DIR] [-o OUT]"},
-        {"info", "ardane info IMAGE [--json]"},
-        {"list", "ardane list IMAGE [--json] [--layout data|program]"},
-        {"extract", "ardane extract IMAGE DIR"},
-        {"rebuild", "ardane rebuild DIR -o NEW [--relocate]"},
+        {"info", "ardane info IMAGE [--sectors] [--json]"},
+        {"list", "ardane list IMAGE [--hashes] [--json] [--layout data|program]"},
+        {"extract", "ardane extract IMAGE DIR [--layout data|program]"},
+        {"rebuild", "ardane rebuild DIR -o NEW [--relocate] [--image PATH]"},
     };
     ScratchDir dir("cli");
     for (const auto& c : cases) {
@@ -102,7 +102,7 @@ void prepare(const ScratchDir& dir) {
     DataDisk disk;
     disk.files.push_back({"TITL", 10, 13, patternFile(10, 4)});
     writeFile(dir / "disks.d88", buildD88Disk(makeDataDisk(disk)));
-    writeFile(dir / "text", toBytes("a text to pack"));
+    writeFile(dir / "text", toBytes("a text to pack!\n"));  // 16 bytes: a whole last group
 }
 #endif
 

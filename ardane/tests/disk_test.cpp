@@ -416,44 +416,23 @@ struct ExpectedImage {
 };
 
 // A file counts as changed by its bytes alone, held against those the
-// image holds for its entry: the manifest's hashes of the entries tell
-// nothing. Hashes edited, every file as extract wrote it: the source again.
-// A file changed and the manifest's SHA-1 and CRC32 made the new bytes':
-// the file is written back all the same.
+// image holds for its entry; the manifest's digests tell the image's
+// entries, not DIR's files, and are held against the image.
 TEST(ArdaneRoundTrip, AFileIsTheSameByItsBytes) {
-    {
-        Extracted e;
-        ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", buildD88(severalDisks())));
-        editManifest(e.dir.path(), [](Json& m) {
-            m["disks"][0]["entries"][0]["crc32"] = "00000000";
-            m["disks"][0]["entries"][1]["sha1"] = std::string(40, '0');
-            m["disks"][1]["entries"][1]["md5"] = std::string(32, '0');
-        });
-        const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88"});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out, "new.d88: 0 of 14 files written back\n");
-        EXPECT_EQ(sha1Of(readFile(e.dir / "new.d88")), sha1Of(e.bytes));
-    }
-    {
-        Extracted e;
-        ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", buildD88(severalDisks())));
-        const Bytes other = randomBytes(2048, 9);  // ALFA's 4 sectors, 10 to 13
-        writeFile(e.dir / "out" / "disk00" / "ALFA", other);
-        editManifest(e.dir.path(), [&](Json& m) {
-            m["disks"][0]["entries"][0]["sha1"] = sha1Of(other);
-            m["disks"][0]["entries"][0]["crc32"] = digestsOf(other).crc32;
-        });
-        const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88"});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out, "new.d88: 1 of 14 files written back\n  disk00/ALFA: 2048 bytes\n");
-        const Bytes rebuilt = readFile(e.dir / "new.d88");
-        ASSERT_EQ(rebuilt.size(), e.bytes.size());
-        EXPECT_EQ(sectorsOf(rebuilt, 0, 10, 4), other);
-        ExpectedImage expected{e.bytes, {}};
-        for (int k = 0; k < 4; ++k)
-            expected.put(dataSectorAt(e.bytes, 0, 10 + k), Bytes(other.begin() + 512 * k, other.begin() + 512 * (k + 1)));
-        expected.check(e.bytes, rebuilt);
-    }
+    Extracted e;
+    ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", buildD88(severalDisks())));
+    const Bytes other = randomBytes(2048, 9);  // ALFA's 4 sectors, 10 to 13
+    writeFile(e.dir / "out" / "disk00" / "ALFA", other);
+    const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "new.d88: 1 of 14 files written back\n  disk00/ALFA: 2048 bytes\n");
+    const Bytes rebuilt = readFile(e.dir / "new.d88");
+    ASSERT_EQ(rebuilt.size(), e.bytes.size());
+    EXPECT_EQ(sectorsOf(rebuilt, 0, 10, 4), other);
+    ExpectedImage expected{e.bytes, {}};
+    for (int k = 0; k < 4; ++k)
+        expected.put(dataSectorAt(e.bytes, 0, 10 + k), Bytes(other.begin() + 512 * k, other.begin() + 512 * (k + 1)));
+    expected.check(e.bytes, rebuilt);
 }
 
 struct DataEdit {
@@ -507,7 +486,9 @@ void expectDataRebuild(const DataRebuild& c) {
         entry.endSector = static_cast<std::uint16_t>(entry.startSector + sectors - 1);
         for (int k = 0; k < sectors; ++k)
             expected.put(dataSectorAt(source, edit.disk, entry.startSector + k), chunkOf(edit.bytes, k * 512u, 512));
-        report += format("  %s: %zu bytes%s\n", name.c_str(), edit.bytes.size(), edit.moved >= 0 ? ", moved" : "");
+        const std::string where = sectors == 1 ? format(", moved to logical sector %d", entry.startSector)
+                                               : format(", moved to logical sectors %d-%d", entry.startSector, entry.endSector);
+        report += format("  %s: %zu bytes%s\n", name.c_str(), edit.bytes.size(), edit.moved >= 0 ? where.c_str() : "");
         moved += edit.moved >= 0;
     }
     for (std::size_t d = 0; d < after.size(); ++d) {
@@ -653,7 +634,8 @@ TEST(ArdaneRebuild, ARawDumpOfADataDiskGivesARawDump) {
         }
         EXPECT_EQ(outputs[0], outputs[1]);
         EXPECT_EQ(outputs[0], relocate ? ": 4 of 6 files written back, 1 moved\n  disk00/ALFA: 2048 bytes\n  "
-                                         "disk00/BETA: 300 bytes\n  disk00/GAMA: 1536 bytes, moved\n  disk00/EPSI: 0 bytes\n"
+                                         "disk00/BETA: 300 bytes\n  disk00/GAMA: 1536 bytes, moved to logical sectors 17-19\n  "
+                                         "disk00/EPSI: 0 bytes\n"
                                        : ": 4 of 6 files written back\n  disk00/ALFA: 2048 bytes\n  disk00/BETA: 300 "
                                          "bytes\n  disk00/GAMA: 512 bytes\n  disk00/EPSI: 0 bytes\n");
         const Bytes newD88 = readFile(dir / "new-disk.d88");
@@ -764,6 +746,7 @@ Bytes refusalProgramImage() { return editedProgramDisk().d88({4}); }
 
 struct RefusalContext {
     std::string image;  // the image's path as the manifest keeps it
+    Json manifest;      // as extract wrote it
 };
 
 struct RefusalCase {
@@ -772,6 +755,7 @@ struct RefusalCase {
     std::function<void(const fs::path& dir)> prepare;
     std::vector<std::string> args;
     std::function<std::string(const RefusalContext&)> message;  // after "ardane: error: "
+    int exitCode = 1;
 };
 
 std::function<std::string(const RefusalContext&)> says(const std::string& message) {
@@ -794,14 +778,14 @@ void expectRefusals(const std::vector<RefusalCase>& cases) {
         Extracted e;
         ASSERT_NO_FATAL_FAILURE(
             extractInto(e, c.program ? "prog.d88" : "disk.d88", c.program ? refusalProgramImage() : refusalDataImage()));
-        const RefusalContext context{e.manifest["image"]["path"]};
+        const RefusalContext context{e.manifest["image"]["path"], e.manifest};
         c.prepare(e.dir.path());
         std::vector<std::string> args = c.args;
         for (std::string& arg : args)
             if (arg == kImagePlaceholder) arg = context.image;
         const auto before = snapshot(e.dir.path());
         const RunResult r = ardane(e.dir, args);
-        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "ardane: error: " + c.message(context) + "\n");
         EXPECT_EQ(snapshot(e.dir.path()), before) << "a refused rebuild wrote or left something";
@@ -812,21 +796,42 @@ TEST(ArdaneRebuildRefuses, FilesThatDoNotFitTheirSectors) {
     const Bytes tooLarge(755713, 1);
     expectRefusals({
         {"a longer data file", false, writes("disk00/BETA", randomBytes(1025, 1)), kRebuild,
-         says("disk00/BETA needs 3 sectors, and its entry holds 2")},
+         says("disk00/BETA needs 3 sectors, and its entry holds 2: --relocate moves it to free sectors of its disk, or "
+              "shorten it to 1024 bytes")},
         {"a longer data file with --relocate and no free run", false, writes("disk00/BETA", randomBytes(1375 * 512, 2)),
          kRelocate, says("disk00/BETA needs 1375 sectors, and its entry holds 2; disk 0 has no free run of 1375 sectors")},
         {"a file larger than any disk holds", false, writes("disk00/ALFA", tooLarge), kRelocate,
          says("out" + kSep + "disk00/ALFA is larger than any file the disk can hold (755712 bytes)")},
         {"a longer program-disk file", true, writes("disk00/file_0a.bin", randomBytes(513, 3)), kRebuild,
-         says("disk00/file_0a.bin needs 3 blocks of 256 bytes, and its entry holds 2; the program disk's files cannot move")},
+         says("disk00/file_0a.bin needs 3 blocks of 256 bytes, and its entry holds 2; the program disk's files cannot "
+              "move: shorten it to 512 bytes")},
         {"a longer program-disk file with --relocate", true, writes("disk00/file_01.bin", randomBytes(2049, 4)), kRelocate,
-         says("disk00/file_01.bin needs 9 blocks of 256 bytes, and its entry holds 8; the program disk's files cannot move")},
+         says("disk00/file_01.bin needs 9 blocks of 256 bytes, and its entry holds 8; the program disk's files cannot "
+              "move: shorten it to 2048 bytes")},
         {"an empty program-disk file", true, writes("disk00/file_0a.bin", {}), kRebuild,
          says("disk00/file_0a.bin is empty, and a program-disk file holds 1 to 256 blocks")},
         {"a changed file whose sector is missing", false, writes("disk00/MISS", randomBytes(1536, 5)), kRebuild,
          says("disk00/MISS: logical sector 41 (track 4, sector 6) is missing or short in the image")},
         {"a changed file whose sector is short", false, writes("disk00/SHRT", randomBytes(1024, 6)), kRebuild,
          says("disk00/SHRT: logical sector 51 (track 5, sector 7) is missing or short in the image")},
+        // The entry's sectors, not only those its new bytes need: the
+        // readable part edited, the short or missing sector past it.
+        {"the readable part edited, a short sector past it", false,
+         [](const fs::path& dir) {
+             Bytes bytes = readFile(dir / "out" / "disk00" / "SHRT");
+             EXPECT_EQ(bytes.size(), 512u);
+             std::fill_n(bytes.begin() + 100, 4, 0xEE);
+             writeFile(dir / "out" / "disk00" / "SHRT", bytes);
+         },
+         kRebuild, says("disk00/SHRT: logical sector 51 (track 5, sector 7) is missing or short in the image")},
+        {"the readable part edited, a missing track past it", true,
+         [](const fs::path& dir) {
+             Bytes bytes = readFile(dir / "out" / "disk00" / "file_0b.bin");
+             EXPECT_FALSE(bytes.empty());
+             bytes[0] ^= 1;
+             writeFile(dir / "out" / "disk00" / "file_0b.bin", bytes);
+         },
+         kRebuild, says("disk00/file_0b.bin: track 4 sector 1 is missing or short in the image")},
         {"a changed program-disk file whose track is missing", true, writes("disk00/file_0b.bin", randomBytes(1024, 7)),
          kRebuild, says("disk00/file_0b.bin: track 4 sector 1 is missing or short in the image")},
         {"a changed file sharing sectors with one unchanged", false, writes("disk00/OVR1", randomBytes(2048, 8)),
@@ -873,7 +878,9 @@ TEST(ArdaneRebuildRefuses, FilesHoldingMoreThanExtractWrites) {
                                     "its image (%llu); nothing was written\n",
                                     static_cast<unsigned long long>(total), static_cast<unsigned long long>(limit)));
         else
-            EXPECT_EQ(r.err, "ardane: error: " + first + " needs 1476 sectors, and its entry holds 4\n");
+            EXPECT_EQ(r.err, "ardane: error: " + first +
+                                 " needs 1476 sectors, and its entry holds 4: --relocate moves it to free sectors of its "
+                                 "disk, or shorten it to 2048 bytes\n");
         EXPECT_EQ(snapshot(e.dir.path()), before);
     }
 }
@@ -893,6 +900,22 @@ TEST(ArdaneRebuildRefuses, ANewImageNamingTheSource) {
         {"through a hard link", false, [](const fs::path& dir) { fs::create_hard_link(dir / "disk.d88", dir / "hard.d88"); },
          {"rebuild", "out", "-o", "hard.d88"}, isSource("hard.d88")},
     };
+    expectRefusals(cases);
+}
+
+// NEW may not lie inside DIR, which rebuild reads, by any name.
+TEST(ArdaneRebuildRefuses, ANewImageInsideTheFolder) {
+    const auto inside = [](const std::string& output) { return says(output + " lies inside out, which rebuild reads; NEW must be written elsewhere"); };
+    const auto none = [](const fs::path&) {};
+    std::vector<RefusalCase> cases = {
+        {"one of its files", false, none, {"rebuild", "out", "-o", "out/disk00/ALFA"}, inside("out/disk00/ALFA")},
+        {"its manifest", false, none, {"rebuild", "out", "-o", "out/manifest.json"}, inside("out/manifest.json")},
+        {"a new name in it", false, none, {"rebuild", "out", "-o", "out/new.d88"}, inside("out/new.d88")},
+        {"a name through ..", false, none, {"rebuild", "out", "-o", "out/disk00/../x.d88"}, inside("out/disk00/../x.d88")},
+    };
+    if (kCanMakeSymlinks)
+        cases.push_back({"through a link to it", false, [](const fs::path& dir) { fs::create_directory_symlink("out", dir / "link"); },
+                         {"rebuild", "out", "-o", "link/disk01/LAST"}, inside("link/disk01/LAST")});
     expectRefusals(cases);
 }
 
@@ -916,7 +939,14 @@ TEST(ArdaneRebuildRefuses, ANewImageThatIsALinkToTheSource) {
 TEST(ArdaneRebuildRefuses, AnImageThatIsNotTheManifests) {
     expectRefusals({
         {"the image is missing", false, [](const fs::path& dir) { fs::rename(dir / "disk.d88", dir / "moved.d88"); },
-         kRebuild, [](const RefusalContext& c) { return c.image + ": " + missingFileText(c.image); }},
+         kRebuild,
+         [](const RefusalContext& c) {
+             return c.image + ": " + missingFileText(c.image) +
+                    " (the path comes from out" + kSep + "manifest.json; --image PATH names the image where it is now)";
+         }},
+        {"another image named by --image", false, [](const fs::path& dir) { writeFile(dir / "other.d88", Bytes(100, 0)); },
+         {"rebuild", "out", "-o", "new.d88", "--image", "other.d88"},
+         says("other.d88 is not the image out was extracted from: its size or SHA-1 differs from the manifest's")},
         {"one byte of the image differs", false,
          [](const fs::path& dir) {
              Bytes image = readFile(dir / "disk.d88");
@@ -940,6 +970,9 @@ TEST(ArdaneRebuildRefuses, AnImageThatIsNotTheManifests) {
     });
 }
 
+const std::string kStray =
+    " is not in the manifest: rebuild writes only the manifest's files, and passes over hidden files and editor backups";
+
 TEST(ArdaneRebuildRefuses, AFolderThatIsNotTheManifests) {
     const std::vector<RefusalCase> cases = {
         {"a file missing", false, [](const fs::path& dir) { fs::remove(dir / "out" / "disk00" / "ALFA"); }, kRebuild,
@@ -947,19 +980,26 @@ TEST(ArdaneRebuildRefuses, AFolderThatIsNotTheManifests) {
         {"a disk's folder missing", false, [](const fs::path& dir) { fs::remove_all(dir / "out" / "disk01"); }, kRebuild,
          says("out" + kSep + "disk01/LAST is missing")},
         {"the manifest missing", false, [](const fs::path& dir) { fs::remove(dir / "out" / "manifest.json"); }, kRebuild,
-         [](const RefusalContext&) {
-             const std::string path = "out" + kSep + "manifest.json";
-             return path + ": " + missingFileText("no-such-manifest.json");
-         }},
+         says("DIR must be a folder made by `ardane extract`: out holds no manifest.json\n"
+              "usage: ardane rebuild DIR -o NEW [--relocate] [--image PATH]"),
+         2},
+        {"a disk's folder given", false, [](const fs::path&) {}, {"rebuild", "out/disk00", "-o", "new.d88"},
+         says("DIR must be a folder made by `ardane extract`: out/disk00 holds no manifest.json\n"
+              "usage: ardane rebuild DIR -o NEW [--relocate] [--image PATH]"),
+         2},
+        {"the image given", false, [](const fs::path&) {}, {"rebuild", "disk.d88", "-o", "new.d88"},
+         says("DIR must be a folder made by `ardane extract`: disk.d88 is not a folder\n"
+              "usage: ardane rebuild DIR -o NEW [--relocate] [--image PATH]"),
+         2},
         {"a file not in the manifest", false, writes("disk00/EXTRA", toBytes("x")), kRebuild,
-         says("out" + kSep + "disk00/EXTRA is not in the manifest")},
+         says("out" + kSep + "disk00/EXTRA" + kStray)},
         {"a file beside the manifest", false, writes("notes.txt", toBytes("x")), kRebuild,
-         says("out" + kSep + "notes.txt is not in the manifest")},
+         says("out" + kSep + "notes.txt" + kStray)},
         {"a folder not in the manifest", false, [](const fs::path& dir) { fs::create_directory(dir / "out" / "disk02"); },
-         kRebuild, says("out" + kSep + "disk02 is not in the manifest")},
+         kRebuild, says("out" + kSep + "disk02" + kStray)},
         {"a folder inside a disk's folder", false,
          [](const fs::path& dir) { fs::create_directory(dir / "out" / "disk00" / "sub"); }, kRebuild,
-         says("out" + kSep + "disk00/sub is not in the manifest")},
+         says("out" + kSep + "disk00/sub" + kStray)},
         {"a file where a disk's folder belongs", false,
          [](const fs::path& dir) {
              fs::remove_all(dir / "out" / "disk01");
@@ -1074,23 +1114,86 @@ TEST(ArdaneRebuildRefuses, ADamagedOrHostileManifest) {
     }
 }
 
-TEST(ArdaneRebuildRefuses, AManifestThatDoesNotTellTheDirectory) {
-    const std::string mismatch = "the manifest does not tell the directory of disk 0 as the image holds it";
+// An edit outside the sectors OVR1 shares with OVR2 leaves OVR2's bytes as
+// they are: written, OVR2 untouched. Hidden files and editor backups in DIR
+// are passed over and named; an image that moved is named by --image.
+TEST(ArdaneRebuild, WhatIsPassedOverAndWhereTheImageIs) {
+    Extracted e;
+    ASSERT_NO_FATAL_FAILURE(extractInto(e, "disk.d88", refusalDataImage()));
+    Bytes ovr1 = readFile(e.dir / "out" / "disk00" / "OVR1");
+    ASSERT_EQ(ovr1.size(), 2048u);  // logical sectors 60 to 63; OVR2 holds 62 to 65
+    ovr1[7] ^= 0xFF;
+    writeFile(e.dir / "out" / "disk00" / "OVR1", ovr1);
+    writeFile(e.dir / "out" / ".DS_Store", toBytes("x"));
+    writeFile(e.dir / "out" / "disk00" / "ALFA~", toBytes("x"));
+    writeFile(e.dir / "out" / "disk00" / "BETA.BAK", toBytes("x"));
+    writeFile(e.dir / "out" / "disk01" / "LAST.swp", toBytes("x"));
+    writeFile(e.dir / "out" / "disk01" / "LAST.orig", toBytes("x"));
+    fs::create_directory(e.dir / "out" / ".git");
+    fs::rename(e.dir / "disk.d88", e.dir / "moved.d88");
+    const RunResult r = ardane(e.dir, {"rebuild", "out", "-o", "new.d88", "--image", "moved.d88"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string o = "out" + kSep;
+    EXPECT_EQ(r.out, "new.d88: 1 of 7 files written back\n  disk00/OVR1: 2048 bytes\npassed over, as hidden files or editor "
+                     "backups: " + o + ".DS_Store, " + o + ".git, " + o + "disk00/ALFA~, " + o + "disk00/BETA.BAK, " + o +
+                         "disk01/LAST.orig, " + o + "disk01/LAST.swp\n");
+    ExpectedImage expected{e.bytes, {}};
+    expected.put(dataSectorAt(e.bytes, 0, 60), Bytes(ovr1.begin(), ovr1.begin() + 512));
+    expected.check(e.bytes, readFile(e.dir / "new.d88"));
+}
+
+// Every field the manifest records is held against the image, and its
+// disks against the image's: any difference is one error naming the field.
+TEST(ArdaneRebuildRefuses, AManifestThatDoesNotTellTheImage) {
+    const auto told = [](const std::string& problem) {
+        return says("out" + kSep + "manifest.json: " + problem + "; the manifest does not tell the image as it is");
+    };
+    // "<field> is <value>, and the image gives <what the manifest held>"
+    const auto field = [](const std::string& path, const std::string& value, std::function<std::string(const Json&)> was) {
+        return [=](const RefusalContext& c) {
+            return "out" + kSep + "manifest.json: " + path + " is " + value + ", and the image gives " + was(c.manifest) +
+                   "; the manifest does not tell the image as it is";
+        };
+    };
+    const auto removeDisk = [](const fs::path& dir, int disk) {
+        editManifest(dir, [&](Json& m) { m["disks"].erase(disk); });
+        fs::remove_all(dir / "out" / ("disk0" + std::to_string(disk)));
+    };
     expectRefusals({
+        {"a NUL in the image's path", false,
+         edited([](Json& m) { m["image"]["path"] = m["image"]["path"].get<std::string>() + std::string(1, '\0') + "x"; }),
+         kRebuild, says("out" + kSep + "manifest.json: image.path holds a NUL byte, which no file's name holds")},
+        {"the image's CRC32 of another file", false, edited([](Json& m) { m["image"]["crc32"] = "00000000"; }), kRebuild,
+         field("image.crc32", "00000000", [](const Json& m) { return m["image"]["crc32"].get<std::string>(); })},
+        {"the image's MD5 of another file", false, edited([](Json& m) { m["image"]["md5"] = std::string(32, 'f'); }),
+         kRebuild, field("image.md5", std::string(32, 'f'), [](const Json& m) { return m["image"]["md5"].get<std::string>(); })},
+        {"an entry's CRC32", false, edited([](Json& m) { firstEntry(m)["crc32"] = "00000000"; }), kRebuild,
+         field("disks[0].entries[0].crc32", "00000000", [](const Json& m) { return m["disks"][0]["entries"][0]["crc32"].get<std::string>(); })},
+        {"an entry's SHA-1", false, edited([](Json& m) { m["disks"][1]["entries"][0]["sha1"] = std::string(40, '0'); }),
+         kRebuild,
+         field("disks[1].entries[0].sha1", std::string(40, '0'),
+               [](const Json& m) { return m["disks"][1]["entries"][0]["sha1"].get<std::string>(); })},
+        {"an entry's readable bytes", false, edited([](Json& m) { m["disks"][0]["entries"][3]["readable"] = 1024; }),
+         kRebuild, told("disks[0].entries[3].readable is 1024, and the image gives 512")},
+        {"an entry's name", false, edited([](Json& m) { firstEntry(m)["name"] = "ALFB"; }), kRebuild,
+         told("disks[0].entries[0].name is \"ALFB\", and the image gives \"ALFA\"")},
+        {"an entry's name bytes", false, edited([](Json& m) { firstEntry(m)["nameBytes"] = "414c4642"; }), kRebuild,
+         told("disks[0].entries[0].nameBytes is 414c4642, and the image gives 414c4641")},
+        {"an entry's overlaps", false, edited([](Json& m) { firstEntry(m)["overlaps"] = {1}; }), kRebuild,
+         told("disks[0].entries[0].overlaps is [1], and the image gives []")},
         {"an entry moved", false,
          edited([](Json& m) {
              firstEntry(m)["startSector"] = 11;
              firstEntry(m)["endSector"] = 14;
          }),
-         kRebuild, says(mismatch + " (entry 0)")},
-        {"an entry renamed", false, edited([](Json& m) { firstEntry(m)["nameBytes"] = "414c4642"; }), kRebuild,
-         says(mismatch + " (entry 0)")},
+         kRebuild, told("disks[0].entries[0].startSector is 11, and the image gives 10")},
         {"an entry dropped", false,
          [](const fs::path& dir) {
              editManifest(dir, [](Json& m) { m["disks"][0]["entries"].erase(0); });
              fs::remove(dir / "out" / "disk00" / "ALFA");
          },
-         kRebuild, says(mismatch)},
+         kRebuild, told("disks[0].entries lacks entry 0, which the image's directory of disk 0 holds")},
         {"an entry added", false,
          [](const fs::path& dir) {
              editManifest(dir, [](Json& m) {
@@ -1101,7 +1204,29 @@ TEST(ArdaneRebuildRefuses, AManifestThatDoesNotTellTheDirectory) {
              });
              fs::copy_file(dir / "out" / "disk00" / "ALFA", dir / "out" / "disk00" / "ADDED");
          },
-         kRebuild, says(mismatch)},
+         kRebuild, told("disks[0].entries[6] is entry 200, which the image's directory of disk 0 does not hold")},
+        {"a disk the image lacks", false,
+         [](const fs::path& dir) {
+             editManifest(dir, [](Json& m) { m["disks"].push_back(Json{{"index", 5}, {"entries", Json::array()}}); });
+             fs::create_directory(dir / "out" / "disk05");
+         },
+         kRebuild, told("disks[2] is disk 5, which the image does not hold")},
+        {"a disk left out", false, [=](const fs::path& dir) { removeDisk(dir, 1); }, kRebuild,
+         told("disks lacks disk 1, which the image holds")},
+        // A grown file moved over a disk the manifest leaves out would take
+        // its sectors: refused as the whole manifest is.
+        {"a disk left out, a file to move", false,
+         [=](const fs::path& dir) {
+             removeDisk(dir, 1);
+             writeFile(dir / "out" / "disk00" / "ALFA", randomBytes(5 * 512, 3));
+         },
+         kRelocate, told("disks lacks disk 1, which the image holds")},
+        {"no disks", false,
+         [=](const fs::path& dir) {
+             removeDisk(dir, 1);
+             removeDisk(dir, 0);
+         },
+         kRebuild, told("disks is empty, and the image holds 2 disks")},
     });
 }
 
@@ -1112,8 +1237,8 @@ struct Anomaly {
     int disk;   // -1: the file
     int track;  // -1: the disk
     std::optional<std::array<int, 4>> id;
-    long long found;
-    long long expected;
+    std::optional<long long> found;  // none: no meaning for the kind
+    std::optional<long long> expected;
     std::string message;
 };
 
@@ -1123,10 +1248,62 @@ Json toJson(const Anomaly& a) {
     if (a.disk >= 0) item["disk"] = a.disk;
     if (a.track >= 0) item["track"] = a.track;
     if (a.id) item["sector"] = {{"c", (*a.id)[0]}, {"h", (*a.id)[1]}, {"r", (*a.id)[2]}, {"n", (*a.id)[3]}};
-    item["found"] = a.found;
-    item["expected"] = a.expected;
+    if (a.found) item["found"] = *a.found;
+    if (a.expected) item["expected"] = *a.expected;
     item["message"] = a.message;
     return item;
+}
+
+// The anomalies as info reports them: by kind in the order each kind first
+// comes, three of each in full, the places of the others as runs of tracks
+// (the cases here have them on disk 0 alone).
+struct Reported {
+    Json json = Json::array();
+    std::string text;
+};
+
+Reported reportOf(const std::vector<Anomaly>& anomalies) {
+    Reported r;
+    r.text = anomalies.empty() ? "anomalies: none\n" : format("anomalies: %zu\n", anomalies.size());
+    std::vector<std::string> kinds;
+    for (const Anomaly& a : anomalies)
+        if (std::find(kinds.begin(), kinds.end(), a.kind) == kinds.end()) kinds.push_back(a.kind);
+    for (const std::string& kind : kinds) {
+        std::vector<const Anomaly*> items;
+        for (const Anomaly& a : anomalies)
+            if (a.kind == kind) items.push_back(&a);
+        r.text += format("  %s: %zu\n", kind.c_str(), items.size());
+        Json examples = Json::array();
+        std::vector<int> tracks;
+        const int moreDisk = items.size() > 3 ? items[3]->disk : 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i < 3) {
+                examples.push_back(toJson(*items[i]));
+                r.text += "    " + items[i]->message + "\n";
+            } else {
+                EXPECT_EQ(items[i]->disk, moreDisk) << "the cases have the places of the others on one disk";
+                tracks.push_back(items[i]->track);
+            }
+        }
+        Json more = Json::array();
+        if (!tracks.empty()) {
+            // Runs of tracks; the cases' tracks come in order.
+            Json runs = Json::array();
+            std::string text;
+            for (std::size_t i = 0; i < tracks.size();) {
+                std::size_t j = i;
+                while (j + 1 < tracks.size() && tracks[j + 1] == tracks[j] + 1) ++j;
+                runs.push_back({tracks[i], tracks[j]});
+                text += (text.empty() ? "" : ", ") + (i == j ? std::to_string(tracks[i]) : format("%d-%d", tracks[i], tracks[j]));
+                i = j + 1;
+            }
+            more.push_back({{"disks", {moreDisk, moreDisk}}, {"tracks", runs}});
+            const bool one = runs.size() == 1 && tracks.size() == 1;
+            r.text += format("    and %zu more: disk %d track%s ", tracks.size(), moreDisk, one ? "" : "s") + text + "\n";
+        }
+        r.json.push_back({{"kind", kind}, {"count", items.size()}, {"examples", examples}, {"more", more}});
+    }
+    return r;
 }
 
 std::string idText(const std::array<int, 4>& id) {
@@ -1145,20 +1322,20 @@ Anomaly unlikeSizeCode(int track, std::array<int, 4> id, int found, int expected
 }
 Anomaly duplicateId(int track, std::array<int, 4> id, int times, bool program = false) {
     const std::string sector = program ? format("R=%02X", id[2]) : idText(id);
-    return {"duplicateId", 0, track, id, times, 0,
+    return {"duplicateId", 0, track, id, times, std::nullopt,
             placeOf(0, track) + ": sector " + sector + format(" is there %d times; the reader takes the first", times)};
 }
 Anomaly moreSectors(int track) {
-    return {"moreSectorsThanListed", 0, track, std::nullopt, 0, 64,
+    return {"moreSectorsThanListed", 0, track, std::nullopt, std::nullopt, 64,
             placeOf(0, track) + ": the reader walks more than 64 sector headers; only those are shown and checked"};
 }
 Anomaly trackMissing(int track, bool program = false) {
-    return {"layoutTrackMissing", 0, track, std::nullopt, 0, 0,
+    return {"layoutTrackMissing", 0, track, std::nullopt, std::nullopt, std::nullopt,
             placeOf(0, track) + (program ? ": no sectors, where the program disk has sectors 1 to 8"
                                          : ": no sectors, where a data disk has sectors 1 to 9")};
 }
 Anomaly sectorMissing(int track, std::array<int, 4> id, bool program = false) {
-    return {"layoutSectorMissing", 0, track, id, 0, 0,
+    return {"layoutSectorMissing", 0, track, id, std::nullopt, std::nullopt,
             placeOf(0, track) + ": sector " + (program ? format("R=%02X", id[2]) : idText(id)) + " is missing"};
 }
 Anomaly sectorShort(int track, std::array<int, 4> id, int found, int expected) {
@@ -1172,6 +1349,24 @@ Anomaly offsetOutside(int track, long long offset, long long size) {
 Anomaly pastDiskEnd(int track, long long end, long long size) {
     return {"trackPastDiskEnd", 0, track, std::nullopt, end, size,
             placeOf(0, track) + format(": sector data runs to byte %lld of the disk, past its size of %lld", end, size)};
+}
+Anomaly pastFileEndTrack(int track, long long headers, long long count) {
+    return {"trackPastFileEnd", 0, track, std::nullopt, headers, count,
+            placeOf(0, track) + format(": the file ends after %lld sector header%s, where the last counts %lld sectors",
+                                       headers, headers == 1 ? "" : "s", count)};
+}
+Anomaly countZero(int track) {
+    return {"trackCountZero", 0, track, std::nullopt, 0, std::nullopt,
+            placeOf(0, track) + ": the first sector header counts 0 sectors; the reader finds none on the track"};
+}
+Anomaly dataPastFileEnd(int track, std::array<int, 4> id, long long held, long long size) {
+    return {"sectorDataPastFileEnd", 0, track, id, held, size,
+            placeOf(0, track) + ": sector " + idText(id) +
+                format(" holds %lld data bytes, where the file ends after %lld of them", size, held)};
+}
+Anomaly idUnlikeTrack(int track, std::array<int, 4> id) {
+    return {"idUnlikeTrack", 0, track, id, 1, std::nullopt,
+            placeOf(0, track) + ": sector " + idText(id) + format(" is on the track of cylinder %d head %d", track / 2, track % 2)};
 }
 Anomaly sizeBelowHeader(long long size) {
     return {"diskSizeBelowHeader", 0, -1, std::nullopt, size, 688,
@@ -1258,8 +1453,18 @@ std::vector<InfoCase> infoCases() {
              image.resize(image.size() - 1000);
              return image;
          },
-         {sectorShort(159, dataId(159, 8), 40, 512), sectorMissing(159, dataId(159, 9)),
+         {dataPastFileEnd(159, dataId(159, 8), 40, 512), pastFileEndTrack(159, 8, 9),
+          sectorShort(159, dataId(159, 8), 40, 512), sectorMissing(159, dataId(159, 9)),
           pastFileEnd(kDataDiskSize, kDataDiskSize - 1000), sizesUnlikeFile(kDataDiskSize, kDataDiskSize - 1000)}},
+        {"a track offset at the disk's size is an empty track",
+         [] { return dataImage([](D88Disk& d) { d.offsetOverrides[161] = static_cast<std::uint32_t>(kDataDiskSize); }); },
+         {}},
+        {"a track whose first header counts 0 sectors",
+         [] { return dataImage([](D88Disk& d) { d.tracks[20].sectors[0].sectorCount = 0; }); },
+         {countZero(20), trackMissing(20)}},
+        {"a sector of another cylinder",
+         [] { return dataImage([](D88Disk& d) { d.tracks[12].sectors[4].c = 9; }); },
+         {idUnlikeTrack(12, {9, 0, 5, 2}), sectorMissing(12, dataId(12, 5))}},
         {"bytes after the last disk",
          [] {
              Bytes image = dataImage([](D88Disk&) {});
@@ -1277,7 +1482,7 @@ std::vector<InfoCase> infoCases() {
          headerOnly},
         {"a program disk reading one R twice",
          [] { return programImage([](D88Disk& d) { d.tracks[2].sectors.push_back(makeSector(9, 9, 3, 3, 0x21)); }); },
-         {duplicateId(2, {1, 0, 3, 3}, 2, true)}},
+         {idUnlikeTrack(2, {9, 9, 3, 3}), duplicateId(2, {1, 0, 3, 3}, 2, true)}},
         {"a program disk missing a sector",
          [] { return programImage([](D88Disk& d) { d.tracks[6].sectors.erase(d.tracks[6].sectors.begin() + 4); }); },
          {sectorMissing(6, {3, 0, 5, 3}, true)}},
@@ -1312,13 +1517,9 @@ TEST(ArdaneInfo, TellsEveryAnomaly) {
         const RunResult json = ardane(dir, {"info", "image.d88", "--json"});
         ASSERT_EQ(json.exitCode, 0) << json.err;
         EXPECT_EQ(json.err, "");
-        Json expected = Json::array();
-        std::string lines = c.anomalies.empty() ? "anomalies: none\n" : format("anomalies: %zu\n", c.anomalies.size());
-        for (const Anomaly& a : c.anomalies) {
-            expected.push_back(toJson(a));
-            lines += "  " + a.message + "\n";
-        }
-        EXPECT_EQ(Json::parse(json.out)["anomalies"], expected);
+        const Reported expected = reportOf(c.anomalies);
+        const std::string& lines = expected.text;
+        EXPECT_EQ(Json::parse(json.out)["anomalies"], expected.json);
         const RunResult text = ardane(dir, {"info", "image.d88"});
         ASSERT_EQ(text.exitCode, 0) << text.err;
         EXPECT_EQ(text.err, "");
@@ -1326,6 +1527,11 @@ TEST(ArdaneInfo, TellsEveryAnomaly) {
         EXPECT_EQ(text.out.substr(text.out.size() - lines.size()), lines);
     }
 }
+
+const std::string kDataLegend =
+    "map: a line per cylinder (c), head 0 then head 1, a character per sector:\n"
+    "  sectors 1 to 9 of the data disks' layout in order, then after + the others walked\n"
+    "  . whole  s short  - missing  ! status not 0  x deleted mark  D ID there more than once\n";
 
 TEST(ArdaneInfo, TheReportInFull) {
     ScratchDir dir("ardane");
@@ -1337,40 +1543,215 @@ TEST(ArdaneInfo, TheReportInFull) {
     image[0x1B] = 0x20;  // media type
     writeFile(dir / "image.d88", image);
 
-    std::string text = format("image: image.d88\nsize: %lld bytes\nformat: D88, 1 disk\nlayout: data\n", kDataDiskSize);
-    text += format("disk 0 at 0: name \"%sDISK\", media type 0x20, write protect 0x10, size %lld\n", kTeki.c_str(),
+    std::string head = format("image: image.d88\nsize: %lld bytes\nformat: D88, 1 disk\nlayout: data\n", kDataDiskSize);
+    head += format("disk 0 at 0: name \"%sDISK\", media type 0x20, write protect 0x10, size %lld\n", kTeki.c_str(),
                    kDataDiskSize);
+    head += "  c00-79 ......... .........\n";
+    std::string listing;
     Json tracks = Json::array();
+    Json sectors = Json::array();
     for (int t = 0; t < 160; ++t) {
         const long long offset = 688 + t * 9 * 528;
-        text += format("  track %d at %lld: 9 sectors\n", t, offset);
-        Json sectors = Json::array();
+        listing += format("  track %d at %lld: 9 sectors\n", t, offset);
         for (int r = 1; r <= 9; ++r) {
             const long long data = offset + (r - 1) * 528 + 16;
-            text += format("    C=%02X H=%02X R=%02X N=02 size 512 status 0x00 at %lld\n", t / 2, t % 2, r, data);
+            listing += format("    C=%02X H=%02X R=%02X N=02 size 512 status 0x00 at %lld\n", t / 2, t % 2, r, data);
             sectors.push_back({{"c", t / 2}, {"h", t % 2}, {"r", r}, {"n", 2}, {"sectorCount", 9}, {"density", 0},
                                {"deletedMark", 0}, {"status", 0}, {"dataSize", 512}, {"dataOffset", data}});
         }
-        tracks.push_back({{"index", t}, {"offset", offset}, {"sectors", sectors}, {"moreSectors", false}});
+        tracks.push_back({{"index", t}, {"offset", offset}, {"sectors", Json::array({Json::array({t * 9, t * 9 + 8})})},
+                          {"walked", 9}, {"end", "lastOfCount"}, {"moreSectors", false}});
     }
-    text += "anomalies: none\n";
+    const std::string tail = kDataLegend + "anomalies: none\n";
     const RunResult r = ardane(dir, {"info", "image.d88"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, text);
+    EXPECT_EQ(r.out, head + tail);
+    const RunResult all = ardane(dir, {"info", "--sectors", "image.d88"});
+    EXPECT_EQ(all.exitCode, 0);
+    EXPECT_EQ(all.err, "");
+    EXPECT_EQ(all.out, head + listing + tail);
 
     Json expected;
     expected["image"] = {{"path", "image.d88"}, {"size", kDataDiskSize}};
     expected["format"] = "d88";
     expected["layout"] = "data";
+    expected["summary"] = {{"sectors", 1440}, {"whole", 1440}, {"short", 0},    {"missing", 0},
+                           {"status", 0},     {"deleted", 0},  {"duplicate", 0}, {"anomalies", 0}};
     expected["disks"] = Json::array({{{"index", 0}, {"offset", 0}, {"name", kTeki + "DISK"},
                                       {"nameBytes", "8365834c4449534b000000000000000000"}, {"mediaType", 0x20},
-                                      {"writeProtect", 0x10}, {"size", kDataDiskSize}, {"tracks", tracks}}});
+                                      {"writeProtect", 0x10}, {"size", kDataDiskSize},
+                                      {"map", Json::array({"c00-79 ......... ........."})}, {"tracks", tracks}}});
+    expected["sectors"] = sectors;
     expected["anomalies"] = Json::array();
     const RunResult json = ardane(dir, {"info", "image.d88", "--json"});
     EXPECT_EQ(json.exitCode, 0);
     EXPECT_EQ(json.err, "");
-    EXPECT_EQ(json.out, expected.dump(2) + "\n");
+    EXPECT_EQ(Json::parse(json.out), expected);
+    // A line for each track and each sector.
+    std::size_t trackLines = 0, sectorLines = 0;
+    for (std::size_t at = 0; at < json.out.size();) {
+        const std::size_t end = json.out.find('\n', at);
+        const std::string line = json.out.substr(at, end - at);
+        trackLines += line.find("\"walked\"") != std::string::npos;
+        sectorLines += line.find("\"dataOffset\"") != std::string::npos;
+        at = end + 1;
+    }
+    EXPECT_EQ(trackLines, 160u);
+    EXPECT_EQ(sectorLines, 1440u);
+}
+
+// The map of a data disk with every kind of sector, as a person reads it:
+// whole, short (cut by a data size below 512, or by the file's end),
+// missing, a status, a deleted mark, an ID twice, IDs outside the layout;
+// a track absent, a track of no sectors; the last track cut by the file's end.
+TEST(ArdaneInfo, TheMapOfADamagedDisk) {
+    ScratchDir dir("ardane");
+    DataDisk layout;
+    layout.files = {file("ALFA", 10, 13)};
+    D88Disk disk = makeDataDisk(layout);
+    auto& t0 = disk.tracks[0].sectors;
+    t0[1].data.resize(256);     // R 2 short
+    t0.erase(t0.begin() + 2);   // R 3 missing
+    t0[2].status = 0xB0;        // R 4: a status
+    t0[3].deletedMark = 0x10;   // R 5 deleted
+    t0.push_back(t0[4]);        // R 6 twice
+    t0.push_back(makeSector(0, 0, 20, 1, 0x44));  // outside the layout
+    disk.tracks.erase(7);                        // absent
+    disk.tracks[8].sectors[0].sectorCount = 0;  // no sectors: the first header counts none
+    disk.tracks[9].sectors[0].c = 9;             // R 1 of another cylinder: missing, walked
+    Bytes image = buildD88Disk(disk);
+    const long long size = static_cast<long long>(image.size());
+    image.resize(image.size() - 600);  // R 9 of the last track gone, R 8 holds 440 bytes
+    writeFile(dir / "image.d88", image);
+
+    const RunResult r = ardane(dir, {"info", "image.d88"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string expected =
+        format("image: image.d88\nsize: %lld bytes\nformat: D88, 1 disk\nlayout: data\n", size - 600) +
+        format("disk 0 at 0: name \"DATA DISK\", media type 0x00, write protect 0x00, size %lld\n", size) +
+        "  c00    .s-!xD...+D. .........\n"
+        "  c01-02 ......... .........\n"
+        "  c03    ......... ---------\n"
+        "  c04    --------- -........+.\n"
+        "  c05-78 ......... .........\n"
+        "  c79    ......... .......s-\n" +
+        kDataLegend +
+        "anomalies: 15\n"
+        "  dataSizeUnlikeSizeCode: 1\n"
+        "    disk 0 track 0: sector C=00 H=00 R=02 N=02 holds 256 data bytes; its size code gives 512\n"
+        "  duplicateId: 1\n"
+        "    disk 0 track 0: sector C=00 H=00 R=06 N=02 is there 2 times; the reader takes the first\n"
+        "  trackCountZero: 1\n"
+        "    disk 0 track 8: the first sector header counts 0 sectors; the reader finds none on the track\n"
+        "  idUnlikeTrack: 1\n"
+        "    disk 0 track 9: sector C=09 H=01 R=01 N=02 is on the track of cylinder 4 head 1\n"
+        "  sectorDataPastFileEnd: 1\n"
+        "    disk 0 track 159: sector C=4F H=01 R=08 N=02 holds 512 data bytes, where the file ends after 440 of them\n"
+        "  trackPastFileEnd: 1\n"
+        "    disk 0 track 159: the file ends after 8 sector headers, where the last counts 9 sectors\n"
+        "  layoutSectorShort: 2\n"
+        "    disk 0 track 0: sector C=00 H=00 R=02 N=02 holds 256 data bytes; the layout needs 512\n"
+        "    disk 0 track 159: sector C=4F H=01 R=08 N=02 holds 440 data bytes; the layout needs 512\n"
+        "  layoutSectorMissing: 3\n"
+        "    disk 0 track 0: sector C=00 H=00 R=03 N=02 is missing\n"
+        "    disk 0 track 9: sector C=04 H=01 R=01 N=02 is missing\n"
+        "    disk 0 track 159: sector C=4F H=01 R=09 N=02 is missing\n"
+        "  layoutTrackMissing: 2\n"
+        "    disk 0 track 7: no sectors, where a data disk has sectors 1 to 9\n"
+        "    disk 0 track 8: no sectors, where a data disk has sectors 1 to 9\n" +
+        format("  diskPastFileEnd: 1\n    disk 0: the disk runs to byte %lld of the file, which holds %lld\n", size,
+               size - 600) +
+        format("  diskSizesUnlikeFile: 1\n    the file: the disks' sizes add up to %lld bytes; the file holds %lld\n",
+               size, size - 600);
+    EXPECT_EQ(r.out, expected);
+}
+
+// 64 disk headers whose 164 tracks all start at one pool of 64 dummy
+// sector headers, 4 real sectors after it: 47,168 bytes, whose 10,496
+// tracks each walk the same 68 headers.
+Bytes crowdedPool() {
+    D88Disk first;
+    for (int k = 0; k < 64; ++k) {
+        D88Sector dummy = makeSector(0xFF, 0xFF, 0xFF, 0xFF, Bytes{});
+        dummy.sectorCount = static_cast<std::uint16_t>(k == 0 ? 65535 : 1);
+        first.tracks[0].sectors.push_back(dummy);
+    }
+    for (int r = 1; r <= 4; ++r) {
+        D88Sector real = makeSector(0, 0, r, 2, static_cast<std::uint8_t>(r));
+        real.sectorCount = 1;
+        first.tracks[0].sectors.push_back(real);
+    }
+    for (int t = 1; t < 164; ++t) first.offsetOverrides[t] = 688;
+    Bytes image = buildD88Disk(first);
+    for (int d = 1; d < 64; ++d) {
+        Bytes header(688, 0);
+        const auto at = static_cast<std::uint32_t>(image.size());
+        kit::putLe32(&header[0x1C], 688);
+        // Signed, as the reader takes them: back to the pool.
+        for (int t = 0; t < 164; ++t) kit::putLe32(&header[0x20 + 4 * t], 688u - at);
+        image.insert(image.end(), header.begin(), header.end());
+    }
+    return image;
+}
+
+TEST(ArdaneInfo, TracksOverOnePoolOfHeadersPrintEachHeaderOnce) {
+    ScratchDir dir("ardane");
+    const Bytes image = crowdedPool();
+    ASSERT_EQ(image.size(), 47168u);
+    writeFile(dir / "pool.d88", image);
+    const std::size_t bound = 40 * image.size() + 64 * 1024;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", "pool.d88"}, {"info", "--sectors", "pool.d88"}, {"info", "--json", "pool.d88"}}) {
+        SCOPED_TRACE(args[1]);
+        const RunResult r = ardane(dir, args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_LE(r.out.size(), bound);
+        if (args[1] == "--json") {
+            const Json json = Json::parse(r.out);
+            // The first 64 headers each walk lists, each once; every track
+            // refers to them as one run.
+            EXPECT_EQ(json["sectors"].size(), 64u);
+            EXPECT_FALSE(json.contains("leftOut"));
+            for (const Json& disk : json["disks"]) {
+                ASSERT_EQ(disk["tracks"].size(), 164u);
+                for (const Json& track : disk["tracks"]) {
+                    EXPECT_EQ(track["sectors"], Json::parse("[[0,63]]"));
+                    EXPECT_EQ(track["end"], "pastListed");
+                }
+            }
+        } else if (args[1] == "--sectors") {
+            // 64 sector lines under disk 0 track 0, one line for each other track.
+            std::size_t sectorLines = 0, shownAbove = 0;
+            for (std::size_t at = 0; at < r.out.size();) {
+                const std::size_t end = r.out.find('\n', at);
+                const std::string line = r.out.substr(at, end - at);
+                sectorLines += line.rfind("    C=", 0) == 0;
+                shownAbove += line == "    64 as shown above, from C=FF H=FF R=FF N=FF at 704";
+                at = end + 1;
+            }
+            EXPECT_EQ(sectorLines, 64u);
+            EXPECT_EQ(shownAbove, 64u * 164 - 1);
+        } else {
+            EXPECT_NE(r.out.find("  moreSectorsThanListed: 10496\n"), std::string::npos) << r.out.substr(0, 4000);
+            EXPECT_NE(r.out.find("    and 10493 more: disk 0 tracks 3-163; disks 1-63 tracks 0-163\n"), std::string::npos);
+        }
+    }
+}
+
+TEST(ArdaneInfo, ARealImageWhoseLastTrackTheFileCuts) {
+    // Its track 79 counts 16 sectors, and the file ends after the first.
+    ScratchDir dir("ardane");
+    writeFile(dir / "legacy.d88", readFile(kRealImages / "legacy89-test.d88"));
+    const RunResult r = ardane(dir, {"info", "legacy.d88"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("  trackPastFileEnd: 1\n"
+                         "    disk 0 track 79: the file ends after 1 sector header, where the last counts 16 sectors\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  c39    ---------+................ ---------+.\n"), std::string::npos) << r.out;
 }
 
 TEST(ArdaneInfo, ARawDump) {
@@ -1382,14 +1763,18 @@ TEST(ArdaneInfo, ARawDump) {
                         "layout: program\nanomalies: none\n");
     const RunResult json = ardane(dir, {"info", "prog.img", "--json"});
     EXPECT_EQ(json.exitCode, 0);
-    Json expected;
-    expected["image"] = {{"path", "prog.img"}, {"size", 1261568}};
-    expected["format"] = "raw";
-    expected["layout"] = "program";
-    expected["raw"] = {{"trackCount", 154}, {"sectorsPerTrack", 8}, {"sizeCode", 3}};
-    expected["disks"] = Json::array();
-    expected["anomalies"] = Json::array();
-    EXPECT_EQ(json.out, expected.dump(2) + "\n");
+    EXPECT_EQ(json.out,
+              "{\n"
+              "  \"image\": {\"path\":\"prog.img\",\"size\":1261568},\n"
+              "  \"format\": \"raw\",\n"
+              "  \"layout\": \"program\",\n"
+              "  \"raw\": {\"trackCount\":154,\"sectorsPerTrack\":8,\"sizeCode\":3},\n"
+              "  \"summary\": {\"sectors\":0,\"whole\":0,\"short\":0,\"missing\":0,\"status\":0,\"deleted\":0,"
+              "\"duplicate\":0,\"anomalies\":0},\n"
+              "  \"disks\": [],\n"
+              "  \"sectors\": [],\n"
+              "  \"anomalies\": []\n"
+              "}\n");
 }
 
 // A file of a raw dump's size is one, whatever its name, unless it reads as
@@ -1397,8 +1782,8 @@ TEST(ArdaneInfo, ARawDump) {
 TEST(ArdaneInfo, RawDumpsOfEveryGeometry) {
     const std::string dataDiskLines = "format: raw, 160 tracks of 9 sectors of 512 bytes\nlayout: data\nanomalies: none\n";
     const std::string unlikeData =
-        "layout: data\nanomalies: 1\n  the file: a raw dump of another geometry than a data disk's 160 tracks of 9 "
-        "sectors of 512 bytes\n";
+        "layout: data\nanomalies: 1\n  rawGeometryUnlikeLayout: 1\n    the file: a raw dump of another geometry "
+        "than a data disk's 160 tracks of 9 sectors of 512 bytes\n";
     // A disk header that fits the file, of a disk of 4,096 bytes followed by
     // headers of size 0: the disks add up to 4,096.
     const auto fittingHeader = [] {
@@ -1459,8 +1844,8 @@ TEST(ArdaneInfo, ARealRawDumpOf256ByteSectors) {
     const RunResult info = ardane(dir, {"info", "hudisk-testimg.2d"});
     EXPECT_EQ(info.exitCode, 0) << info.err;
     EXPECT_EQ(info.out, "image: hudisk-testimg.2d\nsize: 327680 bytes\nformat: raw, 80 tracks of 16 sectors of 256 "
-                        "bytes\nlayout: data\nanomalies: 1\n  the file: a raw dump of another geometry than a data "
-                        "disk's 160 tracks of 9 sectors of 512 bytes\n");
+                        "bytes\nlayout: data\nanomalies: 1\n  rawGeometryUnlikeLayout: 1\n    the file: a raw dump of "
+                        "another geometry than a data disk's 160 tracks of 9 sectors of 512 bytes\n");
     const RunResult list = ardane(dir, {"list", "hudisk-testimg.2d", "--json"});
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_EQ(Json::parse(list.out)["disks"], Json::parse(R"([{"index": 0, "entries": []}])"));
@@ -2093,7 +2478,7 @@ TEST(ArdaneExtract, TheLayoutForced) {
 // folder's fault; nothing is written.
 TEST(ArdaneExtract, TellsImageAndDirSwapped) {
     const std::string swapped = "ardane: error: datadisks.d88 is a disk image and d is not: IMAGE comes first\n"
-                                "usage: ardane extract IMAGE DIR\n";
+                                "usage: ardane extract IMAGE DIR [--layout data|program]\n";
     const struct {
         const char* label;
         std::function<void(const fs::path&)> prepare;
@@ -2157,11 +2542,11 @@ TEST(ArdaneDiskCommands, UsageErrors) {
         {{"rebuild", "out", "-o"}, "--output: 1 required TEXT missing"},
     };
     const std::map<std::string, std::string> usages = {
-        {"info", "ardane info IMAGE [--json]"},
-        {"list", "ardane list IMAGE [--json] [--layout data|program]"},
-        {"extract", "ardane extract IMAGE DIR"},
+        {"info", "ardane info IMAGE [--sectors] [--json]"},
+        {"list", "ardane list IMAGE [--hashes] [--json] [--layout data|program]"},
+        {"extract", "ardane extract IMAGE DIR [--layout data|program]"},
         {"extarct", "ardane SUBCOMMAND [OPTIONS] [ARGUMENTS]"},
-        {"rebuild", "ardane rebuild DIR -o NEW [--relocate]"},
+        {"rebuild", "ardane rebuild DIR -o NEW [--relocate] [--image PATH]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
@@ -2180,11 +2565,12 @@ TEST(ArdaneDiskCommands, HelpForEach) {
         std::string text;
     } cases[] = {
         {"info",
-         "Show IMAGE's structure: disks, tracks, sectors and every anomaly found\n"
+         "Show IMAGE's structure: disks, a map of their tracks and the anomalies found\n"
          "Usage: ardane info [OPTIONS] IMAGE\n\nPositionals:\n"
          "  IMAGE TEXT REQUIRED         a D88 image or a raw sector dump\n\nOptions:\n"
          "  -h,--help                   Print this help message and exit\n"
-         "  --json                      as JSON\n\n"},
+         "  --json                      as JSON, with every field of every sector header\n"
+         "  --sectors                   with each track's sector headers\n\n"},
         {"list",
          "List every directory entry of IMAGE with where it lies, its size and its hashes\n"
          "Usage: ardane list [OPTIONS] IMAGE\n\nPositionals:\n"
@@ -2208,6 +2594,7 @@ TEST(ArdaneDiskCommands, HelpForEach) {
          "  DIR TEXT REQUIRED           a folder extract made\n\nOptions:\n"
          "  -h,--help                   Print this help message and exit\n"
          "  -o,--output TEXT REQUIRED   the new image\n"
+         "  --image PATH                the source image, where the manifest's path no longer names it\n"
          "  --relocate                  move a data-disk file that outgrew its sectors to free ones\n\n"},
     };
     for (const auto& c : cases) {

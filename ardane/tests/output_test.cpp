@@ -48,8 +48,6 @@ RunResult throughShell(const ScratchDir& dir, const std::string& prelude, const 
 }
 #endif
 
-constexpr const char* kNoShell = "the shell's ulimit, trap and named pipes are POSIX";
-
 TEST(ArdaneOutputs, AReplacementKeepsTheProtectionOfWhatItReplaces) {
 #ifdef _WIN32
     GTEST_SKIP() << "a new file takes its folder's access rules on Windows; there are no mode bits to keep";
@@ -155,7 +153,7 @@ TEST(ArdaneOutputs, ADeviceOrAPipeIsNeverReplaced) {
 // ~kit...tmp file or a ~kit.../ folder.
 TEST(ArdaneOutputs, ASizeLimitIsAFailedWrite) {
 #ifdef _WIN32
-    GTEST_SKIP() << kNoShell;
+    GTEST_SKIP() << "Windows has no limit on the size of files, nor the shell's ulimit";
 #else
     ScratchDir dir("outputs");
     writeFile(dir / "disks.d88", smallImage());
@@ -206,7 +204,7 @@ TEST(ArdaneOutputs, WhatEndedRunsLeftIsRemovedAndNothingElse) {
                                            "my~kit" + kEndedProcess + "-1-0123456789abcdef.tmp",
                                            "notes.~kit" + kEndedProcess + "-00000000000000ff",
                                            "text"};
-    for (const std::string& name : kept) writeFile(dir / name, toBytes("not a leftover"));
+    for (const std::string& name : kept) writeFile(dir / name, toBytes("not a leftover!!"));  // 16 bytes: a whole last group
     fs::create_directory(dir / ("~kit" + kEndedProcess + "-2-0123456789abcdef.tmp"));  // a folder of that name
     fs::create_directory(dir / ("~kit" + live + "-00000000000000ff"));
     fs::create_directory(dir / "sub");
@@ -214,7 +212,7 @@ TEST(ArdaneOutputs, WhatEndedRunsLeftIsRemovedAndNothingElse) {
 
     const RunResult r = ardane(dir, {"pack", "text"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "text: 14 bytes packed into 20 (142.9%)\n");
+    EXPECT_EQ(r.out, "text: 16 bytes packed: file 22 bytes, stream 18 bytes (112.5%)\n");
     // listFolder's order is the system's: each name once, in one line.
     ASSERT_EQ(r.err.rfind("ardane: removed what runs that ended left behind: ", 0), 0u) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
@@ -229,6 +227,7 @@ TEST(ArdaneOutputs, WhatEndedRunsLeftIsRemovedAndNothingElse) {
 
     // Nothing left: nothing said. Extract clears the folder it makes DIR in.
     writeFile(dir / "sub" / "disks.d88", smallImage());
+    writeFile(dir / "text", toBytes("not a leftover!!"));
     EXPECT_EQ(ardane(dir, {"pack", "text"}).err, "");
     const RunResult extracted = ardane(dir, {"extract", "sub/disks.d88", "sub/out"});
     ASSERT_EQ(extracted.exitCode, 0) << extracted.err;

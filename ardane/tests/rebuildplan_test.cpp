@@ -92,7 +92,7 @@ Bytes text(std::size_t n, std::uint8_t seed) {
 // Plans, applies and lists again; the edited files read back as written,
 // padded, and nothing else changes.
 Listing rebuiltAndChecked(DataDisks& d, const std::map<std::string, Bytes>& changed, RebuildOptions options = {}) {
-    const auto plan = planRebuild(d.manifest, changed, d.directories, d.image.locator, options);
+    const auto plan = planRebuild(d.manifest, changed, d.directories, d.image.locator, d.image.bytes, options);
     EXPECT_TRUE(plan.ok()) << plan.error();
     if (!plan.ok()) return {};
     const Bytes after = applied(d.image.bytes, plan.value());
@@ -113,7 +113,7 @@ Listing rebuiltAndChecked(DataDisks& d, const std::map<std::string, Bytes>& chan
 
 TEST(RebuildPlan, NothingChangedWritesNothing) {
     DataDisks d = dataDisks({sampleFiles(), sampleFiles()});
-    const auto plan = planRebuild(d.manifest, {}, d.directories, d.image.locator);
+    const auto plan = planRebuild(d.manifest, {}, d.directories, d.image.locator, d.image.bytes);
     ASSERT_TRUE(plan.ok()) << plan.error();
     EXPECT_EQ(plan.value(), RebuildPlan{});
 }
@@ -121,7 +121,7 @@ TEST(RebuildPlan, NothingChangedWritesNothing) {
 TEST(RebuildPlan, AFileOfTheSameSizeGoesIntoItsOwnSectors) {
     DataDisks d = dataDisks({sampleFiles(), sampleFiles()});
     const Bytes edited = text(16 * 512, 3);
-    const auto plan = planRebuild(d.manifest, {{"disk01/PROG", edited}}, d.directories, d.image.locator);
+    const auto plan = planRebuild(d.manifest, {{"disk01/PROG", edited}}, d.directories, d.image.locator, d.image.bytes);
     ASSERT_TRUE(plan.ok()) << plan.error();
     ASSERT_EQ(plan->writes.size(), 16u);
     for (int k = 0; k < 16; ++k) {
@@ -140,7 +140,7 @@ TEST(RebuildPlan, AFileOfTheSameSizeGoesIntoItsOwnSectors) {
 TEST(RebuildPlan, AShorterFileIsPaddedAndItsEntryEndsSooner) {
     DataDisks d = dataDisks({sampleFiles()});
     const Bytes edited = text(1000, 9);  // two sectors
-    const auto plan = planRebuild(d.manifest, {{"disk00/DATA", edited}}, d.directories, d.image.locator);
+    const auto plan = planRebuild(d.manifest, {{"disk00/DATA", edited}}, d.directories, d.image.locator, d.image.bytes);
     ASSERT_TRUE(plan.ok()) << plan.error();
     // Two sectors and the entry's eight bytes.
     ASSERT_EQ(plan->writes.size(), 3u);
@@ -157,7 +157,7 @@ TEST(RebuildPlan, AShorterFileIsPaddedAndItsEntryEndsSooner) {
 
 TEST(RebuildPlan, AnEmptiedFileEndsOneBelowItsStart) {
     DataDisks d = dataDisks({sampleFiles()});
-    const auto plan = planRebuild(d.manifest, {{"disk00/TAIL", {}}}, d.directories, d.image.locator);
+    const auto plan = planRebuild(d.manifest, {{"disk00/TAIL", {}}}, d.directories, d.image.locator, d.image.bytes);
     ASSERT_TRUE(plan.ok()) << plan.error();
     ASSERT_EQ(plan->writes.size(), 1u);  // the entry alone
     EXPECT_EQ(plan->writes[0].bytes, (Bytes{'T', 'A', 'I', 'L', 29, 0, 28, 0}));
@@ -167,8 +167,10 @@ TEST(RebuildPlan, AnEmptiedFileEndsOneBelowItsStart) {
 
 TEST(RebuildPlan, ALongerFileIsRefusedNamingTheSectorsNeededAndHeld) {
     DataDisks d = dataDisks({sampleFiles()});
-    const auto plan = planRebuild(d.manifest, {{"disk00/DATA", text(3 * 512 + 1, 1)}}, d.directories, d.image.locator);
-    EXPECT_EQ(plan.error(), "disk00/DATA needs 4 sectors, and its entry holds 3");
+    const auto plan = planRebuild(d.manifest, {{"disk00/DATA", text(3 * 512 + 1, 1)}}, d.directories, d.image.locator, d.image.bytes);
+    EXPECT_EQ(plan.error(),
+              "disk00/DATA needs 4 sectors, and its entry holds 3: --relocate moves it to free sectors of its disk, or "
+              "shorten it to 1536 bytes");
 }
 
 TEST(RebuildPlan, RelocationTakesTheLowestFreeRun) {
@@ -186,10 +188,11 @@ TEST(RebuildPlan, RelocationTakesTheLowestFreeRun) {
     d.manifest = dataListing(d.image.bytes, d.image.locator, 1);
     const Bytes move = text(9 * 512, 5);   // fits 31-39
     const Bytes move2 = text(7 * 512, 6);  // 46-51 has 6 only, 53-59 has 7
-    EXPECT_EQ(planRebuild(d.manifest, {{"disk00/MOVE", move}}, d.directories, d.image.locator).error(),
-              "disk00/MOVE needs 9 sectors, and its entry holds 2");
+    EXPECT_EQ(planRebuild(d.manifest, {{"disk00/MOVE", move}}, d.directories, d.image.locator, d.image.bytes).error(),
+              "disk00/MOVE needs 9 sectors, and its entry holds 2: --relocate moves it to free sectors of its disk, or "
+              "shorten it to 1024 bytes");
     const auto plan = planRebuild(d.manifest, {{"disk00/MOVE", move}, {"disk00/MOV2", move2}}, d.directories,
-                                  d.image.locator, {.relocate = true});
+                                  d.image.locator, d.image.bytes, {.relocate = true});
     ASSERT_TRUE(plan.ok()) << plan.error();
     ASSERT_EQ(plan->files.size(), 2u);
     EXPECT_EQ(plan->files[0], (PlannedFile{"disk00/MOVE", 0, 4, 9 * 512, true, DataFields{{'M', 'O', 'V', 'E'}, 31, 39}}));
@@ -207,10 +210,10 @@ TEST(RebuildPlan, RelocationRefusedWithoutAFreeRun) {
     };
     DataDisks d = dataDisks({files});
     for (int s = 1440; s < 1476; ++s) d.image.locator.data[{0, s}] = {0, 512};
-    const auto plan = planRebuild(d.manifest, {{"disk00/MOVE", text(5 * 512, 1)}}, d.directories, d.image.locator,
+    const auto plan = planRebuild(d.manifest, {{"disk00/MOVE", text(5 * 512, 1)}}, d.directories, d.image.locator, d.image.bytes,
                                   {.relocate = true});
     EXPECT_EQ(plan.error(), "disk00/MOVE needs 5 sectors, and its entry holds 1; disk 0 has no free run of 5 sectors");
-    const auto fits = planRebuild(d.manifest, {{"disk00/MOVE", text(4 * 512, 1)}}, d.directories, d.image.locator,
+    const auto fits = planRebuild(d.manifest, {{"disk00/MOVE", text(4 * 512, 1)}}, d.directories, d.image.locator, d.image.bytes,
                                   {.relocate = true});
     ASSERT_TRUE(fits.ok()) << fits.error();
     EXPECT_EQ(std::get<DataFields>(fits->files[0].fields).startSector, 1001);
@@ -229,6 +232,28 @@ TEST(RebuildPlan, RefusalsOfDataDisks) {
          {{"disk00/DATA", text(1536, 1)}}, "disk00/DATA: logical sector 27 (track 3, sector 1) is missing or short in the image"},
         {"a sector of the file short", [](DataDisks& d) { d.image.locator.data[{0, 12}].size = 511; },
          {{"disk00/PROG", text(8192, 1)}}, "disk00/PROG: logical sector 12 (track 1, sector 4) is missing or short in the image"},
+        // The entry's sectors, not only those the new bytes need: its
+        // readable part edited, or the file emptied, would end it before
+        // the short sector.
+        {"a sector past the readable part short, the readable part edited",
+         [](DataDisks& d) {
+             d.image.locator.data[{0, 27}].size = 256;
+             d.manifest = dataListing(d.image.bytes, d.image.locator, 1);
+         },
+         {{"disk00/DATA", [] {
+               Bytes b = patternFile(26, 1);
+               b[0] ^= 1;
+               return b;
+           }()}},
+         "disk00/DATA: logical sector 27 (track 3, sector 1) is missing or short in the image"},
+        {"sectors missing, the file emptied",
+         [](DataDisks& d) {
+             for (int s = 13; s <= 19; ++s) d.image.locator.data.erase({0, s});
+             d.manifest = dataListing(d.image.bytes, d.image.locator, 1);
+         },
+         {{"disk00/PROG", {}}},
+         "disk00/PROG: logical sector 13 (track 1, sector 5), logical sector 14 (track 1, sector 6), logical sector 15 "
+         "(track 1, sector 7), logical sector 16 (track 1, sector 8) and 3 more are missing or short in the image"},
         {"an empty file from sector 0",
          [](DataDisks& d) {
              d.manifest.disks[0].entries[0].fields = DataFields{{'P', 'R', 'O', 'G'}, 0, 25};
@@ -247,7 +272,7 @@ TEST(RebuildPlan, RefusalsOfDataDisks) {
     for (const Case& c : cases) {
         DataDisks d = dataDisks({sampleFiles()});
         c.damage(d);
-        EXPECT_EQ(planRebuild(d.manifest, c.changed, d.directories, d.image.locator).error(), c.message) << c.what;
+        EXPECT_EQ(planRebuild(d.manifest, c.changed, d.directories, d.image.locator, d.image.bytes).error(), c.message) << c.what;
     }
 }
 
@@ -259,12 +284,17 @@ TEST(RebuildPlan, SharedSectorsChangeTogetherOrNotAtAll) {
     };
     DataDisks d = dataDisks({files});
     const Bytes a = text(4 * 512, 7);
-    EXPECT_EQ(planRebuild(d.manifest, {{"disk00/A", a}, {"disk00/ALSO", a}}, d.directories, d.image.locator).error(),
+    EXPECT_EQ(planRebuild(d.manifest, {{"disk00/A", a}, {"disk00/ALSO", a}}, d.directories, d.image.locator, d.image.bytes).error(),
               "disk00/A would change disk00/B, which shares its sectors and did not change");
     // Only the sectors A holds alone: B is untouched.
     const auto alone = planRebuild(d.manifest, {{"disk00/A", text(2 * 512, 7)}, {"disk00/ALSO", text(2 * 512, 7)}},
-                                   d.directories, d.image.locator);
+                                   d.directories, d.image.locator, d.image.bytes);
     EXPECT_TRUE(alone.ok()) << alone.error();
+    // Edited in the sector A holds alone, its length kept: B's bytes stay
+    // as they are, and so does B.
+    Bytes edge = patternFile(10, 4);
+    edge[5] ^= 1;
+    rebuiltAndChecked(d, {{"disk00/A", edge}, {"disk00/ALSO", edge}});
     // Both edited alike where they meet.
     Bytes b = text(3 * 512, 8);
     std::copy(a.begin() + 3 * 512, a.end(), b.begin());
@@ -273,7 +303,7 @@ TEST(RebuildPlan, SharedSectorsChangeTogetherOrNotAtAll) {
     Bytes also = a;
     also[3 * 512 + 5] ^= 1;
     EXPECT_EQ(planRebuild(d.manifest, {{"disk00/A", a}, {"disk00/ALSO", also}, {"disk00/B", b}}, d.directories,
-                          d.image.locator)
+                          d.image.locator, d.image.bytes)
                   .error(),
               "disk00/A and disk00/ALSO share sectors, and their new bytes there differ");
 }
@@ -293,7 +323,7 @@ TEST(RebuildPlan, ManyFilesEditedAlikeOverTheSameSectors) {
     Bytes unlike = alike;
     unlike[2 * 512 + 1] ^= 1;
     EXPECT_EQ(planRebuild(d.manifest, {{"disk00/A", alike}, {"disk00/B", alike}, {"disk00/C", alike}, {"disk00/D", unlike}},
-                          d.directories, d.image.locator)
+                          d.directories, d.image.locator, d.image.bytes)
                   .error(),
               "disk00/A and disk00/D share sectors, and their new bytes there differ");
 }
@@ -310,10 +340,10 @@ TEST(RebuildPlan, AFileHoldingTheDirectoryMustAgreeWithIt) {
     rebuiltAndChecked(d, {{"disk00/SYS", sys}});
     Bytes touched = sys;
     touched[6 * 512 + 12] ^= 1;  // PROG's start sector, inside the directory
-    EXPECT_EQ(planRebuild(d.manifest, {{"disk00/SYS", touched}}, d.directories, d.image.locator).error(),
+    EXPECT_EQ(planRebuild(d.manifest, {{"disk00/SYS", touched}}, d.directories, d.image.locator, d.image.bytes).error(),
               "disk00/SYS holds sectors of the directory of disk 0, and its new bytes there differ from it");
     // PROG's entry would change inside SYS, which did not change.
-    EXPECT_EQ(planRebuild(d.manifest, {{"disk00/PROG", text(100, 1)}}, d.directories, d.image.locator).error(),
+    EXPECT_EQ(planRebuild(d.manifest, {{"disk00/PROG", text(100, 1)}}, d.directories, d.image.locator, d.image.bytes).error(),
               "the directory of disk 0 would change disk00/SYS, which shares its sectors and did not change");
 }
 
@@ -323,14 +353,41 @@ TEST(RebuildPlan, SectorsSharedAcrossDisksCount) {
     d.image.locator.data[{1, 27}] = d.image.locator.data[{0, 27}];
     d.directories = dataDirectories(d.image.bytes, d.image.locator, 2);
     d.manifest = dataListing(d.image.bytes, d.image.locator, 2);
-    EXPECT_EQ(planRebuild(d.manifest, {{"disk00/DATA", text(1536, 2)}}, d.directories, d.image.locator).error(),
+    EXPECT_EQ(planRebuild(d.manifest, {{"disk00/DATA", text(1536, 2)}}, d.directories, d.image.locator, d.image.bytes).error(),
               "disk00/DATA would change disk01/DATA, which shares its sectors and did not change");
+}
+
+// Free sectors are free of every disk's entries: disk 1's sectors 31 to
+// 39, free on its own, lie where disk 0's PROG does, and a file moved on
+// disk 1 goes past them, to where no disk's entry or start lies.
+TEST(RebuildPlan, RelocationTakesNoSectorAnotherDiskCovers) {
+    DataDisks d = dataDisks({sampleFiles(), sampleFiles()});
+    for (int s = 30; s <= 39; ++s) d.image.locator.data[{1, s}] = d.image.locator.data[{0, s - 20}];  // PROG: 10-25
+    d.image.locator.data[{1, 40}] = d.image.locator.data[{0, 3}];  // the start of disk 0
+    d.directories = dataDirectories(d.image.bytes, d.image.locator, 2);
+    d.manifest = dataListing(d.image.bytes, d.image.locator, 2);
+    const Bytes grown = text(4 * 512, 3);  // disk01/TAIL, one sector at 29
+    const auto plan = planRebuild(d.manifest, {{"disk01/TAIL", grown}}, d.directories, d.image.locator, d.image.bytes,
+                                  {.relocate = true});
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    EXPECT_EQ(plan->files[0].fields, (std::variant<DataFields, ProgramFields>{DataFields{{'T', 'A', 'I', 'L'}, 41, 44}}));
+    rebuiltAndChecked(d, {{"disk01/TAIL", grown}}, {.relocate = true});
+    // Two files moved on two disks that share free sectors do not meet:
+    // disk 1's 41 to 60 lie where disk 0's 30 to 49 do.
+    for (int s = 41; s <= 60; ++s) d.image.locator.data[{1, s}] = d.image.locator.data[{0, s - 11}];
+    d.directories = dataDirectories(d.image.bytes, d.image.locator, 2);
+    d.manifest = dataListing(d.image.bytes, d.image.locator, 2);
+    const auto both = planRebuild(d.manifest, {{"disk00/TAIL", grown}, {"disk01/TAIL", grown}}, d.directories,
+                                  d.image.locator, d.image.bytes, {.relocate = true});
+    ASSERT_TRUE(both.ok()) << both.error();
+    EXPECT_EQ(std::get<DataFields>(both->files[0].fields).startSector, 30);
+    EXPECT_EQ(std::get<DataFields>(both->files[1].fields).startSector, 45);
 }
 
 TEST(RebuildPlan, EveryDiskOnItsOwn) {
     DataDisks d = dataDisks({sampleFiles(), sampleFiles(), sampleFiles()});
     const auto plan = planRebuild(d.manifest, {{"disk00/HIGH", text(512, 1)}, {"disk02/DATA", text(3 * 512, 2)}},
-                                  d.directories, d.image.locator);
+                                  d.directories, d.image.locator, d.image.bytes);
     ASSERT_TRUE(plan.ok()) << plan.error();
     EXPECT_EQ(plan->directories.size(), 1u);
     EXPECT_TRUE(plan->directories.count(0));
@@ -376,7 +433,7 @@ ProgramImage programImage() {
 }
 
 Listing programRebuiltAndChecked(ProgramImage& p, const std::map<std::string, Bytes>& changed) {
-    const auto plan = planRebuild(p.manifest, changed, p.directories, p.locator);
+    const auto plan = planRebuild(p.manifest, changed, p.directories, p.locator, p.bytes);
     EXPECT_TRUE(plan.ok()) << plan.error();
     if (!plan.ok()) return {};
     const Bytes after = applied(p.bytes, plan.value());
@@ -393,7 +450,7 @@ Listing programRebuiltAndChecked(ProgramImage& p, const std::map<std::string, By
 
 TEST(RebuildPlan, ProgramDiskFilesInTheirBlocks) {
     ProgramImage p = programImage();
-    EXPECT_EQ(planRebuild(p.manifest, {}, p.directories, p.locator).value(), RebuildPlan{});
+    EXPECT_EQ(planRebuild(p.manifest, {}, p.directories, p.locator, p.bytes).value(), RebuildPlan{});
     // Same length, shorter (its count follows, its spare byte stays), the
     // longest file down to one block, and a file sharing a sector.
     const Listing after = programRebuiltAndChecked(
@@ -402,12 +459,12 @@ TEST(RebuildPlan, ProgramDiskFilesInTheirBlocks) {
     EXPECT_EQ(std::get<ProgramFields>(entryOf(after, "disk00/file_01.bin").fields).blockCount, 4);
     EXPECT_EQ(std::get<ProgramFields>(entryOf(after, "disk00/file_02.bin").fields).blockCount, 2);
     EXPECT_EQ(std::get<ProgramFields>(entryOf(after, "disk00/file_0b.bin").fields).blockCount, 1);
-    const auto plan = planRebuild(p.manifest, {{"disk00/file_02.bin", text(300, 2)}}, p.directories, p.locator);
+    const auto plan = planRebuild(p.manifest, {{"disk00/file_02.bin", text(300, 2)}}, p.directories, p.locator, p.bytes);
     const Bytes directory = plan->directories.at(0);
     EXPECT_EQ(directory[4 * 2 + 2], 2);
     EXPECT_EQ(directory[4 * 1 + 3], 0x77);
     // 256 blocks are stored as 0.
-    const auto full = planRebuild(p.manifest, {{"disk00/file_0b.bin", text(65536, 4)}}, p.directories, p.locator);
+    const auto full = planRebuild(p.manifest, {{"disk00/file_0b.bin", text(65536, 4)}}, p.directories, p.locator, p.bytes);
     ASSERT_TRUE(full.ok()) << full.error();
     EXPECT_TRUE(full->directories.empty());
     EXPECT_EQ(std::get<ProgramFields>(full->files[0].fields).blockCount, 0);
@@ -425,12 +482,31 @@ TEST(RebuildPlan, RefusalsOfTheProgramDisk) {
         {"empty", [](ProgramImage&) {}, {{"disk00/file_01.bin", {}}}, {},
          "disk00/file_01.bin is empty, and a program-disk file holds 1 to 256 blocks"},
         {"longer", [](ProgramImage&) {}, {{"disk00/file_02.bin", text(769, 1)}}, {},
-         "disk00/file_02.bin needs 4 blocks of 256 bytes, and its entry holds 3; the program disk's files cannot move"},
+         "disk00/file_02.bin needs 4 blocks of 256 bytes, and its entry holds 3; the program disk's files cannot move: "
+         "shorten it to 768 bytes"},
         {"longer, with relocation", [](ProgramImage&) {}, {{"disk00/file_be.bin", text(513, 1)}}, {.relocate = true},
-         "disk00/file_be.bin needs 3 blocks of 256 bytes, and its entry holds 2; the program disk's files cannot move"},
+         "disk00/file_be.bin needs 3 blocks of 256 bytes, and its entry holds 2; the program disk's files cannot move: "
+         "shorten it to 512 bytes"},
         {"a sector missing", [](ProgramImage& p) { p.locator.program.erase({12, 1}); },
          {{"disk00/file_0b.bin", text(65536, 1)}}, {},
          "disk00/file_0b.bin: track 12 sector 1 is missing or short in the image"},
+        // A 256-block entry whose last track is missing, and an entry of 4
+        // blocks whose second sector is, each edited in its readable part.
+        {"a track missing past the readable part",
+         [](ProgramImage& p) {
+             for (std::uint32_t s = 1; s <= 8; ++s) p.locator.program.erase({12, s});
+             p.refresh();
+         },
+         {{"disk00/file_0b.bin", text(100, 1)}}, {},
+         "disk00/file_0b.bin: track 12 sector 1, track 12 sector 2, track 12 sector 3, track 12 sector 4 and 4 more are "
+         "missing or short in the image"},
+        {"the second sector missing",
+         [](ProgramImage& p) {
+             p.locator.program.erase({2, 2});
+             p.refresh();
+         },
+         {{"disk00/file_02.bin", text(256, 1)}}, {},
+         "disk00/file_02.bin: track 2 sector 2 is missing or short in the image"},
         {"a sector short", [](ProgramImage& p) { p.locator.program[{2, 1}].size = 1000; },
          {{"disk00/file_01.bin", text(10, 1)}}, {},
          "disk00/file_01.bin: track 2 sector 1 is missing or short in the image"},
@@ -450,11 +526,22 @@ TEST(RebuildPlan, RefusalsOfTheProgramDisk) {
     for (const Case& c : cases) {
         ProgramImage p = programImage();
         c.damage(p);
-        EXPECT_EQ(planRebuild(p.manifest, c.changed, p.directories, p.locator, c.options).error(), c.message) << c.what;
+        EXPECT_EQ(planRebuild(p.manifest, c.changed, p.directories, p.locator, p.bytes, c.options).error(), c.message) << c.what;
     }
     // A block's neighbour in the same sector is no conflict.
     ProgramImage p = programImage();
     programRebuiltAndChecked(p, {{"disk00/file_02.bin", text(768, 9)}});
+    // Nor is a block shared with a file that did not change, where the
+    // new bytes leave it as it is.
+    p.disk.setEntry(12, progAddress(30, 1, 1), 1);  // file_be.bin's second block
+    p.make();
+    const auto entries = programEntries(std::span<const std::uint8_t, 1024>(p.directories[0].data(), 1024));
+    const auto e190 = std::find_if(entries.begin(), entries.end(), [](const ProgramEntry& e) { return e.index == 190; });
+    ASSERT_NE(e190, entries.end());
+    Bytes be = gather(p.bytes, readablePieces(*e190, p.locator));
+    ASSERT_EQ(be.size(), 512u);
+    be[3] ^= 1;
+    programRebuiltAndChecked(p, {{"disk00/file_be.bin", be}});
 }
 
 TEST(RebuildPlan, TheLargestFileEverRebuilt) {

@@ -2,6 +2,7 @@
 // not carry.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "utf8.h"
@@ -54,6 +55,30 @@ TEST(Utf8, NextStaysPutOnABadCharacter) {
     std::size_t pos = 1;
     EXPECT_EQ(kit::utf8::next(text, pos), std::nullopt);
     EXPECT_EQ(pos, 1u);
+}
+
+// The lead-byte rule that path splitting uses is the rule of the decoder:
+// every character's first byte announces its length, the bytes after it are
+// continuations, and no other byte announces more than itself.
+TEST(Utf8, LeadBytesAnnounceTheLengthsOfWellFormedCharacters) {
+    std::set<std::uint8_t> leads;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::string text;
+        kit::utf8::append(text, c);
+        const auto lead = static_cast<std::uint8_t>(text[0]);
+        ASSERT_EQ(kit::utf8::sequenceLength(lead), static_cast<int>(text.size())) << std::hex << std::uint32_t{c};
+        for (std::size_t k = 1; k < text.size(); ++k)
+            ASSERT_TRUE(kit::utf8::isContinuation(static_cast<std::uint8_t>(text[k])));
+        if (text.size() > 1) leads.insert(lead);
+    }
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        EXPECT_EQ(kit::utf8::sequenceLength(byte) > 1, leads.count(byte) == 1) << std::hex << b;
+        EXPECT_EQ(kit::utf8::isContinuation(byte), b <= 0xBF) << std::hex << b;
+    }
+    EXPECT_EQ(leads.size(), 0xF4u - 0xC2u + 1);
+    EXPECT_FALSE(kit::utf8::isContinuation(0x7F));
 }
 
 }  // namespace

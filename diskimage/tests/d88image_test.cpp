@@ -467,6 +467,23 @@ TEST(D88ImageWalks, AgreeWithAWalkMadeForEveryLookup) {
             ASSERT_EQ(n, m) << "round " << round << " track " << track << " c " << c << " r " << r;
             ASSERT_EQ(got, want) << "round " << round << " track " << track << " c " << c << " r " << r;
         }
+        // The first headers of each walk, read without making it, are those
+        // the walk examines, and end where it does or say that it goes on.
+        for (int track = 0; track < 26; ++track) {
+            const D88TrackWalk whole = img.image.trackHeaders(track);
+            for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
+                const D88TrackWalk first = img.image.firstTrackHeaders(track, limit);
+                const std::size_t listed = std::min(limit, whole.headers.size());
+                ASSERT_EQ(first.headers.size(), listed) << "round " << round << " track " << track << " limit " << limit;
+                for (std::size_t i = 0; i < listed; ++i) {
+                    EXPECT_EQ(first.headers[i].dataOffset, whole.headers[i].dataOffset);
+                    EXPECT_EQ(first.headers[i].fields.r, whole.headers[i].fields.r);
+                    EXPECT_EQ(first.headers[i].fields.sectorCount, whole.headers[i].fields.sectorCount);
+                }
+                EXPECT_EQ(first.end, whole.headers.size() > limit ? D88TrackWalk::End::PastLimit : whole.end)
+                    << "round " << round << " track " << track << " limit " << limit;
+            }
+        }
     }
 }
 

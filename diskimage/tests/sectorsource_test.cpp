@@ -351,6 +351,33 @@ TEST_F(SectorSourceTest, D88LocatesTheSectorReadSectorDelivers) {
     EXPECT_FALSE(source->trackHeaders(164));
 }
 
+// The disk header is decoded as d88format.h decodes it: track offsets and a
+// disk size that need all four bytes, the last tracks of the 164 among them.
+TEST_F(SectorSourceTest, D88HeaderDecodedAsTheFormatSays) {
+    D88Disk disk;
+    for (int t = 100; t < d88::kTrackCount; ++t) {
+        for (int r = 1; r <= 8; ++r)
+            disk.tracks[t].sectors.push_back(makeSector(t / 2, t % 2, r, 3, marked(t, r, 1024)));
+    }
+    const Bytes image = buildD88Disk(disk);
+    ASSERT_GT(image.size(), 0x80000u);
+    memfs::put("d.d88", image);
+    auto source = openSectorSource("d.d88", ImageKind::None);
+    ASSERT_TRUE(source);
+    const d88::DiskHeader header = d88::parseDiskHeader(image.data());
+    EXPECT_EQ(header.diskSize, image.size());
+    for (std::uint32_t t = 0; t < d88::kTrackCount; ++t) {
+        SCOPED_TRACE(t);
+        if (header.trackOffsets[t] == 0) {
+            EXPECT_EQ(source->locateSector(t, 1), std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(source->locateSector(t, 1), (SectorLocation{header.trackOffsets[t] + 16, 1024}));
+        EXPECT_EQ(readOne(*source, t, 8, 1024), marked(static_cast<int>(t), 8, 1024));
+    }
+    EXPECT_GT(header.trackOffsets[163], 0xFFFFu);
+}
+
 TEST_F(SectorSourceTest, RawLocatesByPositionAlone) {
     memfs::put("disk.img", randomBytes(327680, 7));
     auto source = openSectorSource("disk.img", ImageKind::None);

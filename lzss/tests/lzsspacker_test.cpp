@@ -1,11 +1,16 @@
 // Unit tests of the LZSS packer: what both modes write decodes back under
-// both of the decoder's stop rules; Smallest's stream is as short as the
-// format allows, held against a direct search; Fast's is never longer than
-// the classic encoder's.
+// both of the decoder's stop rules, and ends on a whole group where the
+// data allows, so that padding behind it changes nothing; Smallest's stream
+// is as short as the format allows, held against a direct search; Fast's
+// is never longer than the classic encoder's but for the items that make
+// its last group whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,9 +28,22 @@ namespace {
 
 using Mode = LzssPacker::Mode;
 
-Bytes pack(const Bytes& data, Mode mode) {
-    LzssPacker packer(mode);
+using Ending = LzssPacker::Ending;
+
+Bytes pack(const Bytes& data, Mode mode, Ending ending = Ending::WholeGroup) {
+    LzssPacker packer(mode, {}, ending);
     return packer.pack(data);
+}
+
+// The stream's items, counted from its flag bits as far as its bytes go.
+std::size_t itemsOf(const Bytes& stream) {
+    std::size_t at = 0;
+    std::size_t items = 0;
+    while (at < stream.size()) {
+        const std::uint8_t flags = stream[at++];
+        for (int item = 0; item < 8 && at < stream.size(); ++item, ++items) at += (flags >> item & 1) ? 1 : 2;
+    }
+    return items;
 }
 
 Bytes plus(Bytes a, const Bytes& b) {
@@ -225,7 +243,75 @@ void expectBothStopRulesHold(const Bytes& data, const Bytes& stream) {
     std::fclose(file);
 
     EXPECT_TRUE(missingFlagBitsAreZero(stream));
+
+    // A stream of whole groups, padded as a disk gives a file back: the
+    // decoder stops at the group start after the data, whatever follows.
+    if (itemsOf(stream) % 8 == 0) {
+        Bytes padded = stream;
+        padded.resize((stream.size() / 512 + 1) * 512, 0);
+        out.clear();
+        r = decoder.decodeToEnd(padded, size, out);
+        EXPECT_EQ(out, data);
+        EXPECT_EQ(r.consumed, stream.size());
+    }
 }
+
+constexpr std::uint64_t kNone = UINT64_MAX;
+
+// The fewest bits of the ways to the end for each count of items modulo 8,
+// as the least stream: of whole groups where one exists and they are asked
+// for, else the fewest bytes (b bits take ceil(b / 8)), of whole groups
+// where as few.
+struct Least {
+    std::size_t bytes = 0;
+    bool whole = false;
+};
+Least leastOf(const std::array<std::uint64_t, 8>& bits, bool wholeGroup) {
+    if (wholeGroup && bits[0] != kNone) return {static_cast<std::size_t>((bits[0] + 7) / 8), true};
+    std::size_t best = SIZE_MAX;
+    for (const std::uint64_t b : bits)
+        if (b != kNone) best = std::min<std::size_t>(best, static_cast<std::size_t>((b + 7) / 8));
+    return {best, bits[0] != kNone && (bits[0] + 7) / 8 == best};
+}
+
+// The longest match at every position by direct comparison over all 4096
+// distances (the history being the window's 4096 zeros and then the data,
+// a copy running on into what it produces).
+std::vector<std::size_t> longestMatches(const Bytes& data) {
+    const std::size_t n = data.size();
+    const Bytes history = plus(Bytes(4096, 0), data);
+    std::vector<std::size_t> longest(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t limit = std::min<std::size_t>(18, n - i);
+        const std::size_t at = 4096 + i;
+        for (std::size_t d = 1; d <= 4096 && longest[i] < limit; ++d) {
+            std::size_t length = 0;
+            while (length < limit && history[at + length - d] == history[at + length]) ++length;
+            longest[i] = std::max(longest[i], length);
+        }
+    }
+    return longest;
+}
+
+// The least stream, found without the packer: the cheapest parse over all
+// positions and counts of items modulo 8 at once.
+Least leastStream(const Bytes& data, bool wholeGroup, const std::vector<std::size_t>& longest) {
+    const std::size_t n = data.size();
+    std::vector<std::array<std::uint64_t, 8>> bits(n + 1);
+    for (auto& b : bits) b.fill(kNone);
+    bits[0][0] = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < 8; ++c) {
+            if (bits[i][c] == kNone) continue;
+            const std::size_t to = (c + 1) % 8;
+            bits[i + 1][to] = std::min(bits[i + 1][to], bits[i][c] + 9);
+            for (std::size_t length = 3; length <= longest[i]; ++length)
+                bits[i + length][to] = std::min(bits[i + length][to], bits[i][c] + 17);
+        }
+    return leastOf(bits[n], wholeGroup);
+}
+
+Least leastStream(const Bytes& data, bool wholeGroup) { return leastStream(data, wholeGroup, longestMatches(data)); }
 
 class PackerInput : public testing::TestWithParam<Input> {};
 
@@ -233,20 +319,35 @@ TEST_P(PackerInput, BothModesDecodeBackUnderBothStopRules) {
     const Bytes& data = GetParam().data;
     for (const Mode mode : {Mode::Smallest, Mode::Fast}) {
         SCOPED_TRACE(mode == Mode::Smallest ? "Smallest" : "Fast");
-        LzssPacker packer(mode);
-        const Bytes stream = packer.pack(data);
-        expectBothStopRulesHold(data, stream);
-        EXPECT_EQ(packer.lastStats().forcedCommits, 0u);
-        EXPECT_EQ(packer.lastStats().literals + packer.lastStats().pairs > 0, !data.empty());
+        for (const Ending ending : {Ending::WholeGroup, Ending::AnyGroup}) {
+            LzssPacker packer(mode, {}, ending);
+            const Bytes stream = packer.pack(data);
+            expectBothStopRulesHold(data, stream);
+            const LzssPacker::Stats& stats = packer.lastStats();
+            EXPECT_EQ(stats.forcedCommits, 0u);
+            EXPECT_EQ(stats.literals + stats.pairs > 0, !data.empty());
+            EXPECT_EQ(stats.literals + stats.pairs, itemsOf(stream));
+            EXPECT_EQ(stats.wholeLastGroup, itemsOf(stream) % 8 == 0);
+            // As the direct search finds, or on the larger inputs, which
+            // have matches enough.
+            if (ending == Ending::WholeGroup) {
+                EXPECT_EQ(stats.wholeLastGroup, data.size() > 6000 || data.empty() || leastStream(data, true).whole);
+            }
+        }
     }
 }
 
 TEST_P(PackerInput, SmallestIsNoLargerThanFastAndFastNoLargerThanClassic) {
     const Bytes& data = GetParam().data;
-    const std::size_t smallest = pack(data, Mode::Smallest).size();
-    const std::size_t fast = pack(data, Mode::Fast).size();
-    EXPECT_LE(smallest, fast);
-    EXPECT_LE(fast, classicEncode(data).size());
+    const std::size_t classic = classicEncode(data).size();
+    for (const Ending ending : {Ending::WholeGroup, Ending::AnyGroup}) {
+        const std::size_t smallest = pack(data, Mode::Smallest, ending).size();
+        const std::size_t fast = pack(data, Mode::Fast, ending).size();
+        EXPECT_LE(smallest, fast);
+        // A whole last group costs Fast at most 7 items more, 63 bits.
+        EXPECT_LE(fast, classic + (ending == Ending::WholeGroup ? 8 : 0));
+    }
+    EXPECT_LE(pack(data, Mode::Smallest, Ending::AnyGroup).size(), pack(data, Mode::Smallest).size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PackerInput, testing::ValuesIn(inputs()),
@@ -261,7 +362,7 @@ TEST(Packer, AZeroRunFromTheStartIsOnePairPer18Bytes) {
     // 36 zeros come from the window's zero fill: one flag byte (both items
     // pairs) and two pairs of 18.
     for (const Mode mode : {Mode::Smallest, Mode::Fast}) {
-        const Bytes stream = pack(Bytes(36, 0), mode);
+        const Bytes stream = pack(Bytes(36, 0), mode, Ending::AnyGroup);
         ASSERT_EQ(stream.size(), 5u);
         EXPECT_EQ(stream[0], 0x00);
         EXPECT_EQ(stream[2] & 0x0F, 15);
@@ -269,34 +370,28 @@ TEST(Packer, AZeroRunFromTheStartIsOnePairPer18Bytes) {
     }
 }
 
+TEST(Packer, AWholeLastGroupTakesTheCheapestItems) {
+    // Eight items for 36 zeros: two pairs and six literals (88 bits), the
+    // pairs covering 30 bytes; fewer literals take more pairs, 17 bits each.
+    for (const Mode mode : {Mode::Smallest, Mode::Fast}) {
+        LzssPacker packer(mode);
+        const Bytes stream = packer.pack(Bytes(36, 0));
+        EXPECT_EQ(stream.size(), 11u);
+        EXPECT_EQ(packer.lastStats().pairs, 2u);
+        EXPECT_EQ(packer.lastStats().literals, 6u);
+        EXPECT_TRUE(packer.lastStats().wholeLastGroup);
+    }
+    // Five bytes without a match have five items, whatever the parse.
+    LzssPacker packer;
+    EXPECT_EQ(packer.pack(toBytes("hello")).size(), 6u);
+    EXPECT_FALSE(packer.lastStats().wholeLastGroup);
+}
+
 }  // namespace
 
 namespace {
 
-// The least stream size, found without the packer: the longest match at
-// every position by direct comparison over all 4096 distances (the history
-// being the window's 4096 zeros and then the data, a copy running on into
-// what it produces), then the cheapest parse over all positions at once.
-std::size_t leastStreamSize(const Bytes& data) {
-    const std::size_t n = data.size();
-    const Bytes history = plus(Bytes(4096, 0), data);
-    std::vector<std::uint64_t> bits(n + 1, UINT64_MAX);
-    bits[0] = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t limit = std::min<std::size_t>(18, n - i);
-        const std::size_t at = 4096 + i;
-        std::size_t longest = 0;
-        for (std::size_t d = 1; d <= 4096 && longest < limit; ++d) {
-            std::size_t length = 0;
-            while (length < limit && history[at + length - d] == history[at + length]) ++length;
-            longest = std::max(longest, length);
-        }
-        bits[i + 1] = std::min(bits[i + 1], bits[i] + 9);
-        for (std::size_t length = 3; length <= longest; ++length)
-            bits[i + length] = std::min(bits[i + length], bits[i] + 17);
-    }
-    return static_cast<std::size_t>((bits[n] + 7) / 8);
-}
+
 
 // Whether a pair can produce data[at, at + length) after data[0, at): tried
 // as the decoder does it, from every one of the 4096 window positions.
@@ -318,12 +413,22 @@ bool pairFits(const Bytes& data, std::size_t at, std::size_t length) {
     return false;
 }
 
-// Every parse of data[at, n) tried one by one: the fewest bits.
-std::uint64_t fewestBitsOfAllParses(const Bytes& data, std::size_t at) {
-    if (at == data.size()) return 0;
-    std::uint64_t best = 9 + fewestBitsOfAllParses(data, at + 1);
+// Every parse of data[at, n) tried one by one: the fewest bits for each
+// count of items modulo 8.
+std::array<std::uint64_t, 8> fewestBitsOfAllParses(const Bytes& data, std::size_t at) {
+    std::array<std::uint64_t, 8> best;
+    best.fill(kNone);
+    if (at == data.size()) {
+        best[0] = 0;
+        return best;
+    }
+    auto take = [&](std::uint64_t bits, const std::array<std::uint64_t, 8>& rest) {
+        for (std::size_t c = 0; c < 8; ++c)
+            if (rest[c] != kNone) best[(c + 1) % 8] = std::min(best[(c + 1) % 8], bits + rest[c]);
+    };
+    take(9, fewestBitsOfAllParses(data, at + 1));
     for (std::size_t length = 3; length <= std::min<std::size_t>(18, data.size() - at); ++length)
-        if (pairFits(data, at, length)) best = std::min(best, 17 + fewestBitsOfAllParses(data, at + length));
+        if (pairFits(data, at, length)) take(17, fewestBitsOfAllParses(data, at + length));
     return best;
 }
 
@@ -338,10 +443,15 @@ Bytes smallInput(Random& r, std::size_t size) {
 TEST(Packer, SmallestIsTheLeastOfEveryParseOnTinyInputs) {
     Random r{1};
     for (int round = 0; round < 300; ++round) {
-        const Bytes data = smallInput(r, r.next(11));
+        const Bytes data = smallInput(r, r.next(13));
         SCOPED_TRACE(toString(data));
-        const std::uint64_t bits = fewestBitsOfAllParses(data, 0);
-        EXPECT_EQ(pack(data, Mode::Smallest).size(), (bits + 7) / 8);
+        const std::array<std::uint64_t, 8> bits = fewestBitsOfAllParses(data, 0);
+        for (const Ending ending : {Ending::WholeGroup, Ending::AnyGroup}) {
+            const Least least = leastOf(bits, ending == Ending::WholeGroup);
+            LzssPacker packer(Mode::Smallest, {}, ending);
+            EXPECT_EQ(packer.pack(data).size(), data.empty() ? 0 : least.bytes);
+            EXPECT_EQ(packer.lastStats().wholeLastGroup, data.empty() || least.whole);
+        }
     }
 }
 
@@ -360,17 +470,69 @@ TEST(Packer, SmallestIsTheLeastTheFormatAllowsOnSmallInputs) {
         cases.push_back(plus(Bytes(block.begin(), block.begin() + before), Bytes(40, 0)));
     for (std::size_t k = 0; k < cases.size(); ++k) {
         SCOPED_TRACE(testing::Message() << "case " << k << ", " << cases[k].size() << " bytes");
-        const Bytes stream = pack(cases[k], Mode::Smallest);
-        EXPECT_EQ(stream.size(), leastStreamSize(cases[k]));
-        LzssDecoder decoder;
-        Bytes out;
-        decoder.decodeToEnd(stream, static_cast<std::uint32_t>(cases[k].size()), out);
-        EXPECT_EQ(out, cases[k]);
+        const std::vector<std::size_t> longest = longestMatches(cases[k]);
+        for (const Ending ending : {Ending::WholeGroup, Ending::AnyGroup}) {
+            const Least least = leastStream(cases[k], ending == Ending::WholeGroup, longest);
+            LzssPacker packer(Mode::Smallest, {}, ending);
+            const Bytes stream = packer.pack(cases[k]);
+            EXPECT_EQ(stream.size(), cases[k].empty() ? 0 : least.bytes);
+            EXPECT_EQ(packer.lastStats().wholeLastGroup, cases[k].empty() || least.whole);
+            LzssDecoder decoder;
+            Bytes out;
+            decoder.decodeToEnd(stream, static_cast<std::uint32_t>(cases[k].size()), out);
+            EXPECT_EQ(out, cases[k]);
+        }
+    }
+}
+
+// A de Bruijn sequence of `order` over the bytes a and b (every string of
+// `order` of them once), repeated to `size` bytes: the cheapest ways to
+// neighbouring positions follow pairs of the longest length at starts of
+// two kinds that never meet, for as long as the data goes on.
+Bytes deBruijnRepeated(std::size_t order, std::size_t size) {
+    std::vector<std::size_t> a(order + 1, 0);
+    Bytes sequence;
+    // The words of Lyndon in order, each whose length divides `order`.
+    std::function<void(std::size_t, std::size_t)> walk = [&](std::size_t t, std::size_t p) {
+        if (t > order) {
+            if (order % p == 0)
+                for (std::size_t k = 1; k <= p; ++k) sequence.push_back(static_cast<std::uint8_t>('a' + a[k]));
+            return;
+        }
+        a[t] = a[t - p];
+        walk(t + 1, p);
+        for (std::size_t v = a[t - p] + 1; v < 2; ++v) {
+            a[t] = v;
+            walk(t + 1, t);
+        }
+    };
+    walk(1, 1);
+    return repeated(std::string(sequence.begin(), sequence.end()), size);
+}
+
+// Where the cheapest ways stay apart longer than any fixed span a parse
+// might keep (here over 32,768 positions), the stream is still the least,
+// held against the direct search, for both endings.
+TEST(Packer, SmallestIsTheLeastWhereTheWaysStayApart) {
+    for (const std::size_t order : {10u, 12u}) {
+        const Bytes data = deBruijnRepeated(order, 40000);
+        SCOPED_TRACE(testing::Message() << "order " << order);
+        const std::vector<std::size_t> longest = longestMatches(data);
+        for (const Ending ending : {Ending::AnyGroup, Ending::WholeGroup}) {
+            const Least least = leastStream(data, ending == Ending::WholeGroup, longest);
+            LzssPacker packer(Mode::Smallest, {}, ending);
+            const Bytes stream = packer.pack(data);
+            EXPECT_EQ(stream.size(), least.bytes);
+            EXPECT_EQ(packer.lastStats().wholeLastGroup, least.whole);
+            EXPECT_GT(packer.lastStats().longestStretch, 32768u);
+            expectBothStopRulesHold(data, stream);
+        }
     }
 }
 
 // Many and varied inputs: Fast's stream is never longer than the classic
-// encoder's, and decodes back.
+// encoder's, nor by more than 8 bytes when it ends on a whole group, and
+// decodes back.
 TEST(Packer, FastIsNeverLargerThanClassic) {
     Random r{3};
     std::vector<Bytes> cases;
@@ -390,9 +552,10 @@ TEST(Packer, FastIsNeverLargerThanClassic) {
     std::size_t classicTotal = 0;
     for (std::size_t k = 0; k < cases.size(); ++k) {
         SCOPED_TRACE(testing::Message() << "case " << k << ", " << cases[k].size() << " bytes");
-        const Bytes fast = pack(cases[k], Mode::Fast);
+        const Bytes fast = pack(cases[k], Mode::Fast, Ending::AnyGroup);
         const std::size_t classic = classicEncode(cases[k]).size();
         EXPECT_LE(fast.size(), classic);
+        EXPECT_LE(pack(cases[k], Mode::Fast).size(), classic + 8);
         fastTotal += fast.size();
         classicTotal += classic;
         LzssDecoder decoder;
@@ -514,12 +677,11 @@ namespace {
 using lzss::packing::ProgressSteps;
 using lzss::packing::StreamWriter;
 
-// With the kept span cut down to its least, the ways often part for longer
-// than it: the forced commits that follow keep the stream right, its size
-// close to the least, and Fast's no larger than the classic encoder's.
+// With the kept span cut down to its least, Fast's ways often part for
+// longer than it: the forced commits that follow keep the stream right, its
+// size close to the least, and no larger than the classic encoder's.
 TEST(Packer, ForcedCommitsKeepTheStreamRight) {
     const LzssPacker::Progress none;
-    std::uint64_t forcedSmallest = 0;
     std::uint64_t forcedFast = 0;
     std::vector<Input> cases = inputs();
     Random r{5};
@@ -529,25 +691,18 @@ TEST(Packer, ForcedCommitsKeepTheStreamRight) {
         if (input.data.empty()) continue;
         SCOPED_TRACE(input.name);
         const Bytes& data = input.data;
-        for (const Mode mode : {Mode::Smallest, Mode::Fast}) {
-            Bytes stream;
-            stream.reserve(data.size() + data.size() / 8 + 2);
-            StreamWriter writer(stream);
-            ProgressSteps steps(none, data.size());
-            const std::uint64_t forced = mode == Mode::Smallest ? lzss::packing::packSmallest(data, writer, steps, 64)
-                                                                : lzss::packing::packFast(data, writer, steps, 4);
-            writer.finish();
-            (mode == Mode::Smallest ? forcedSmallest : forcedFast) += forced;
-            expectBothStopRulesHold(data, stream);
-            // A forced commit settles for one way, which costs little. Fast
-            // settles for one through the classic parse, and stays below it.
-            EXPECT_LE(stream.size(), pack(data, mode).size() + 4 + data.size() / 50);
-            if (mode == Mode::Fast) {
-                EXPECT_LE(stream.size(), classicEncode(data).size());
-            }
-        }
+        Bytes stream;
+        stream.reserve(data.size() + data.size() / 8 + 2);
+        StreamWriter writer(stream);
+        ProgressSteps steps(none, data.size());
+        forcedFast += lzss::packing::packFast(data, writer, steps, 4);
+        writer.finish();
+        expectBothStopRulesHold(data, stream);
+        // A forced commit settles for one way through the classic parse,
+        // which costs little and stays below the classic encoder's.
+        EXPECT_LE(stream.size(), pack(data, Mode::Fast, Ending::AnyGroup).size() + 4 + data.size() / 50);
+        EXPECT_LE(stream.size(), classicEncode(data).size());
     }
-    EXPECT_GT(forcedSmallest, 0u);
     EXPECT_GT(forcedFast, 0u);
 }
 

@@ -27,6 +27,10 @@ ScratchDir::~ScratchDir() {
     // Tests may leave read-only files or folders behind; make them removable.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        // A link is removed as it is; giving it permissions would give them
+        // to what it reaches (a test's link to /dev/null, say).
+        std::error_code linkError;
+        if (it->is_symlink(linkError) || linkError) continue;
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
     }

@@ -5,7 +5,7 @@
 #include "bytes.h"
 #include "overlaps.h"
 
-namespace ardane {
+namespace diskcore {
 
 using namespace datadisk;
 
@@ -74,4 +74,4 @@ std::vector<Piece> readablePieces(const DataEntry& entry, int disk, const Sector
     return pieces;
 }
 
-}  // namespace ardane
+}  // namespace diskcore

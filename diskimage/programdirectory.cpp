@@ -3,7 +3,7 @@
 #include "bytes.h"
 #include "overlaps.h"
 
-namespace ardane {
+namespace diskcore {
 
 using namespace programdisk;
 
@@ -11,14 +11,18 @@ BlockPlace blockPlace(std::uint32_t block) {
     return BlockPlace{block >> 5, ((block >> 2) & 7) + 1, (block & 3) * kBlockSize};
 }
 
+std::optional<ProgramEntry> programEntry(std::span<const std::uint8_t, kDirectorySize> directory, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= kEntryCount) return std::nullopt;
+    const std::uint8_t* bytes = directory.subspan(programEntryOffset(index), kEntrySize).data();
+    const ProgramEntry entry{index, kit::le16(bytes + kStartAddressOffset), bytes[kBlockCountOffset]};
+    if (entry.startAddress == 0) return std::nullopt;
+    return entry;
+}
+
 std::vector<ProgramEntry> programEntries(std::span<const std::uint8_t, kDirectorySize> directory) {
     std::vector<ProgramEntry> entries;
-    for (const int index : progdisk::kExtractedEntries) {
-        const std::optional<progdisk::EntrySpan> span = progdisk::decodeEntry(directory.data(), index);
-        if (!span) continue;
-        const std::uint8_t* bytes = directory.data() + programEntryOffset(index);
-        entries.push_back(ProgramEntry{index, kit::le16(bytes + kStartAddressOffset), bytes[kBlockCountOffset]});
-    }
+    for (const int index : kExtractedEntries)
+        if (const std::optional<ProgramEntry> entry = programEntry(directory, index)) entries.push_back(*entry);
     return entries;
 }
 
@@ -45,4 +49,4 @@ std::vector<Piece> readablePieces(const ProgramEntry& entry, const SectorLocator
     return pieces;
 }
 
-}  // namespace ardane
+}  // namespace diskcore

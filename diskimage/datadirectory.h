@@ -22,7 +22,7 @@
 
 #include "sectorlocator.h"
 
-namespace ardane {
+namespace diskcore {
 
 namespace datadisk {
 inline constexpr int kSectorSize = 512;
@@ -60,7 +60,8 @@ struct DataEntry {
     std::uint16_t startSector = 0;
     std::uint16_t endSector = 0;
 
-    // The name as d88dir forms it: the bytes before the first space or 0.
+    // The name as d88dir forms it: the bytes before the first space or 0,
+    // at most 4.
     std::string formedName() const;
     std::int32_t size() const;
     // Logical sectors covered: startSector to endSector, none when the
@@ -89,4 +90,17 @@ std::map<int, std::vector<int>> dataOverlaps(const std::vector<DataEntry>& entri
 // or short, at most the entry's size.
 std::vector<Piece> readablePieces(const DataEntry& entry, int disk, const SectorLocator& locator);
 
+}  // namespace diskcore
+
+// ardane reaches the model under its own namespace.
+namespace ardane {
+namespace datadisk = ::diskcore::datadisk;
+using diskcore::DataEntry;
+using diskcore::dataEntries;
+using diskcore::dataEntryOffset;
+using diskcore::dataOverlaps;
+using diskcore::DataSectorId;
+using diskcore::dataSectorId;
+using diskcore::putDataEntry;
+using diskcore::readablePieces;
 }  // namespace ardane

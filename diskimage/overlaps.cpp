@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-namespace ardane {
+namespace diskcore {
 
 std::map<int, std::vector<int>> overlapsOf(std::vector<Extent> extents) {
     std::map<int, std::vector<int>> overlaps;
@@ -29,4 +29,4 @@ std::map<int, std::vector<int>> overlapsOf(std::vector<Extent> extents) {
     return overlaps;
 }
 
-}  // namespace ardane
+}  // namespace diskcore

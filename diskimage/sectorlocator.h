@@ -1,5 +1,6 @@
 // Where the kit's readers find a sector's data in the image file: the one
-// question list, extract and rebuild ask of an image beyond its directory.
+// question the directory models (and ardane's list, extract and rebuild)
+// ask of an image beyond its directory.
 // The image's own reader answers it (D88Image for data disks, the
 // SectorSource for the program disk); tests answer it over flat buffers.
 #pragma once
@@ -8,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace ardane {
+namespace diskcore {
 
 struct SectorLocation {
     std::uint64_t offset = 0;  // in the image file, of the sector's first data byte
@@ -51,4 +52,13 @@ inline std::uint64_t totalLength(const std::vector<Piece>& pieces) {
     return total;
 }
 
+}  // namespace diskcore
+
+// ardane reaches the same names in its own namespace.
+namespace ardane {
+using diskcore::appendPiece;
+using diskcore::Piece;
+using diskcore::SectorLocation;
+using diskcore::SectorLocator;
+using diskcore::totalLength;
 }  // namespace ardane

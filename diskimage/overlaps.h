@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-namespace ardane {
+namespace diskcore {
 
 // The units (logical sectors of a data disk, 256-byte blocks of the program
 // disk) that one entry covers, both ends included.
@@ -20,4 +20,9 @@ struct Extent {
 // its own, ascending. Entries are told apart by their `entry` number.
 std::map<int, std::vector<int>> overlapsOf(std::vector<Extent> extents);
 
+}  // namespace diskcore
+
+namespace ardane {
+using diskcore::Extent;
+using diskcore::overlapsOf;
 }  // namespace ardane
