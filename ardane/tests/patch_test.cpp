@@ -959,3 +959,26 @@ TEST(PatchCommandLine, MistakesAndTheirUsageLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PatchMakeRefuses, WhatRebuildRefusesOfAFolder) {
+    ScratchDir dir("patch");
+    writeFile(dir / "two.d88", build(twoDisks()));
+    extractAndEdit(dir, "two.d88", "dir", {{"disk01/DATA", [](const Bytes& b) {
+                                                Bytes out = b;
+                                                out.resize(1500, 1);
+                                                return out;
+                                            }}});
+    expectRefused(dir, {"patch", "make", "dir", "-o", "p.ardp"},
+                  "disk01/DATA needs 3 sectors, and its entry holds 2: --relocate moves it to free sectors of its disk, "
+                  "or shorten it to 1024 bytes");
+    Bytes other = build(twoDisks());
+    other[3] = 'Z';
+    writeFile(dir / "two.d88", other);
+    expectRefused(dir, {"patch", "make", "dir", "-o", "p.ardp", "--relocate"},
+                  (dir / "two.d88").string() +
+                      " is not the image dir was extracted from: its size or SHA-1 differs from the manifest's");
+}
+
+}  // namespace
