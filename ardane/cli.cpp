@@ -31,10 +31,10 @@ struct Usage {
     std::string_view line;
 };
 constexpr Usage kUsages[] = {
-    {"pack", "ardane pack FILE [-o OUT] [--fast]"},
+    {"pack", "ardane pack FILE [-o OUT] [--fast] [--force]"},
     {"unpack", "ardane unpack FILE [-o OUT] [--force]"},
     {"check", "ardane check FILE..."},
-    {"pack-music", "ardane pack-music -o ARCHIVE PIECE..."},
+    {"pack-music", "ardane pack-music -o ARCHIVE [--fast] PIECE..."},
     {"join-offsets", "ardane join-offsets -o ARCHIVE SEGMENT..."},
     {"join-music", "ardane join-music [DIR] [-o OUT]"},
     {"join-mdt", "ardane join-mdt [DIR] [-o OUT]"},
@@ -126,15 +126,23 @@ void refuseUnknownOptions(const CLI::App& command, int from, int to, char** argv
     const auto unknown = [&lister](const std::string& option) {
         return UsageError("unknown option '" + option + "' (" + lister + " --help lists them)");
     };
+    const auto isOption = [](const std::string& word) { return word.size() >= 2 && word[0] == '-'; };
+    // The value of an option that stands apart: the next word, a path.
+    const auto takeValue = [&](int& k, const std::string& name) {
+        if (k + 1 == to || std::string_view(argv[k + 1]) == "--") throw UsageError(name + " is given no value");
+        if (isOption(argv[k + 1]))
+            throw UsageError(name + " is given no value: " + argv[k + 1] + " is an option, not a path");
+        ++k;
+    };
     for (int k = from; k < to; ++k) {
         const std::string word = argv[k];
         if (word == "--") return;
-        if (word.size() < 2 || word[0] != '-') continue;
+        if (!isOption(word)) continue;
         if (word[1] == '-') {
             const std::string name = word.substr(0, word.find('='));
             const CLI::Option* option = command.get_option_no_throw(name);
             if (option == nullptr) throw unknown(name);
-            if (option->get_type_size() > 0 && name.size() == word.size()) ++k;  // its value follows
+            if (option->get_items_expected_min() > 0 && name.size() == word.size()) takeValue(k, name);
             continue;
         }
         // One or more letters: flags, the last of which may take a value,
@@ -143,8 +151,8 @@ void refuseUnknownOptions(const CLI::App& command, int from, int to, char** argv
             const std::string name = std::string("-") + word[at];
             const CLI::Option* option = command.get_option_no_throw(name);
             if (option == nullptr) throw unknown(name);
-            if (option->get_type_size() > 0) {
-                if (at + 1 == word.size()) ++k;
+            if (option->get_items_expected_min() > 0) {  // a flag expects none
+                if (at + 1 == word.size()) takeValue(k, name);
                 break;
             }
         }

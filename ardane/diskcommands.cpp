@@ -85,7 +85,9 @@ std::string counted(std::size_t count, const char* noun) {
 
 void list(const ListOptions& options) {
     refuseEmptyImageName(options.image);
-    const ByteBuffer image = readInput(options.image);
+    // Read by offset as it is hashed, never whole (see imagebytes.h).
+    const InputFile file = InputFile::open(options.image);
+    const ImageBytes image(file);
     std::unique_ptr<ImageReader> reader = ImageReader::open(options.image, layoutOption(options.layout));
     // The bytes hashed stay within extract's bound: an image of a megabyte
     // may name thousands of times as many.
@@ -249,7 +251,8 @@ void extract(ExtractOptions options) {
         host::removeFolder(options.folder.c_str());
     }
     std::unique_ptr<ImageReader> reader = ImageReader::open(options.image, layoutOption(options.layout));
-    const ByteBuffer image = readInput(options.image);
+    const InputFile file = InputFile::open(options.image);
+    const ImageBytes image(file);
     const std::optional<std::string> whole = host::absolutePath(options.image.c_str());
     const std::string kept = whole ? textOfPath(*whole) : std::string();
     if (kept.empty() || !kit::utf8::isValid(kept)) throw CommandFailure(options.image + ": its full path cannot be kept in the manifest as UTF-8");
@@ -274,7 +277,9 @@ void extract(ExtractOptions options) {
         const ListedDisk& disk = listed.listing.disks[d];
         pending.makeFolder(nativeOrFail(diskFolderName(disk.index)));
         for (std::size_t k = 0; k < disk.entries.size(); ++k) {
-            pending.writeFile(nativeOrFail(disk.entries[k].file), stretchesOf(image, listed.pieces[d][k]));
+            // One entry's bytes at a time: at most a disk's.
+            const std::vector<std::uint8_t> bytes = image.gather(listed.pieces[d][k]);
+            pending.writeFile(nativeOrFail(disk.entries[k].file), {std::span(bytes)});
             ++files;
         }
     }

@@ -74,29 +74,35 @@ std::optional<std::size_t> readWhole(host::File& file, ByteBuffer& bytes) {
     return total;
 }
 
+// The file an input was, and its version when it was read.
+struct InputRead {
+    host::FileId id;
+    std::optional<host::FileVersion> version;
+};
+
 // The inputs read in this run, by the path they were read under, and the
-// file each was: an output of that path replaces only that file.
+// file each was: an output of that path replaces only that file, as it was.
 class InputsRead {
 public:
-    void add(const std::string& path, const host::FileId& id) {
+    void add(const std::string& path, const InputRead& input) {
         const std::lock_guard<std::mutex> lock(guard);
         for (auto& [read, known] : inputs)
             if (read == path) {
-                known = id;  // read again: the file it is now
+                known = input;  // read again: the file it is now
                 return;
             }
-        inputs.emplace_back(path, id);
+        inputs.emplace_back(path, input);
     }
-    std::optional<host::FileId> find(const std::string& path) {
+    std::optional<InputRead> find(const std::string& path) {
         const std::lock_guard<std::mutex> lock(guard);
-        for (const auto& [read, id] : inputs)
-            if (read == path) return id;
+        for (const auto& [read, input] : inputs)
+            if (read == path) return input;
         return std::nullopt;
     }
 
 private:
     std::mutex guard;
-    std::vector<std::pair<std::string, host::FileId>> inputs;
+    std::vector<std::pair<std::string, InputRead>> inputs;
 };
 
 InputsRead& inputsRead() {
@@ -125,10 +131,47 @@ std::string systemFailure(const std::string& what) {
 }
 
 ByteBuffer readInput(const std::string& path, std::uint64_t limit) {
+    // Taken before the bytes: a save while they are read makes it differ.
+    const std::optional<host::FileVersion> version = host::versionOf(path.c_str());
     host::File file = openOrFail(path);
     ByteBuffer bytes = readAll(file, path, limit);
-    if (const std::optional<host::FileId> id = file.id()) inputsRead().add(path, *id);
+    if (const std::optional<host::FileId> id = file.id()) inputsRead().add(path, {*id, version});
     return bytes;
+}
+
+InputFile InputFile::open(const std::string& path, std::uint64_t limit) {
+    const std::optional<host::FileVersion> version = host::versionOf(path.c_str());
+    host::File file = openOrFail(path);
+    const std::optional<std::uint64_t> size = file.size();
+    if (!size) throw CommandFailure(systemFailure(path));
+    if (*size > limit) throw CommandFailure(path + " is larger than " + std::to_string(limit) + " bytes");
+    if (const std::optional<host::FileId> id = file.id()) inputsRead().add(path, {*id, version});
+    return InputFile(std::move(file), path, *size);
+}
+
+void InputFile::read(std::uint64_t offset, std::span<std::uint8_t> into) const {
+    if (into.empty()) return;
+    const std::optional<std::size_t> got = file.readAt(offset, into.data(), into.size());
+    if (!got) throw CommandFailure(systemFailure(name));
+    if (*got != into.size()) throw CommandFailure(name + ": changed while it was read");
+}
+
+bool fileHoldsFed(const std::string& path, const ByteFeed& bytes) {
+    host::File file = openOrFail(path);
+    std::vector<std::uint8_t> buffer;
+    bool same = true;
+    bytes([&](std::span<const std::uint8_t> piece) {
+        if (!same || piece.empty()) return;
+        buffer.resize(std::max(buffer.size(), piece.size()));
+        const std::optional<std::size_t> got = file.read(buffer.data(), piece.size());
+        if (!got) throw CommandFailure(systemFailure(path));
+        same = *got == piece.size() && std::equal(piece.begin(), piece.end(), buffer.begin());
+    });
+    if (!same) return false;
+    std::uint8_t extra = 0;
+    const std::optional<std::size_t> more = file.read(&extra, 1);
+    if (!more) throw CommandFailure(systemFailure(path));
+    return *more == 0;  // else the file holds more
 }
 
 bool fileHolds(const std::string& path, const Stretches& bytes) {
@@ -300,8 +343,9 @@ void removeLeftovers(const std::string& target) {
 }
 
 OutputFile::OutputFile(host::PendingOutput pending, std::string target, std::optional<host::FileId> expected,
-                       std::optional<host::Protection> protection)
-    : pending(std::move(pending)), target(std::move(target)), expected(expected), protection(protection) {}
+                       std::optional<host::FileVersion> version, std::optional<host::Protection> protection)
+    : pending(std::move(pending)), target(std::move(target)), expected(expected), version(version),
+      protection(protection) {}
 
 void OutputFile::commit() {
     const auto fail = [this](const std::string& message) {
@@ -310,31 +354,57 @@ void OutputFile::commit() {
     };
     if (protection && !host::giveProtection(pending.path().c_str(), *protection))
         fail(systemFailure("cannot give " + pending.path() + " the permissions of " + target));
-    if (host::identityOf(target.c_str()) != expected)
+    if (host::identityOf(target.c_str()) != expected || (expected && host::versionOf(target.c_str()) != version))
         fail(target + ": another file has taken this name while ardane ran; it is left as it is");
     if (!pending.commit()) throw CommandFailure(systemFailure("cannot replace " + target));
 }
 
-OutputFile writeBeside(const std::string& target, const Stretches& bytes) {
+namespace {
+
+// A new file beside `target`, filled by `write` (false when a write fails)
+// and closed.
+OutputFile writeBesideWith(const std::string& target, const std::function<bool(host::File&)>& write) {
     if (host::isReadOnlyFile(target.c_str())) throw CommandFailure(systemFailure("cannot replace " + target));
     // A device or a pipe is where bytes go, not a file to put in its place
     // (a new file over /dev/null would take it from every program).
     if (host::isSpecialFile(target.c_str()))
         throw CommandFailure(target + " is a device or a named pipe; ardane writes its outputs as files");
     // What the name reaches now, or the input read under it before.
-    const std::optional<host::FileId> read = inputsRead().find(target);
-    const std::optional<host::FileId> expected = read ? read : host::identityOf(target.c_str());
+    const std::optional<InputRead> read = inputsRead().find(target);
+    const std::optional<host::FileVersion> version = read ? read->version : host::versionOf(target.c_str());
+    const std::optional<host::FileId> expected = read ? read->id : host::identityOf(target.c_str());
     const std::optional<host::Protection> protection = host::protectionOf(target.c_str());
     removeLeftovers(target);
     std::optional<host::PendingOutput> pending = host::PendingOutput::create(target.c_str());
     if (!pending) throw CommandFailure(systemFailure("cannot create a new file beside " + target));
-    if (!writeStretches(pending->file(), bytes) || !pending->file().close())
+    if (!write(pending->file()) || !pending->file().close())
         throw CommandFailure(systemFailure("cannot write " + pending->path()));
-    return OutputFile(std::move(*pending), target, expected, protection);
+    return OutputFile(std::move(*pending), target, expected, version, protection);
+}
+
+}  // namespace
+
+OutputFile writeBeside(const std::string& target, const Stretches& bytes) {
+    return writeBesideWith(target, [&](host::File& file) { return writeStretches(file, bytes); });
+}
+
+OutputFile writeFedBeside(const std::string& target, const ByteFeed& bytes) {
+    return writeBesideWith(target, [&](host::File& file) {
+        bool written = true;
+        bytes([&](std::span<const std::uint8_t> piece) {
+            if (written && !piece.empty()) written = file.writeAll(piece.data(), piece.size());
+        });
+        return written;
+    });
 }
 
 void checkWritten(const OutputFile& output, const Stretches& bytes) {
     if (!fileHolds(output.path(), bytes))
+        throw CommandFailure(output.path() + ": what was read back differs from what was written");
+}
+
+void checkFedWritten(const OutputFile& output, const ByteFeed& bytes) {
+    if (!fileHoldsFed(output.path(), bytes))
         throw CommandFailure(output.path() + ": what was read back differs from what was written");
 }
 

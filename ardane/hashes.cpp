@@ -83,6 +83,16 @@ Digests Hasher::finish() {
 Expected<std::vector<Digests>> digestsOfEach(std::span<const std::uint64_t> sizes,
                                              const std::function<Stretches(std::size_t)>& stream,
                                              Algorithms algorithms) {
+    return digestsOfFed(
+        sizes,
+        [&stream](std::size_t k, std::vector<std::uint8_t>&, const std::function<void(std::span<const std::uint8_t>)>& each) {
+            for (const auto& stretch : stream(k)) each(stretch);
+        },
+        algorithms);
+}
+
+Expected<std::vector<Digests>> digestsOfFed(std::span<const std::uint64_t> sizes, const StreamFeed& feed,
+                                            Algorithms algorithms) {
     std::uint64_t total = 0;
     for (const std::uint64_t size : sizes) total += size;
     // Up to kGroups runs of streams of about equal bytes: a group ends with
@@ -117,9 +127,13 @@ Expected<std::vector<Digests>> digestsOfEach(std::span<const std::uint64_t> size
     std::vector<Digests> out(sizes.size());
     std::vector<std::function<void()>> jobs;
     for (std::size_t t = 0; t < tasks.size(); ++t) {
-        jobs.push_back([&task = tasks[t], &hasher = hashers[t], &out, &stream] {
+        jobs.push_back([&task = tasks[t], &hasher = hashers[t], &out, &feed] {
+            std::vector<std::uint8_t> scratch;
+            const std::function<void(std::span<const std::uint8_t>)> each = [&hasher](std::span<const std::uint8_t> bytes) {
+                hasher.update(bytes);
+            };
             for (std::size_t k = task.first; k < task.end; ++k) {
-                for (const auto& stretch : stream(k)) hasher.update(stretch);
+                feed(k, scratch, each);
                 Digests digests = hasher.finish();
                 Digests& into = out[k];  // each task fills fields of its own
                 if (task.algorithms == Algorithms::Md5) {

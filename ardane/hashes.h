@@ -72,6 +72,16 @@ Expected<std::vector<Digests>> digestsOfEach(std::span<const std::uint64_t> size
                                              const std::function<Stretches(std::size_t)>& stream,
                                              Algorithms algorithms = Algorithms::All);
 
+// The same for streams fed a piece at a time, never all in memory: stream
+// k holds sizes[k] bytes, and `feed(k, scratch, each)` gives `each` its
+// bytes one piece after another, reading them into `scratch` where it
+// needs a buffer (the hashing thread's own, kept from stream to stream).
+// Called from the threads that hash, side by side.
+using StreamFeed = std::function<void(std::size_t k, std::vector<std::uint8_t>& scratch,
+                                      const std::function<void(std::span<const std::uint8_t>)>& each)>;
+Expected<std::vector<Digests>> digestsOfFed(std::span<const std::uint64_t> sizes, const StreamFeed& feed,
+                                            Algorithms algorithms = Algorithms::All);
+
 // All three of one buffer (or CRC32 alone), as digestsOfEach computes them.
 Expected<Digests> digestsOf(std::span<const std::uint8_t> bytes, Algorithms algorithms = Algorithms::All);
 

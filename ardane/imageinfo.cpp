@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
-#include <tuple>
+#include <unordered_map>
 
 #include "d88format.h"
 
@@ -65,6 +64,47 @@ bool OffsetSet::insert(std::uint64_t offset) {
     }
 }
 
+void firstOfIds(const std::vector<SectorHeaderInfo>& sectors, Layout layout, std::vector<std::uint32_t>& first) {
+    first.resize(sectors.size());
+    // Open addressing over a table of twice the headers at least: the key
+    // above, the index of its first header + 1 below (0: empty). The
+    // tracks listed in full fit the table on the stack.
+    std::array<std::uint64_t, 2 * kMaxListedSectors> small;
+    std::vector<std::uint64_t> large;
+    std::size_t size = 16;
+    while (size < 2 * sectors.size()) size *= 2;
+    std::uint64_t* table = small.data();
+    if (size > small.size()) {
+        large.resize(size);
+        table = large.data();
+    }
+    std::fill(table, table + size, 0);
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < sectors.size(); ++i) {
+        const std::uint32_t key = readerKey(idOf(sectors[i]), layout);
+        for (std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;; at = (at + 1) & mask) {
+            if (table[at] == 0) {
+                table[at] = std::uint64_t{key} << 32 | (i + 1);
+                first[i] = static_cast<std::uint32_t>(i);
+                break;
+            }
+            if (table[at] >> 32 == key) {
+                first[i] = static_cast<std::uint32_t>((table[at] & 0xFFFFFFFF) - 1);
+                break;
+            }
+        }
+    }
+}
+
+bool OffsetSet::contains(std::uint64_t offset) const {
+    if (slots.empty()) return false;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>((offset * 0x9E3779B97F4A7C15ull) >> 20) & mask;; i = (i + 1) & mask) {
+        if (slots[i] == offset + 1) return true;
+        if (slots[i] == 0) return false;
+    }
+}
+
 bool hasFound(AnomalyKind kind) {
     switch (kind) {
         case AnomalyKind::MoreSectorsThanListed:
@@ -87,17 +127,40 @@ bool hasExpected(AnomalyKind kind, std::int64_t expected) {
     }
 }
 
-std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize,
-                                     OffsetSet& seen) {
+namespace {
+
+// What follows from the walks of tracks that start at one place, on any
+// disk: the IDs there more than once, by start, in the order their second
+// copies come (each ID and how often); the IDs of another cylinder or head
+// than the track's, by start and index (how many, the first).
+struct SectorMemo {
+    std::unordered_map<std::int64_t, std::vector<std::pair<SectorId, std::int64_t>>> repeatsAt;
+    std::unordered_map<std::uint64_t, std::pair<std::int64_t, SectorId>> unlikeAt;
+};
+
+std::pair<std::int64_t, SectorId> unlikeIds(const TrackInfo& track) {
+    std::int64_t unlike = 0;
+    SectorId first;
+    for (const SectorHeaderInfo& s : track.headers())
+        if (s.c != track.index / 2 || s.h != track.index % 2) {
+            if (unlike++ == 0) first = idOf(s);
+        }
+    return {unlike, first};
+}
+
+std::vector<Anomaly> sectorAnomaliesOf(const DiskInfo& disk, Layout layout, std::uint64_t fileSize, OffsetSet& seen,
+                                       SectorMemo& memo) {
     std::vector<Anomaly> anomalies;
-    const auto firstTime = [&seen](std::uint64_t offset) { return seen.insert(offset); };
-    const TrackInfo* last = nullptr;
-    std::vector<std::tuple<std::uint32_t, SectorId, std::int64_t>> repeated;  // second copy, ID, times
+    auto& repeatsAt = memo.repeatsAt;
+    std::vector<std::pair<SectorId, std::int64_t>> own;
+    std::vector<std::uint32_t> times, first;
     for (const TrackInfo& track : disk.tracks) {
-        std::int64_t unlike = 0;  // IDs of another cylinder or head
-        SectorId firstUnlike;
-        for (const SectorHeaderInfo& s : track.sectors) {
-            if (firstTime(s.dataOffset)) {
+        // A walk from a start met before holds the sectors told there.
+        const auto known = !track.sharesWalk() ? repeatsAt.end() : repeatsAt.find(track.start);
+        const bool walkedBefore = known != repeatsAt.end();
+        if (!walkedBefore)
+            for (const SectorHeaderInfo& s : track.headers()) {
+                if (!seen.insert(s.dataOffset)) continue;
                 const std::int64_t nominal = s.n <= 9 ? (std::int64_t{128} << s.n) : -1;
                 if (nominal > 0xFFFF || s.dataSize != nominal)
                     anomalies.push_back(at(AnomalyKind::DataSizeUnlikeSizeCode, disk.index, track.index, idOf(s),
@@ -106,35 +169,33 @@ std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::u
                     anomalies.push_back(
                         at(AnomalyKind::SectorDataPastFileEnd, disk.index, track.index, idOf(s), held, s.dataSize));
             }
-            if (s.c != track.index / 2 || s.h != track.index % 2) {
-                if (unlike++ == 0) firstUnlike = idOf(s);
-            }
+        std::pair<std::int64_t, SectorId> unlikeOwn;
+        const std::pair<std::int64_t, SectorId>* found = &unlikeOwn;
+        if (!track.sharesWalk() || track.index < 0 || track.index > 0xFF) {
+            unlikeOwn = unlikeIds(track);
+        } else {
+            const auto [place, added] =
+                memo.unlikeAt.try_emplace(static_cast<std::uint64_t>(track.start) << 8 | static_cast<std::uint64_t>(track.index));
+            if (added) place->second = unlikeIds(track);
+            found = &place->second;
         }
+        const auto& [unlike, firstUnlike] = *found;
         if (unlike > 0) anomalies.push_back(at(AnomalyKind::IdUnlikeTrack, disk.index, track.index, firstUnlike, unlike));
-        // IDs there more than once, in the order their second copies come;
-        // tracks that walk the same headers as the one before (tracks that
-        // start at one place) take its answer.
-        if (!last || last->sectors != track.sectors) {
-            std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;  // key, index
-            keys.reserve(track.sectors.size());
-            for (std::size_t i = 0; i < track.sectors.size(); ++i)
-                keys.push_back({readerKey(idOf(track.sectors[i]), layout), static_cast<std::uint32_t>(i)});
-            std::sort(keys.begin(), keys.end());
-            repeated.clear();
-            for (std::size_t i = 0; i < keys.size();) {
-                std::size_t j = i + 1;
-                while (j < keys.size() && keys[j].first == keys[i].first) ++j;
-                if (j - i > 1)
-                    repeated.push_back(
-                        {keys[i + 1].second, idOf(track.sectors[keys[i].second]), static_cast<std::int64_t>(j - i)});
-                i = j;
-            }
-            std::sort(repeated.begin(), repeated.end(),
-                      [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+        const std::vector<std::pair<SectorId, std::int64_t>>* repeated = walkedBefore ? &known->second : &own;
+        if (!walkedBefore) {
+            firstOfIds(track.headers(), layout, first);
+            times.assign(track.headers().size(), 0);
+            for (const std::uint32_t f : first) ++times[f];
+            own.clear();
+            for (std::size_t i = 0; i < first.size(); ++i)
+                if (first[i] != i && times[first[i]] > 1) {
+                    own.push_back({idOf(track.headers()[first[i]]), times[first[i]]});
+                    times[first[i]] = 0;  // told at its second copy
+                }
+            if (track.sharesWalk()) repeated = &repeatsAt.emplace(track.start, std::move(own)).first->second;
         }
-        last = &track;
-        for (const auto& [second, id, times] : repeated)
-            anomalies.push_back(at(AnomalyKind::DuplicateId, disk.index, track.index, id, times));
+        for (const auto& [id, count] : *repeated)
+            anomalies.push_back(at(AnomalyKind::DuplicateId, disk.index, track.index, id, count));
         if (track.moreSectors)
             anomalies.push_back(at(AnomalyKind::MoreSectorsThanListed, disk.index, track.index, std::nullopt, 0,
                                    static_cast<std::int64_t>(kMaxListedSectors)));
@@ -151,35 +212,71 @@ std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::u
     return anomalies;
 }
 
-std::vector<Anomaly> layoutAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize) {
+}  // namespace
+
+std::vector<Anomaly> sectorAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize,
+                                     OffsetSet& seen) {
+    SectorMemo memo;
+    return sectorAnomaliesOf(disk, layout, fileSize, seen, memo);
+}
+
+namespace {
+
+// The layout's anomalies of a track, on disk 0, by where its walk starts
+// and its index: tracks of one start and index, on any disk, have the same.
+using LayoutMemo = std::unordered_map<std::uint64_t, std::vector<Anomaly>>;
+
+void trackLayoutAnomalies(const TrackInfo* track, int disk, int t, const LayoutShape& shape, std::uint64_t fileSize,
+                          std::vector<Anomaly>& anomalies) {
+    if (!track || track->headers().empty()) {
+        anomalies.push_back(at(AnomalyKind::LayoutTrackMissing, disk, t));
+        return;
+    }
+    // The first sector of each of the layout's IDs, in one pass.
+    std::array<const SectorHeaderInfo*, 10> slots{};
+    const auto c = static_cast<std::uint8_t>(t / 2), h = static_cast<std::uint8_t>(t % 2);
+    const auto n = static_cast<std::uint8_t>(shape.byIdAlone ? 2 : 3);
+    for (const SectorHeaderInfo& s : track->headers()) {
+        if (s.r < 1 || s.r > shape.sectorsPerTrack || slots[s.r]) continue;
+        if (!shape.byIdAlone || (s.c == c && s.h == h && s.n == n)) slots[s.r] = &s;
+    }
+    for (int r = 1; r <= shape.sectorsPerTrack; ++r) {
+        const SectorId wanted{c, h, static_cast<std::uint8_t>(r), n};
+        const SectorHeaderInfo* sector = slots[static_cast<std::size_t>(r)];
+        if (!sector)
+            anomalies.push_back(at(AnomalyKind::LayoutSectorMissing, disk, t, wanted));
+        else if (const std::int64_t held = heldBytes(*sector, fileSize); held < shape.sectorSize)
+            anomalies.push_back(at(AnomalyKind::LayoutSectorShort, disk, t, idOf(*sector), held, shape.sectorSize));
+    }
+}
+
+std::vector<Anomaly> layoutAnomaliesOf(const DiskInfo& disk, Layout layout, std::uint64_t fileSize, LayoutMemo& memo) {
     const LayoutShape shape = shapeOf(layout);
     std::vector<Anomaly> anomalies;
-    std::map<int, const TrackInfo*> tracks;
-    for (const TrackInfo& t : disk.tracks) tracks[t.index] = &t;
+    std::array<const TrackInfo*, d88::kTrackCount> tracks{};
+    for (const TrackInfo& t : disk.tracks)
+        if (t.index >= 0 && t.index < d88::kTrackCount) tracks[static_cast<std::size_t>(t.index)] = &t;
     for (int t = 0; t < shape.tracks; ++t) {
-        const auto found = tracks.find(t);
-        if (found == tracks.end() || found->second->sectors.empty()) {
-            anomalies.push_back(at(AnomalyKind::LayoutTrackMissing, disk.index, t));
+        const TrackInfo* track = tracks[static_cast<std::size_t>(t)];
+        if (!track || !track->sharesWalk()) {
+            trackLayoutAnomalies(track, disk.index, t, shape, fileSize, anomalies);
             continue;
         }
-        // The first sector of each of the layout's IDs, in one pass.
-        std::array<const SectorHeaderInfo*, 10> slots{};
-        const auto c = static_cast<std::uint8_t>(t / 2), h = static_cast<std::uint8_t>(t % 2);
-        const auto n = static_cast<std::uint8_t>(shape.byIdAlone ? 2 : 3);
-        for (const SectorHeaderInfo& s : found->second->sectors) {
-            if (s.r < 1 || s.r > shape.sectorsPerTrack || slots[s.r]) continue;
-            if (!shape.byIdAlone || (s.c == c && s.h == h && s.n == n)) slots[s.r] = &s;
-        }
-        for (int r = 1; r <= shape.sectorsPerTrack; ++r) {
-            const SectorId wanted{c, h, static_cast<std::uint8_t>(r), n};
-            const SectorHeaderInfo* sector = slots[static_cast<std::size_t>(r)];
-            if (!sector)
-                anomalies.push_back(at(AnomalyKind::LayoutSectorMissing, disk.index, t, wanted));
-            else if (const std::int64_t held = heldBytes(*sector, fileSize); held < shape.sectorSize)
-                anomalies.push_back(at(AnomalyKind::LayoutSectorShort, disk.index, t, idOf(*sector), held, shape.sectorSize));
+        const auto [known, added] = memo.try_emplace(static_cast<std::uint64_t>(track->start) << 8 | static_cast<std::uint64_t>(t));
+        if (added) trackLayoutAnomalies(track, 0, t, shape, fileSize, known->second);
+        for (Anomaly a : known->second) {
+            a.disk = disk.index;
+            anomalies.push_back(a);
         }
     }
     return anomalies;
+}
+
+}  // namespace
+
+std::vector<Anomaly> layoutAnomalies(const DiskInfo& disk, Layout layout, std::uint64_t fileSize) {
+    LayoutMemo memo;
+    return layoutAnomaliesOf(disk, layout, fileSize, memo);
 }
 
 std::vector<Anomaly> trackOffsetAnomalies(const DiskInfo& disk) {
@@ -195,7 +292,7 @@ std::vector<Anomaly> trackOffsetAnomalies(const DiskInfo& disk) {
     for (const TrackInfo& track : disk.tracks) {
         if (track.offset < d88::kDiskHeaderSize || track.offset > disk.size) continue;  // told above
         std::uint64_t end = 0;
-        for (const SectorHeaderInfo& s : track.sectors) end = std::max(end, s.dataOffset + s.dataSize - disk.offset);
+        for (const SectorHeaderInfo& s : track.headers()) end = std::max(end, s.dataOffset + s.dataSize - disk.offset);
         if (end > disk.size)
             anomalies.push_back(at(AnomalyKind::TrackPastDiskEnd, disk.index, track.index, std::nullopt,
                                    static_cast<std::int64_t>(end), disk.size));
@@ -234,11 +331,14 @@ std::vector<Anomaly> findAnomalies(const ImageInfo& image) {
         return anomalies;
     }
     OffsetSet seen;  // the data offsets of the sectors told
+    SectorMemo sectorMemo;
+    LayoutMemo memo;
     for (const DiskInfo& disk : image.disks) {
         add(trackOffsetAnomalies(disk));
-        add(sectorAnomalies(disk, image.layout, image.fileSize, seen));
+        add(sectorAnomaliesOf(disk, image.layout, image.fileSize, seen, sectorMemo));
         // The program disk's reader sees the first disk of a file only.
-        if (image.layout == Layout::Data || disk.index == 0) add(layoutAnomalies(disk, image.layout, image.fileSize));
+        if (image.layout == Layout::Data || disk.index == 0)
+            add(layoutAnomaliesOf(disk, image.layout, image.fileSize, memo));
     }
     add(diskSizeAnomalies(image));
     return anomalies;

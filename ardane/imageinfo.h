@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,11 +47,25 @@ enum class TrackEnd : std::uint8_t {
 struct TrackInfo {
     int index = 0;
     std::uint32_t offset = 0;                // from the disk's start, as its header gives it
-    std::vector<SectorHeaderInfo> sectors;  // in the order the reader walks them
+    std::vector<SectorHeaderInfo> sectors;  // in the order the reader walks them, unless shared
+    // The headers of a walk that tracks of one start share, in place of
+    // their own copies (the image reader's model holds each walk once).
+    std::shared_ptr<const std::vector<SectorHeaderInfo>> shared;
     bool moreSectors = false;                // the reader walks more than kMaxListedSectors
     std::size_t walked = 0;                  // headers the reader's walk examines, as far as they are listed
     std::uint16_t lastCount = 0;             // the sectorCount of the last of them
     TrackEnd end = TrackEnd::LastOfCount;
+    // Where in the file its walk starts, where the walk follows from that
+    // place alone: tracks of one start walk the same headers, and what
+    // follows from those headers is worked out once for them. -1: a walk
+    // of its own.
+    std::int64_t start = -1;
+
+    // The headers the reader walks, in order: the shared ones or its own.
+    const std::vector<SectorHeaderInfo>& headers() const { return shared ? *shared : sectors; }
+    // Whether other tracks walk from its start: what follows from its walk
+    // is then worth keeping for them.
+    bool sharesWalk() const { return start >= 0 && shared && shared.use_count() > 1; }
 };
 
 struct DiskInfo {
@@ -103,6 +118,12 @@ enum class AnomalyKind {
     RawGeometryUnlikeLayout,  // a raw dump of another geometry than the layout's
 };
 
+// For each header of `sectors`, the index of the first header whose ID
+// its layout's reader takes for the same (the whole ID, or R alone on the
+// program disk): its own index where it is the first. Into `first`, whose
+// room serves from track to track.
+void firstOfIds(const std::vector<SectorHeaderInfo>& sectors, Layout layout, std::vector<std::uint32_t>& first);
+
 // Whether an anomaly's found and expected values mean anything.
 bool hasFound(AnomalyKind kind);
 bool hasExpected(AnomalyKind kind, std::int64_t expected);
@@ -131,6 +152,7 @@ class OffsetSet {
 public:
     // Whether `offset` was not there before; it is there after.
     bool insert(std::uint64_t offset);
+    bool contains(std::uint64_t offset) const;
 
 private:
     std::vector<std::uint64_t> slots;  // offset + 1; 0: empty
@@ -200,6 +222,9 @@ std::string trackMap(const TrackInfo* track, int index, bool layoutApplies, Layo
 // The lines of a disk's map: a line per cylinder (c00, ...), head 0 then
 // head 1, the cylinders of alike lines in one (c05-78); and the legend.
 std::vector<std::string> diskMap(const ImageInfo& image, const DiskInfo& disk);
+// The maps of all the image's disks, in order: the tracks of one start
+// and index, on any disk, mapped once.
+std::vector<std::vector<std::string>> diskMaps(const ImageInfo& image);
 std::string mapLegend(const ImageInfo& image);
 
 }  // namespace ardane

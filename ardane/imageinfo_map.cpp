@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
+#include <tuple>
 
 #include "imageinfo.h"
 
@@ -37,51 +39,51 @@ bool layoutAppliesTo(const ImageInfo& image, const DiskInfo& disk) {
     return image.layout == Layout::Data || disk.index == 0;
 }
 
-// Which headers of a track carry an ID that is there more than once: kept
-// for the track after, which walks the same headers where tracks start at
-// one place.
-struct Repeats {
-    const std::vector<SectorHeaderInfo>* sectors = nullptr;  // of the model, which outlives the map
-    std::vector<bool> repeated;
-    std::vector<bool> used;  // a buffer for each track in turn
+// The maps of tracks that walk from one start, by start, index and
+// whether the layout applies; and a buffer for each track in turn.
+struct MapBuffers {
+    std::vector<std::uint32_t> firstOf;
+    std::vector<std::uint8_t> repeated, used;
 };
 
-const std::vector<bool>& repeatsOf(const std::vector<SectorHeaderInfo>& sectors, Layout layout, Repeats& cache) {
-    if (cache.sectors && *cache.sectors == sectors) return cache.repeated;
-    const auto key = [&](const SectorHeaderInfo& s) {
-        return layout == Layout::Program ? std::uint32_t{s.r}
-                                         : static_cast<std::uint32_t>(s.c) << 24 | static_cast<std::uint32_t>(s.h) << 16 |
-                                               static_cast<std::uint32_t>(s.r) << 8 | s.n;
-    };
-    // The keys sorted: equal keys side by side.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;
-    keys.reserve(sectors.size());
-    for (std::size_t i = 0; i < sectors.size(); ++i) keys.push_back({key(sectors[i]), static_cast<std::uint32_t>(i)});
-    std::sort(keys.begin(), keys.end());
-    cache.repeated.assign(sectors.size(), false);
-    for (std::size_t i = 1; i < keys.size(); ++i)
-        if (keys[i].first == keys[i - 1].first) cache.repeated[keys[i].second] = cache.repeated[keys[i - 1].second] = true;
-    cache.sectors = &sectors;
-    return cache.repeated;
-}
+struct MapMemo {
+    std::map<std::tuple<std::int64_t, int, bool>, std::string> maps;
+    MapBuffers buffers;
+};
 
 std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout layout, std::uint64_t fileSize,
-                  Repeats& cache);
+                  MapBuffers& buffers);
+
+std::vector<std::string> mapLines(const ImageInfo& image, const DiskInfo& disk, MapMemo& memo);
 
 }  // namespace
 
+std::vector<std::string> diskMap(const ImageInfo& image, const DiskInfo& disk) {
+    MapMemo memo;
+    return mapLines(image, disk, memo);
+}
+
+std::vector<std::vector<std::string>> diskMaps(const ImageInfo& image) {
+    MapMemo memo;
+    std::vector<std::vector<std::string>> maps;
+    maps.reserve(image.disks.size());
+    for (const DiskInfo& disk : image.disks) maps.push_back(mapLines(image, disk, memo));
+    return maps;
+}
+
+namespace {
+
 // The lines of a disk's map: a line per cylinder, head 0 then head 1, the
 // cylinders of identical lines in one.
-std::vector<std::string> diskMap(const ImageInfo& image, const DiskInfo& disk) {
+std::vector<std::string> mapLines(const ImageInfo& image, const DiskInfo& disk, MapMemo& memo) {
     const bool applies = layoutAppliesTo(image, disk);
-    Repeats cache;
     const MapShape shape = mapShapeOf(image.layout);
     std::array<const TrackInfo*, 164> tracks{};
     int last = applies ? shape.tracks - 1 : -1;
     for (const TrackInfo& t : disk.tracks) {
         if (t.index < 0 || t.index >= 164) continue;
         tracks[static_cast<std::size_t>(t.index)] = &t;
-        if (!t.sectors.empty()) last = std::max(last, t.index);
+        if (!t.headers().empty()) last = std::max(last, t.index);
     }
     std::vector<std::string> lines;
     const int cylinders = (last + 2) / 2;
@@ -96,19 +98,31 @@ std::vector<std::string> diskMap(const ImageInfo& image, const DiskInfo& disk) {
         for (int h = 0; h < 2; ++h) {
             const int t = c * 2 + h;
             const bool expected = applies && t < shape.tracks;
-            std::string map = tracks[static_cast<std::size_t>(t)] || expected
-                                  ? mapOf(tracks[static_cast<std::size_t>(t)], t, expected, image.layout, image.fileSize, cache)
-                                  : std::string();
-            if (map.empty()) map = tracks[static_cast<std::size_t>(t)] ? "(empty)" : "(none)";
-            line += (h ? " " : "") + map;
+            const TrackInfo* track = tracks[static_cast<std::size_t>(t)];
+            std::string own;
+            const std::string* map = &own;
+            if (track && track->sharesWalk()) {
+                const auto [known, added] = memo.maps.try_emplace({track->start, t, expected});
+                if (added) known->second = mapOf(track, t, expected, image.layout, image.fileSize, memo.buffers);
+                map = &known->second;
+            } else if (track || expected) {
+                own = mapOf(track, t, expected, image.layout, image.fileSize, memo.buffers);
+            }
+            if (h) line += ' ';
+            if (map->empty())
+                line += track ? "(empty)" : "(none)";
+            else
+                line += *map;
         }
         if (c > 0 && line != previous) flush(c - 1);
         if (c == 0 || line != previous) from = c;
-        previous = line;
+        previous = std::move(line);
     }
     if (cylinders > 0) flush(cylinders - 1);
     return lines;
 }
+
+}  // namespace
 
 std::string mapLegend(const ImageInfo& image) {
     std::string text = "map: a line per cylinder (c), head 0 then head 1, a character per sector:\n";
@@ -120,18 +134,24 @@ std::string mapLegend(const ImageInfo& image) {
 }
 
 std::string trackMap(const TrackInfo* track, int index, bool layoutApplies, Layout layout, std::uint64_t fileSize) {
-    Repeats cache;
-    return mapOf(track, index, layoutApplies, layout, fileSize, cache);
+    MapBuffers buffers;
+    return mapOf(track, index, layoutApplies, layout, fileSize, buffers);
 }
 
 namespace {
 
 std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout layout, std::uint64_t fileSize,
-                  Repeats& cache) {
+                  MapBuffers& buffers) {
     const MapShape shape = mapShapeOf(layout);
     static const std::vector<SectorHeaderInfo> none;
-    const std::vector<SectorHeaderInfo>& sectors = track ? track->sectors : none;
-    const std::vector<bool>& repeated = repeatsOf(sectors, layout, cache);
+    const std::vector<SectorHeaderInfo>& sectors = track ? track->headers() : none;
+    // Which headers carry an ID that is there more than once.
+    std::vector<std::uint32_t>& firstOf = buffers.firstOf;
+    firstOfIds(sectors, layout, firstOf);
+    std::vector<std::uint8_t>& repeated = buffers.repeated;
+    repeated.assign(sectors.size(), 0);
+    for (std::size_t i = 0; i < firstOf.size(); ++i)
+        if (firstOf[i] != i) repeated[i] = repeated[firstOf[i]] = 1;
     const auto state = [&](std::size_t i, std::int64_t needed) {
         const SectorHeaderInfo& s = sectors[i];
         if (heldBytes(s, fileSize) < needed) return 's';
@@ -147,8 +167,8 @@ std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout 
     };
     std::string map;
     map.reserve(sectors.size() + 10);
-    std::vector<bool>& used = cache.used;
-    used.assign(sectors.size(), false);
+    std::vector<std::uint8_t>& used = buffers.used;
+    used.assign(sectors.size(), 0);
     if (layoutApplies) {
         // The first sector of each of the layout's IDs, as its reader finds it.
         std::array<std::size_t, 10> slot;
@@ -160,7 +180,7 @@ std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout 
             if (s.r < 1 || s.r > shape.sectors || slot[s.r] != sectors.size()) continue;
             if (shape.byIdAlone && (s.c != c || s.h != h || s.n != n)) continue;
             slot[s.r] = i;
-            used[i] = true;
+            used[i] = 1;
         }
         for (int r = 1; r <= shape.sectors; ++r)
             map += slot[static_cast<std::size_t>(r)] == sectors.size() ? '-' : state(slot[static_cast<std::size_t>(r)], shape.sectorSize);

@@ -1,9 +1,11 @@
 // The image report in words and as JSON: each disk's header and map of its
 // tracks, each sector header once, the anomalies by kind.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <map>
-#include <unordered_map>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +26,45 @@ std::string format(const char* pattern, auto... values) {
 }
 
 std::string idText(const SectorId& id) { return format("C=%02X H=%02X R=%02X N=%02X", id.c, id.h, id.r, id.n); }
+
+// Numbers put into text as the formats above put them (%u, %d, %02X),
+// without a format's parsing, for the hundreds of thousands of rows of a
+// large listing.
+void appendNumber(std::string& to, std::uint64_t value) {
+    char digits[20];
+    char* first = digits + sizeof digits;
+    do {
+        *--first = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    to.append(first, static_cast<std::size_t>(digits + sizeof digits - first));
+}
+
+void appendSigned(std::string& to, std::int64_t value) {
+    if (value < 0) {
+        to += '-';
+        appendNumber(to, 0 - static_cast<std::uint64_t>(value));
+    } else {
+        appendNumber(to, static_cast<std::uint64_t>(value));
+    }
+}
+
+void appendHex2(std::string& to, std::uint8_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const char pair[2] = {kDigits[value >> 4], kDigits[value & 15]};
+    to.append(pair, 2);
+}
+
+void appendId(std::string& to, const SectorHeaderInfo& s) {
+    to += "C=";
+    appendHex2(to, s.c);
+    to += " H=";
+    appendHex2(to, s.h);
+    to += " R=";
+    appendHex2(to, s.r);
+    to += " N=";
+    appendHex2(to, s.n);
+}
 
 std::string placeOf(const Anomaly& a) {
     if (a.disk < 0) return "the file";
@@ -143,18 +184,23 @@ struct Group {
 
 std::vector<Group> groupsOf(const std::vector<Anomaly>& anomalies) {
     std::vector<Group> groups;
-    std::map<AnomalyKind, std::size_t> at;
+    std::array<std::size_t, static_cast<std::size_t>(AnomalyKind::RawGeometryUnlikeLayout) + 1> at;
+    at.fill(SIZE_MAX);
     for (const Anomaly& a : anomalies) {
-        const auto [found, added] = at.emplace(a.kind, groups.size());
-        if (added) groups.push_back({a.kind, {}});
-        groups[found->second].items.push_back(&a);
+        std::size_t& group = at[static_cast<std::size_t>(a.kind)];
+        if (group == SIZE_MAX) {
+            group = groups.size();
+            groups.push_back({a.kind, {}});
+        }
+        groups[group].items.push_back(&a);
     }
     return groups;
 }
 
 // Runs of consecutive numbers, each [first, last].
 std::vector<std::pair<int, int>> runsOf(std::vector<int> values) {
-    std::sort(values.begin(), values.end());
+    // The anomalies of a kind come in the order of their tracks, mostly.
+    if (!std::is_sorted(values.begin(), values.end())) std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
     std::vector<std::pair<int, int>> runs;
     for (const int v : values) {
@@ -175,8 +221,19 @@ struct Places {
 };
 
 std::vector<Places> placesOf(const std::vector<const Anomaly*>& items) {
-    std::map<int, std::vector<int>> byDisk;  // -1: the file
-    for (const Anomaly* a : items) byDisk[a->disk].push_back(a->track);
+    // By disk (-1: the file), in order; the anomalies of a kind come in the
+    // order of their disks, mostly.
+    std::vector<std::pair<int, std::vector<int>>> byDisk;
+    if (std::is_sorted(items.begin(), items.end(), [](const Anomaly* a, const Anomaly* b) { return a->disk < b->disk; })) {
+        for (const Anomaly* a : items) {
+            if (byDisk.empty() || byDisk.back().first != a->disk) byDisk.push_back({a->disk, {}});
+            byDisk.back().second.push_back(a->track);
+        }
+    } else {
+        std::map<int, std::vector<int>> sorted;
+        for (const Anomaly* a : items) sorted[a->disk].push_back(a->track);
+        byDisk.assign(std::make_move_iterator(sorted.begin()), std::make_move_iterator(sorted.end()));
+    }
     std::vector<Places> places;
     for (auto& [disk, trackList] : byDisk) {
         if (disk < 0) {
@@ -278,14 +335,33 @@ Json anomaliesJson(const ImageInfo& image, const std::vector<Anomaly>& anomalies
 
 // --- Sector headers, each once ----------------------------------------------------
 
-std::string sectorLine(const SectorHeaderInfo& s) {
-    return format("    %s size %u status 0x%02X at %llu\n", idText({s.c, s.h, s.r, s.n}).c_str(), s.dataSize, s.status,
-                  static_cast<unsigned long long>(s.dataOffset));
+// "    C=.. H=.. R=.. N=.. size %u status 0x%02X at %llu\n"
+void sectorLine(std::string& to, const SectorHeaderInfo& s) {
+    to += "    ";
+    appendId(to, s);
+    to += " size ";
+    appendNumber(to, s.dataSize);
+    to += " status 0x";
+    appendHex2(to, s.status);
+    to += " at ";
+    appendNumber(to, s.dataOffset);
+    to += '\n';
+}
+
+// "    %zu as shown above, from C=.. H=.. R=.. N=.. at %llu\n"
+void shownAboveLine(std::string& to, std::size_t count, const SectorHeaderInfo& s) {
+    to += "    ";
+    appendNumber(to, count);
+    to += " as shown above, from ";
+    appendId(to, s);
+    to += " at ";
+    appendNumber(to, s.dataOffset);
+    to += '\n';
 }
 
 std::string trackLine(const TrackInfo& track) {
-    return format("  track %d at %u: %zu sector%s%s\n", track.index, track.offset, track.sectors.size(),
-                  track.sectors.size() == 1 ? "" : "s", track.moreSectors ? " shown, more walked" : "");
+    return format("  track %d at %u: %zu sector%s%s\n", track.index, track.offset, track.headers().size(),
+                  track.headers().size() == 1 ? "" : "s", track.moreSectors ? " shown, more walked" : "");
 }
 
 // What is left of the output bound; a part that would pass it is left out.
@@ -321,13 +397,15 @@ std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& a
         out += format("format: D88, %zu disk%s\n", image.disks.size(), image.disks.size() == 1 ? "" : "s");
     }
     out += "layout: " + std::string(layoutName(image.layout)) + "\n";
+    const std::vector<std::vector<std::string>> maps = diskMaps(image);
     std::vector<std::string> disks;
-    for (const DiskInfo& disk : image.disks) {
+    for (std::size_t d = 0; d < image.disks.size(); ++d) {
+        const DiskInfo& disk = image.disks[d];
         std::string text = format("disk %d at %llu: name \"", disk.index, static_cast<unsigned long long>(disk.offset)) +
                            diskName(disk) +
                            format("\", media type 0x%02X, write protect 0x%02X, size %u\n", disk.mediaType,
                                   disk.writeProtect, disk.size);
-        for (const std::string& line : diskMap(image, disk)) text += "  " + line + "\n";
+        for (const std::string& line : maps[d]) text += "  " + line + "\n";
         disks.push_back(std::move(text));
     }
     const std::string legend = image.disks.empty() ? "" : mapLegend(image);
@@ -342,22 +420,36 @@ std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& a
     std::uint64_t fixed = out.size() + legend.size() + tail.size() + 200;
     for (const std::string& d : disks) fixed += d.size();
     Budget budget(outputBound(image.fileSize) > fixed ? outputBound(image.fileSize) - fixed : 0);
-    std::unordered_map<std::uint64_t, bool> shown;
+    OffsetSet shown;  // the data offsets of the headers gone through
+    // The walks shared by several tracks, gone through: each of their
+    // headers is shown above.
+    std::unordered_set<const void*> walksShown;
     std::size_t leftOut = 0;
+    std::string text;
     for (std::size_t d = 0; d < image.disks.size(); ++d) {
         out += disks[d];
         for (const TrackInfo& track : image.disks[d].tracks) {
+            const std::vector<SectorHeaderInfo>& headers = track.headers();
             const std::string line = trackLine(track);
             if (!budget.take(line.size())) {
-                leftOut += track.sectors.size();
+                leftOut += headers.size();
                 continue;
             }
             out += line;
+            if (track.sharesWalk() && !walksShown.insert(track.shared.get()).second) {
+                if (!headers.empty()) {
+                    text.clear();
+                    shownAboveLine(text, headers.size(), headers[0]);
+                    if (budget.take(text.size())) out += text;
+                }
+                continue;
+            }
             std::size_t i = 0;
-            while (i < track.sectors.size()) {
-                const SectorHeaderInfo& s = track.sectors[i];
-                if (shown.emplace(s.dataOffset, true).second) {
-                    const std::string text = sectorLine(s);
+            while (i < headers.size()) {
+                const SectorHeaderInfo& s = headers[i];
+                text.clear();
+                if (shown.insert(s.dataOffset)) {
+                    sectorLine(text, s);
                     if (budget.take(text.size()))
                         out += text;
                     else
@@ -366,10 +458,8 @@ std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& a
                     continue;
                 }
                 std::size_t j = i + 1;
-                while (j < track.sectors.size() && shown.count(track.sectors[j].dataOffset)) ++j;
-                const std::string text = format("    %zu as shown above, from %s at %llu\n", j - i,
-                                                idText({s.c, s.h, s.r, s.n}).c_str(),
-                                                static_cast<unsigned long long>(s.dataOffset));
+                while (j < headers.size() && shown.contains(headers[j].dataOffset)) ++j;
+                shownAboveLine(text, j - i, s);
                 if (budget.take(text.size())) out += text;
                 i = j;
             }
@@ -388,27 +478,31 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
     const Json anomalyList = anomaliesJson(image, anomalies);
 
     // The table of sector headers: each once, in the order of the file.
-    std::vector<const SectorHeaderInfo*> table;
-    for (const DiskInfo& disk : image.disks)
-        for (const TrackInfo& track : disk.tracks)
-            for (const SectorHeaderInfo& s : track.sectors) table.push_back(&s);
-    std::sort(table.begin(), table.end(), [](const SectorHeaderInfo* a, const SectorHeaderInfo* b) {
-        return a->dataOffset < b->dataOffset;
-    });
-    table.erase(std::unique(table.begin(), table.end(),
-                            [](const SectorHeaderInfo* a, const SectorHeaderInfo* b) {
-                                return a->dataOffset == b->dataOffset;
-                            }),
-                table.end());
-    std::unordered_map<std::uint64_t, std::size_t> indexOf;
-    indexOf.reserve(table.size());
-    for (std::size_t i = 0; i < table.size(); ++i) indexOf.emplace(table[i]->dataOffset, i);
+    // A walk that several tracks share is gone through once.
+    std::vector<std::pair<std::uint64_t, const SectorHeaderInfo*>> table;
+    {
+        OffsetSet listed;
+        std::unordered_set<const void*> walksListed;
+        for (const DiskInfo& disk : image.disks)
+            for (const TrackInfo& track : disk.tracks) {
+                if (track.sharesWalk() && !walksListed.insert(track.shared.get()).second) continue;
+                for (const SectorHeaderInfo& s : track.headers())
+                    if (listed.insert(s.dataOffset)) table.push_back({s.dataOffset, &s});
+            }
+    }
+    std::sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The index of a header in the table: mostly the one after the last.
+    const auto indexOf = [&table](std::uint64_t offset, std::size_t after) {
+        if (after < table.size() && table[after].first == offset) return after;
+        return static_cast<std::size_t>(
+            std::lower_bound(table.begin(), table.end(), offset, [](const auto& e, std::uint64_t o) { return e.first < o; }) -
+            table.begin());
+    };
 
     std::map<char, std::size_t> counts;
-    std::vector<std::vector<std::string>> maps;
-    for (const DiskInfo& disk : image.disks) {
-        maps.push_back(diskMap(image, disk));
-        for (const std::string& line : maps.back()) {
+    const std::vector<std::vector<std::string>> maps = diskMaps(image);
+    for (const std::vector<std::string>& map : maps) {
+        for (const std::string& line : map) {
             const std::size_t space = line.find(' ');
             std::size_t cylinders = 1;
             if (const std::size_t dash = line.find('-'); dash < space)
@@ -461,26 +555,41 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
         for (std::size_t i = 0; i < maps[d].size(); ++i) body += (i ? ",\n      " : "\n      ") + Json(maps[d][i]).dump();
         body += maps[d].empty() ? "],\n     \"tracks\": [" : "\n     ],\n     \"tracks\": [";
         bool first = true;
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        std::string row;
         for (const TrackInfo& track : disk.tracks) {
-            std::vector<std::pair<int, int>> runs;
-            for (const SectorHeaderInfo& s : track.sectors) {
-                const int i = static_cast<int>(indexOf.at(s.dataOffset));
+            runs.clear();
+            for (const SectorHeaderInfo& s : track.headers()) {
+                const std::size_t i = indexOf(s.dataOffset, runs.empty() ? 0 : runs.back().second + 1);
                 if (!runs.empty() && runs.back().second + 1 == i)
                     runs.back().second = i;
                 else
                     runs.push_back({i, i});
             }
             // Rows written as nlohmann::json writes them, a row at a time.
-            std::string row = format("{\"index\":%d,\"offset\":%u,\"sectors\":[", track.index, track.offset);
-            for (std::size_t k = 0; k < runs.size(); ++k)
-                row += format(k ? ",[%d,%d]" : "[%d,%d]", runs[k].first, runs[k].second);
-            row += format("],\"walked\":%zu,\"end\":\"%s\",\"moreSectors\":%s}", track.walked, endName(track.end),
-                          track.moreSectors ? "true" : "false");
+            row = "{\"index\":";
+            appendSigned(row, track.index);
+            row += ",\"offset\":";
+            appendNumber(row, track.offset);
+            row += ",\"sectors\":[";
+            for (std::size_t k = 0; k < runs.size(); ++k) {
+                row += k ? ",[" : "[";
+                appendNumber(row, runs[k].first);
+                row += ',';
+                appendNumber(row, runs[k].second);
+                row += ']';
+            }
+            row += "],\"walked\":";
+            appendNumber(row, track.walked);
+            row += ",\"end\":\"";
+            row += endName(track.end);
+            row += track.moreSectors ? "\",\"moreSectors\":true}" : "\",\"moreSectors\":false}";
             if (!budget.take(row.size() + 8)) {
                 ++tracksLeftOut;
                 continue;
             }
-            body += (first ? "\n      " : ",\n      ") + row;
+            body += first ? "\n      " : ",\n      ";
+            body += row;
             first = false;
         }
         body += first ? "]}" : "\n     ]}";
@@ -488,23 +597,42 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
     body += image.disks.empty() ? "],\n" : "\n  ],\n";
     std::string rows = "  \"sectors\": [";
     std::size_t sectorsLeftOut = 0;
+    std::string row;
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const SectorHeaderInfo& s = *table[i];
-        const std::string row =
-            format("{\"c\":%u,\"h\":%u,\"r\":%u,\"n\":%u,\"sectorCount\":%u,\"density\":%u,\"deletedMark\":%u,"
-                   "\"status\":%u,\"dataSize\":%u,\"dataOffset\":%llu}",
-                   s.c, s.h, s.r, s.n, s.sectorCount, s.density, s.deletedMark, s.status, s.dataSize,
-                   static_cast<unsigned long long>(s.dataOffset));
+        const SectorHeaderInfo& s = *table[i].second;
+        row = "{\"c\":";
+        appendNumber(row, s.c);
+        row += ",\"h\":";
+        appendNumber(row, s.h);
+        row += ",\"r\":";
+        appendNumber(row, s.r);
+        row += ",\"n\":";
+        appendNumber(row, s.n);
+        row += ",\"sectorCount\":";
+        appendNumber(row, s.sectorCount);
+        row += ",\"density\":";
+        appendNumber(row, s.density);
+        row += ",\"deletedMark\":";
+        appendNumber(row, s.deletedMark);
+        row += ",\"status\":";
+        appendNumber(row, s.status);
+        row += ",\"dataSize\":";
+        appendNumber(row, s.dataSize);
+        row += ",\"dataOffset\":";
+        appendNumber(row, s.dataOffset);
+        row += '}';
         if (!budget.take(row.size() + 6)) {
             sectorsLeftOut = table.size() - i;
             break;
         }
-        rows += (i ? ",\n    " : "\n    ") + row;
+        rows += i ? ",\n    " : "\n    ";
+        rows += row;
     }
     rows += table.empty() || sectorsLeftOut == table.size() ? "],\n" : "\n  ],\n";
     if (tracksLeftOut > 0 || sectorsLeftOut > 0)
         rows += "  \"leftOut\": " + Json{{"tracks", tracksLeftOut}, {"sectors", sectorsLeftOut}, {"bound", outputBound(image.fileSize)}}.dump() + ",\n";
-    return head + body + rows + tail;
+    head.reserve(head.size() + body.size() + rows.size() + tail.size());
+    return std::move(head.append(body).append(rows).append(tail));
 }
 
 }  // namespace ardane

@@ -143,9 +143,9 @@ Algorithms algorithmsOf(Hashes hashes) { return hashes == Hashes::Crc32 ? Algori
 
 // The digests of every entry listed with its pieces, hashed side by side;
 // entries often name the same sectors, and their bytes are hashed once.
-// With `image`'s own first where `withImage`. Each stream is made from the
-// listing's pieces as it is hashed, not held beside them.
-void addDigestsOf(std::span<const std::uint8_t> image, ImageListing& out, bool withImage, Algorithms algorithms) {
+// With `image`'s own first where `withImage`. Each stream is read from the
+// image by the listing's pieces as it is hashed, not held beside them.
+void addDigestsOf(const ImageBytes& image, ImageListing& out, bool withImage, Algorithms algorithms) {
     const std::size_t unhashedFrom = out.unhashed == 0 ? SIZE_MAX : out.firstUnhashedDisk;
     const auto hashed = [&](std::size_t d, std::size_t k) {
         return d < unhashedFrom || (d == unhashedFrom && k < out.firstUnhashedEntry);
@@ -162,11 +162,18 @@ void addDigestsOf(std::span<const std::uint8_t> image, ImageListing& out, bool w
             const std::vector<Piece>& pieces = out.pieces[d][k];
             if (slots.emplace(std::span<const Piece>(pieces), streams.size()).second) {
                 streams.push_back(&pieces);
-                sizes.push_back(totalSize(stretchesOf(image, pieces)));
+                sizes.push_back(image.sizeOf(pieces));
             }
         }
-    Expected<std::vector<Digests>> digests = digestsOfEach(
-        sizes, [&](std::size_t k) { return streams[k] ? stretchesOf(image, *streams[k]) : Stretches{image}; },
+    Expected<std::vector<Digests>> digests = digestsOfFed(
+        sizes,
+        [&](std::size_t k, std::vector<std::uint8_t>& scratch, const EachPiece& each) {
+            if (streams[k]) {
+                image.feed(*streams[k], scratch, each);
+            } else {
+                image.feedAll(scratch, each);
+            }
+        },
         algorithms);
     if (!digests) throw CommandFailure(digests.error());
     if (withImage) out.listing.image.digests = digests.value()[0];
@@ -197,13 +204,28 @@ std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std:
     return bytes;
 }
 
-void addDigests(std::span<const std::uint8_t> image, ImageListing& out) {
-    addDigestsOf(image, out, true, Algorithms::All);
+Expected<Digests> digestsOfImage(const ImageBytes& image, Algorithms algorithms) {
+    const std::uint64_t size = image.size();
+    Expected<std::vector<Digests>> digests = digestsOfFed(
+        std::span(&size, 1),
+        [&image](std::size_t, std::vector<std::uint8_t>& scratch, const EachPiece& each) { image.feedAll(scratch, each); },
+        algorithms);
+    if (!digests) return Failure{digests.error()};
+    return std::move(digests.value().front());
 }
+
+void addDigests(const ImageBytes& image, ImageListing& out) { addDigestsOf(image, out, true, Algorithms::All); }
+
+void addDigests(std::span<const std::uint8_t> image, ImageListing& out) { addDigests(ImageBytes(image), out); }
 
 ImageListing listDisks(ImageReader& reader, std::span<const int> disks) { return listWithin(reader, disks, std::nullopt); }
 
 ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
+                       Hashes hashes, std::optional<std::uint64_t> bound) {
+    return listImage(reader, ImageBytes(image), shownPath, hashes, bound);
+}
+
+ImageListing listImage(ImageReader& reader, const ImageBytes& image, const std::string& shownPath,
                        Hashes hashes, std::optional<std::uint64_t> bound) {
     std::vector<int> disks;
     if (reader.layout() == Layout::Data)
@@ -224,7 +246,7 @@ ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image,
             out = listWithin(reader, disks, bound);
             addDigestsOf(image, out, false, algorithms);
         },
-        [&] { whole = digestsOf(image, algorithms); },
+        [&] { whole = digestsOfImage(image, algorithms); },
     };
     if (algorithms == Algorithms::Crc32) {
         for (const auto& job : jobs) job();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hashes.h"
+#include "imagebytes.h"
 #include "imagereader.h"
 #include "listing.h"
 #include "sectorlocator.h"
@@ -49,12 +50,21 @@ enum class Hashes { All, Crc32, None };
 // took cost nothing, and the first entry whose bytes would pass the bound
 // and every entry after it are listed with their places, sizes and
 // readable bytes, no digests and no pieces (counted in `unhashed`).
+// The image is read from `image` as it is hashed, a piece at a time (see
+// imagebytes.h); a caller that holds the image whole may give it in memory.
+ImageListing listImage(ImageReader& reader, const ImageBytes& image, const std::string& shownPath,
+                       Hashes hashes = Hashes::All, std::optional<std::uint64_t> bound = std::nullopt);
 ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
                        Hashes hashes = Hashes::All, std::optional<std::uint64_t> bound = std::nullopt);
 
 // The digests of the image and of every entry of `out`, which a listing
 // made with Hashes::None left empty.
+void addDigests(const ImageBytes& image, ImageListing& out);
 void addDigests(std::span<const std::uint8_t> image, ImageListing& out);
+
+// The digests of the whole image (or its CRC32 alone), read a piece at a
+// time: MD5 on a thread of its own beside CRC32 and SHA-1.
+Expected<Digests> digestsOfImage(const ImageBytes& image, Algorithms algorithms = Algorithms::All);
 
 // Where the entries of the data disks of `disks` alone lie, in that order,
 // the image's summary and the digests left empty: for a caller that reads

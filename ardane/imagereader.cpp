@@ -213,20 +213,23 @@ ImageInfo D88Reader::structure(const std::string& shownPath) {
             // read it once.
             const auto start = static_cast<std::int32_t>(out.trackOffsets[t]);
             const std::int64_t at = std::int64_t{disk->offset} + start;
-            if (!bySource && start != 0 && start <= static_cast<std::int32_t>(out.size)) {
+            const bool shareable = !bySource && start != 0 && start <= static_cast<std::int32_t>(out.size);
+            if (shareable) {
                 if (const auto known = walkedAt.find(at); known != walkedAt.end()) {
                     const auto [diskSlot, trackSlot] = known->second;
                     const TrackInfo& same = diskSlot == info.disks.size() ? out.tracks[trackSlot]
                                                                           : info.disks[diskSlot].tracks[trackSlot];
-                    track.sectors = same.sectors;
+                    track.shared = same.shared;
                     track.moreSectors = same.moreSectors;
                     track.walked = same.walked;
                     track.lastCount = same.lastCount;
                     track.end = same.end;
+                    track.start = at;
                     out.tracks.push_back(std::move(track));
                     continue;
                 }
                 walkedAt.emplace(at, std::pair{info.disks.size(), out.tracks.size()});
+                track.start = at;
             }
             const D88TrackWalk walk = image->firstTrackHeaders(t, kMaxListedSectors);
             track.walked = walk.headers.size();
@@ -243,9 +246,13 @@ ImageInfo D88Reader::structure(const std::string& shownPath) {
                          std::vector<SourceTrackHeader>{}))
                     if (!add(header.fields, header.dataOffset)) break;
             } else {
+                track.sectors.reserve(walk.headers.size());
                 for (const D88TrackHeader& header : walk.headers) add(header.fields, static_cast<std::uint64_t>(header.dataOffset));
                 track.moreSectors = walk.end == D88TrackWalk::End::PastLimit;
             }
+            // Held once for every track of its start.
+            if (shareable)
+                track.shared = std::make_shared<const std::vector<SectorHeaderInfo>>(std::move(track.sectors));
             out.tracks.push_back(std::move(track));
         }
         info.disks.push_back(std::move(out));

@@ -5,20 +5,25 @@
 // The run:
 // 0. The command line: DIR a folder extract made, NEW not inside it.
 // 1. The manifest. Then side by side (host::runTogether): the source image
-//    read whole and hashed; DIR looked over (nothing the manifest does not
+//    hashed, read from its file a piece at a time as every later step reads
+//    it, never whole; DIR looked over (nothing the manifest does not
 //    name but hidden files and editor backups, which are passed over; no
 //    file too large for a disk); the image's disks listed by one reader.
 //    The listing held against every field of the manifest but the digests.
 // 2. The image's digests, its SHA-1 first, then its entries' against the
 //    manifest's. The source's bytes are never changed.
 // 3. DIR's files, no more bytes in all than extract writes for the image,
-//    held against the source (a file changed where its bytes are not those
-//    the reader finds for its entry); the plan. The source's reader is
-//    then closed.
-// 4. NEW, the source with the plan's writes over it (PatchedImage), written
-//    beside its target, read back and held against what was meant, and
-//    listed again by a new reader, every entry held against the bytes DIR
-//    holds for it.
+//    held against the source one at a time (a file changed where its
+//    bytes are not those the reader finds for its entry). Data disks: the
+//    reader's answers that the plan needs kept (KnownSectors) and the
+//    reader closed. The changed files read; the plan.
+// 4. NEW, the source copied through 256 KiB at a time with the plan's
+//    writes put in (PatchedSource), written beside its target, read back
+//    the same way and held against what was meant, the source's CRC32 held
+//    against the one it was hashed with (a source changed since is
+//    refused). The changed files and the writes given up; NEW listed again
+//    by a new reader, every entry read from NEW and held against the bytes
+//    DIR holds for it.
 // 5. NEW takes its name.
 //
 // One reader at a time: a reader's memory follows the headers its walks
@@ -28,6 +33,7 @@
 // image, and nothing on the game's images.
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +43,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "datadirectory.h"
 #include "extractbound.h"
 #include "extractfolder.h"
 #include "extractnames.h"
@@ -152,6 +159,200 @@ void refuseOutputInsideFolder(const RebuildCommandOptions& options) {
     }
 }
 
+// The new image: the source, read from its file, with the plan's writes
+// over it; never held whole. Writes that meet hold the same bytes where
+// they meet (the planner refuses others), so their order does not count.
+class PatchedSource {
+public:
+    PatchedSource(const ImageBytes& source, const std::vector<ImageWrite>& planned) : source(source) {
+        for (const ImageWrite& w : planned)
+            if (!w.bytes.empty()) writes.push_back(&w);
+        std::stable_sort(writes.begin(), writes.end(),
+                         [](const ImageWrite* a, const ImageWrite* b) { return a->offset < b->offset; });
+        std::uint64_t reach = 0;
+        for (const ImageWrite* w : writes) {
+            reach = std::max<std::uint64_t>(reach, w->offset + w->bytes.size());
+            reaches.push_back(reach);
+        }
+    }
+
+    // All of it, 256 KiB at a time (on the sample image a mebibyte cost a
+    // megabyte more, and gained nothing on the 64-disk benchmark image);
+    // the source's own bytes, before the writes are put in, to
+    // `sourceHash` too.
+    void feed(const EachPiece& each, Hasher* sourceHash) const {
+        std::vector<std::uint8_t> buffer, copied;
+        std::uint64_t at = 0;
+        source.feedAll(
+            buffer,
+            [&](std::span<const std::uint8_t> piece) {
+                if (sourceHash) sourceHash->update(piece);
+                // The piece lies in `buffer`, which the feed reads a file
+                // into; a source in memory is copied first.
+                std::span<std::uint8_t> bytes;
+                if (!buffer.empty() && piece.data() >= buffer.data() && piece.data() < buffer.data() + buffer.size()) {
+                    bytes = {buffer.data() + (piece.data() - buffer.data()), piece.size()};
+                } else {
+                    copied.assign(piece.begin(), piece.end());
+                    bytes = copied;
+                }
+                putWrites(at, bytes);
+                each(bytes);
+                at += piece.size();
+            },
+            kCopyPiece);
+    }
+
+    // The bytes of `pieces` one after another, cut where the image ends.
+    Bytes at(const std::vector<Piece>& pieces) const {
+        Bytes bytes = source.gather(pieces);
+        std::size_t at = 0;
+        for (const Piece& piece : pieces) {
+            if (at >= bytes.size()) break;
+            const std::size_t length = std::min<std::size_t>(piece.length, bytes.size() - at);
+            putWrites(piece.offset, std::span(bytes.data() + at, length));
+            at += length;
+        }
+        return bytes;
+    }
+
+    // Whether a write gives bytes to any of `pieces`.
+    bool touches(const std::vector<Piece>& pieces) const {
+        for (const Piece& piece : pieces) {
+            const std::uint64_t end = piece.offset + piece.length;
+            for (std::size_t k = firstReaching(piece.offset); k < writes.size() && writes[k]->offset < end; ++k)
+                if (writes[k]->offset + writes[k]->bytes.size() > piece.offset) return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kCopyPiece = kFeedPiece;
+
+    // The first write, by offset, of those that reach past `offset`: no
+    // write before it does.
+    std::size_t firstReaching(std::uint64_t offset) const {
+        return static_cast<std::size_t>(std::upper_bound(reaches.begin(), reaches.end(), offset) - reaches.begin());
+    }
+
+    // The writes' bytes over `bytes`, which lie at `offset` in the image.
+    void putWrites(std::uint64_t offset, std::span<std::uint8_t> bytes) const {
+        const std::uint64_t end = offset + bytes.size();
+        for (std::size_t k = firstReaching(offset); k < writes.size() && writes[k]->offset < end; ++k) {
+            const ImageWrite& w = *writes[k];
+            const std::uint64_t from = std::max(offset, w.offset);
+            const std::uint64_t to = std::min<std::uint64_t>(end, w.offset + w.bytes.size());
+            if (from >= to) continue;
+            std::copy(w.bytes.begin() + static_cast<std::ptrdiff_t>(from - w.offset),
+                      w.bytes.begin() + static_cast<std::ptrdiff_t>(to - w.offset),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(from - offset));
+        }
+    }
+
+    const ImageBytes& source;
+    std::vector<const ImageWrite*> writes;  // by offset, none empty
+    std::vector<std::uint64_t> reaches;     // the furthest end of the writes up to each
+};
+
+// The answers of a data disks' reader that the planner asks for, kept so
+// that the reader, and the walks of tracks it holds (on the 64-disk
+// benchmark image most of rebuild's memory), is closed before DIR's changed
+// files are read and the plan is made: on every disk its first ten sectors
+// (the directory) and those of its entries' runs, which hold every sector
+// a file written in place needs; with --relocate, every sector a reader
+// can reach on each disk that holds a changed file, where the planner
+// looks for free ones. A question past them is this program's fault,
+// refused as such, never answered otherwise than the reader would.
+class KnownSectors : public SectorLocator {
+public:
+    KnownSectors(const SectorLocator& reader, const Listing& manifest, const std::map<int, Bytes>& directories,
+                 const std::set<std::string>& changed, bool relocate) {
+        for (const ListedDisk& disk : manifest.disks) {
+            std::vector<Known>& answers = known[disk.index];
+            answers.resize(kReachable);
+            const auto ask = [&](int s) {
+                Known& answer = answers[static_cast<std::size_t>(s)];
+                if (answer.state != Known::Unasked) return;
+                const std::optional<SectorLocation> at = reader.dataSector(disk.index, s);
+                answer = at ? Known{at->offset, at->size, Known::Found} : Known{0, 0, Known::Missing};
+            };
+            bool holdsChanged = false;
+            for (const ListedEntry& entry : disk.entries) holdsChanged |= changed.count(entry.file) > 0;
+            if (relocate && holdsChanged) {
+                for (int s = 0; s < kReachable; ++s) ask(s);
+                continue;
+            }
+            for (int s = 0; s < datadisk::kFirstFileSector; ++s) ask(s);
+            const auto given = directories.find(disk.index);
+            if (given == directories.end()) continue;
+            for (const DataEntry& e : dataEntries(given->second)) {
+                const std::uint32_t count = e.sectorCount();
+                for (std::uint32_t k = 0; k < count && e.startSector + k < static_cast<std::uint32_t>(kReachable); ++k)
+                    ask(static_cast<int>(e.startSector + k));
+            }
+        }
+    }
+
+    std::optional<SectorLocation> dataSector(int disk, int logicalSector) const override {
+        // Past the 164 tracks of a D88 disk (and every raw dump's tracks)
+        // no reader finds a sector.
+        if (logicalSector < 0 || logicalSector >= kReachable) return std::nullopt;
+        const auto answers = known.find(disk);
+        if (answers == known.end()) return std::nullopt;  // a disk the manifest does not hold
+        const Known& answer = answers->second[static_cast<std::size_t>(logicalSector)];
+        if (answer.state == Known::Unasked)
+            throw CommandFailure("rebuild asked for logical sector " + std::to_string(logicalSector) + " of disk " +
+                                 std::to_string(disk) + ", which it did not keep; nothing was written");
+        if (answer.state == Known::Missing) return std::nullopt;
+        return SectorLocation{answer.offset, answer.size};
+    }
+
+    std::optional<SectorLocation> programSector(std::uint32_t, std::uint32_t) const override {
+        throw CommandFailure("rebuild asked a data disk for a program disk's sector; nothing was written");
+    }
+
+private:
+    static constexpr int kReachable = 164 * datadisk::kSectorsPerTrack;
+    struct Known {
+        std::uint64_t offset = 0;
+        std::uint32_t size = 0;
+        enum : std::uint8_t { Unasked, Found, Missing } state = Unasked;
+    };
+    std::map<int, std::vector<Known>> known;  // by disk index
+};
+
+// Merged stretches of the image that the plan's writes give bytes to.
+class WrittenStretches {
+public:
+    explicit WrittenStretches(const std::vector<ImageWrite>& writes) {
+        for (const ImageWrite& w : writes)
+            if (!w.bytes.empty()) runs.emplace_back(w.offset, w.offset + w.bytes.size());
+        std::sort(runs.begin(), runs.end());
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> merged;
+        for (const auto& run : runs) {
+            if (!merged.empty() && run.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, run.second);
+            else
+                merged.push_back(run);
+        }
+        runs = std::move(merged);
+    }
+
+    // Whether a write gives bytes to any of `pieces`.
+    bool touches(const std::vector<Piece>& pieces) const {
+        for (const Piece& piece : pieces) {
+            // The first run that ends past the piece's start.
+            const auto run = std::upper_bound(runs.begin(), runs.end(), piece.offset,
+                                              [](std::uint64_t at, const auto& r) { return at < r.second; });
+            if (run != runs.end() && run->first < piece.offset + piece.length) return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;  // [from, to), by offset
+};
+
 Bytes padded(const Bytes& bytes, std::size_t unit) {
     Bytes out = bytes;
     out.resize((bytes.size() + unit - 1) / unit * unit, 0);
@@ -204,16 +405,15 @@ public:
     // The same where readInputs failed after the image was read whole: an
     // image that is not the manifest's is refused as such first.
     void checkSha1IfRead() const {
-        if (image.size() == manifest.image.size && imageRead) checkSha1();
+        if (imageRead) checkSha1();
     }
     // DIR's files held against the source, the plan, and NEW written beside
     // its target and checked.
     void makeNew();
     void commitAndReport();
-    // The plan's new image in memory, nothing written; then the source
-    // image, moved out.
-    Bytes planInMemory();
-    ByteBuffer takeSource() { return std::move(image); }
+    // The plan, nothing written: the source image read whole into
+    // `source` (held to the CRC32 it was hashed with) and the new image.
+    Bytes planInMemory(ByteBuffer& source);
     const std::string& sourcePath() const { return imagePath; }
 
 private:
@@ -225,7 +425,7 @@ private:
             throw CommandFailure(manifestPath + ": " + *problem + "; the manifest does not tell the image as it is");
     }
     void readFilesAndPlan();
-    void checkNew(const PatchedImage& rebuilt) const;
+    void checkNew(const WrittenStretches& written) const;
 
     const RebuildCommandOptions& options;
     const Listing& manifest;
@@ -234,7 +434,8 @@ private:
     const std::string notTheImage;
     std::size_t entryCount = 0;
 
-    ByteBuffer image;
+    std::optional<InputFile> source;  // the image file, read by offset
+    std::optional<ImageBytes> image;  // its bytes, from `source`
     bool imageRead = false;
     std::optional<Digests> imageDigests;  // once the image is read
     std::vector<std::uint64_t> sizes;  // of DIR's files, in the manifest's order
@@ -242,7 +443,7 @@ private:
     std::unique_ptr<ImageReader> reader;  // of the source, up to the plan
     int diskCount = 0;                    // the source's, as its reader indexed them
     ImageListing listed;                  // the source's disks, by its reader
-    std::map<std::string, Bytes> changed;  // the new bytes of every file that changed, by its manifest file
+    std::set<std::string> changedFiles;  // the manifest files whose bytes in DIR changed
     RebuildPlan plan;
     std::optional<OutputFile> pending;
 };
@@ -254,29 +455,48 @@ void Rebuild::readImage() {
         throw CommandFailure(systemFailure(imagePath) + " (the path comes from " + manifestPath +
                              "; --image PATH names the image where it is now)");
     if (inputSize(imagePath) != manifest.image.size) throw CommandFailure(notTheImage);
-    image = readInput(imagePath);
-    if (image.size() != manifest.image.size) throw CommandFailure(notTheImage);
+    source.emplace(InputFile::open(imagePath));
+    if (source->size() != manifest.image.size) throw CommandFailure(notTheImage);
+    image.emplace(*source);
     imageRead = true;
     // Hashed while its disks are listed; its entries are hashed later.
-    Expected<Digests> digests = digestsOf(image);
+    Expected<Digests> digests = digestsOfImage(*image);
     if (!digests) throw CommandFailure(digests.error());
     imageDigests = std::move(digests.value());
 }
 
 void Rebuild::readInputs() {
-    std::vector<std::function<void()>> jobs = {
-        [&] { readImage(); },
-        [&] { lookOverFolder(); },
-        [&] {
-            // After readImage's first look: a missing image is told as such.
-            if (!nameExists(imagePath)) return;
-            reader = ImageReader::open(imagePath, manifest.layout);
-            diskCount = reader->diskCount();
-            listed = listAll(*reader);
-        },
+    // The listing on the calling thread (runTogether's first job): the
+    // reader's memory, freed before NEW's reader makes its own, is then
+    // the memory NEW's reader takes again, where a thread's would stay
+    // with the thread's own heap. A failure of the image comes first, then
+    // of DIR, then of the listing.
+    std::exception_ptr failed[3];
+    const auto caught = [&failed](std::size_t rank, std::function<void()> job) {
+        return [&failed, rank, job = std::move(job)] {
+            try {
+                job();
+            } catch (...) {
+                failed[rank] = std::current_exception();
+            }
+        };
+    };
+    const std::function<void()> jobs[] = {
+        caught(2,
+               [&] {
+                   // After readImage's first look: a missing image is told as such.
+                   if (!nameExists(imagePath)) return;
+                   reader = ImageReader::open(imagePath, manifest.layout);
+                   diskCount = reader->diskCount();
+                   listed = listAll(*reader);
+               }),
+        caught(0, [&] { readImage(); }),
+        caught(1, [&] { lookOverFolder(); }),
     };
     host::runTogether(jobs);
-    listed.listing.image = {manifest.image.path, image.size(), manifest.image.digests};
+    for (const std::exception_ptr& failure : failed)
+        if (failure) std::rethrow_exception(failure);
+    listed.listing.image = {manifest.image.path, image->size(), manifest.image.digests};
     refuseMismatch(manifestMismatch(manifest, listed.listing, false));
 }
 
@@ -305,9 +525,9 @@ void Rebuild::checkSha1() const {
         if (imageDigests->sha1 != manifest.image.digests.sha1) throw CommandFailure(notTheImage);
         return;
     }
-    const Expected<std::string> sha1 = sha1Of(image);
-    if (!sha1) throw CommandFailure(sha1.error());
-    if (sha1.value() != manifest.image.digests.sha1) throw CommandFailure(notTheImage);
+    const Expected<Digests> digests = digestsOfImage(*image, Algorithms::Crc32AndSha1);
+    if (!digests) throw CommandFailure(digests.error());
+    if (digests.value().sha1 != manifest.image.digests.sha1) throw CommandFailure(notTheImage);
 }
 
 // The entries' bytes hashed, each run of stretches once (entries often
@@ -315,11 +535,18 @@ void Rebuild::checkSha1() const {
 void Rebuild::checkImage() {
     checkSha1();
     std::map<std::vector<Piece>, std::size_t, PiecesLess> slots;  // each stream's place in `streams`
-    std::vector<Stretches> streams;
+    std::vector<const std::vector<Piece>*> streams;
+    std::vector<std::uint64_t> streamSizes;
     for (const auto& disk : listed.pieces)
         for (const std::vector<Piece>& pieces : disk)
-            if (slots.emplace(pieces, streams.size()).second) streams.push_back(stretchesOf(image, pieces));
-    Expected<std::vector<Digests>> digests = digestsOfEach(streams);
+            if (slots.emplace(pieces, streams.size()).second) {
+                streams.push_back(&pieces);
+                streamSizes.push_back(image->sizeOf(pieces));
+            }
+    Expected<std::vector<Digests>> digests = digestsOfFed(
+        streamSizes, [&](std::size_t k, std::vector<std::uint8_t>& scratch, const EachPiece& each) {
+            image->feed(*streams[k], scratch, each);
+        });
     if (!digests) throw CommandFailure(digests.error());
     Listing found = listed.listing;
     found.image.digests = *imageDigests;
@@ -336,23 +563,39 @@ void Rebuild::checkImage() {
 void Rebuild::readFilesAndPlan() {
     std::uint64_t total = 0;
     for (const std::uint64_t size : sizes) total += size;
-    const std::uint64_t limit = extractLimit(diskCount, image.size());
+    const std::uint64_t limit = extractLimit(diskCount, image->size());
     if (total > limit)
         throw CommandFailure("the files of " + options.folder + " hold " + std::to_string(total) +
                              " bytes, more than extract writes for its image (" + std::to_string(limit) +
                              "); nothing was written");
 
+    // Each file compared where it lies first, one at a time.
     const auto places = placesOf(listed);
+    for (const ListedDisk& disk : manifest.disks) {
+        for (const ListedEntry& entry : disk.entries) {
+            const std::string path = pathInFolder(options.folder, entry.file);
+            const auto at = places.find({disk.index, entry.index});
+            if (at == places.end() || !fileHolds(path, {std::span<const std::uint8_t>(image->gather(*at->second))}))
+                changedFiles.insert(entry.file);
+        }
+    }
+    // The reader's answers kept and the reader closed, before the changed
+    // files are read: its walks' memory is free before the plan and
+    // NEW's reader make their own. The program disk's reader holds one
+    // disk's and is kept up to the plan.
+    std::optional<KnownSectors> known;
+    if (manifest.layout == Layout::Data) {
+        known.emplace(*reader, manifest, listed.directories, changedFiles, options.relocate);
+        reader.reset();
+    }
+    std::map<std::string, Bytes> changed;  // the new bytes of every file that changed, by its manifest file
     std::size_t slot = 0;
     for (const ListedDisk& disk : manifest.disks) {
         for (const ListedEntry& entry : disk.entries) {
-            // Compared where it lies first; read whole only when it changed,
-            // and no more than was counted: a file that grew since is
-            // refused.
-            const std::string path = pathInFolder(options.folder, entry.file);
-            const auto at = places.find({disk.index, entry.index});
-            if (at == places.end() || !fileHolds(path, stretchesOf(image, *at->second))) {
-                const ByteBuffer bytes = readInput(path, sizes[slot]);
+            // Read whole only when it changed, and no more than was
+            // counted: a file that grew since is refused.
+            if (changedFiles.count(entry.file)) {
+                const ByteBuffer bytes = readInput(pathInFolder(options.folder, entry.file), sizes[slot]);
                 changed.emplace(entry.file, Bytes(bytes.begin(), bytes.end()));
             }
             ++slot;
@@ -361,8 +604,8 @@ void Rebuild::readFilesAndPlan() {
 
     ardane::RebuildOptions planOptions;
     planOptions.relocate = options.relocate;
-    Expected<RebuildPlan> planned =
-        planRebuild(manifest, changed, listed.directories, *reader, std::span(image.data(), image.size()), planOptions);
+    const SectorLocator& locator = known ? static_cast<const SectorLocator&>(*known) : *reader;
+    Expected<RebuildPlan> planned = planRebuild(manifest, changed, listed.directories, locator, *image, planOptions);
     reader.reset();  // its walks' memory is free before NEW's reader makes its own
     if (!planned) throw CommandFailure(planned.error());
     plan = std::move(planned.value());
@@ -371,36 +614,44 @@ void Rebuild::readFilesAndPlan() {
 // NEW through the kit's readers: every entry found where its bytes are
 // those DIR holds for it, the edited bytes padded to the end of their last
 // sector or block, an unchanged file's bytes those it was found equal to
-// in the source. `rebuilt` is what was written, which makeNew holds
-// against the file.
-void Rebuild::checkNew(const PatchedImage& rebuilt) const {
+// in the source. The bytes are read from NEW, which makeNew held against
+// what was meant, and an edited file from DIR again: neither the files
+// nor the plan's writes are held while NEW's reader lists it.
+void Rebuild::checkNew(const WrittenStretches& written) const {
     const std::size_t unit = manifest.layout == Layout::Data ? 512 : 256;
-    // The reader is closed again before the file is renamed: Windows
-    // renames no file that is open.
+    // The reader and the file are closed again before the file is
+    // renamed: Windows renames no file that is open.
     const ImageListing again = [&] {
         std::unique_ptr<ImageReader> check = ImageReader::open(pending->path(), imagePath, manifest.layout);
         return listAll(*check);
     }();
+    const InputFile file = InputFile::open(pending->path());
+    const ImageBytes rebuilt(file);
     const auto places = placesOf(again);
     const auto sourcePlaces = placesOf(listed);
+    std::size_t slot = 0;
     for (const ListedDisk& disk : manifest.disks) {
         for (const ListedEntry& entry : disk.entries) {
             const std::pair<int, int> key{disk.index, entry.index};
             const auto at = places.find(key);
-            const auto edited = changed.find(entry.file);
             bool same = at != places.end();
             if (same) {
-                const Stretches found = rebuilt.at(*at->second);
-                if (edited != changed.end()) {
-                    same = sameBytes(padded(edited->second, unit), found);
+                if (changedFiles.count(entry.file)) {
+                    const ByteBuffer bytes = readInput(pathInFolder(options.folder, entry.file), sizes[slot]);
+                    same = padded(Bytes(bytes.begin(), bytes.end()), unit) == rebuilt.gather(*at->second);
                 } else {
+                    // Found where it was and written over by nothing: its
+                    // bytes are the source's without reading them again.
                     const auto was = sourcePlaces.find(key);
-                    same = was != sourcePlaces.end() && sameStretches(stretchesOf(image, *was->second), found);
+                    same = was != sourcePlaces.end() &&
+                           ((*was->second == *at->second && !written.touches(*at->second)) ||
+                            image->gather(*was->second) == rebuilt.gather(*at->second));
                 }
             }
             if (!same)
                 throw CommandFailure(entry.file + " does not read back from the new image as it should; nothing "
                                      "was written");
+            ++slot;
         }
     }
 }
@@ -408,25 +659,39 @@ void Rebuild::checkNew(const PatchedImage& rebuilt) const {
 void Rebuild::makeNew() {
     readFilesAndPlan();
     for (const ImageWrite& write : plan.writes)
-        if (write.offset > image.size() || write.bytes.size() > image.size() - write.offset)
+        if (write.offset > image->size() || write.bytes.size() > image->size() - write.offset)
             throw CommandFailure("a write would fall outside the image; nothing was written");
-    const PatchedImage rebuilt(image, plan.writes);
-
-    // Written beside its target, read back and held against what was
-    // meant, and read again by a reader.
-    pending = writeBeside(options.output, rebuilt.whole());
-    checkWritten(*pending, rebuilt.whole());
-    checkNew(rebuilt);
+    {
+        const PatchedSource rebuilt(*image, plan.writes);
+        // Written beside its target, the source's CRC32 taken as it is
+        // copied (the source must still be the image hashed: it was not
+        // held in memory); then read back and held against what was meant.
+        Expected<Hasher> crc = Hasher::create(Algorithms::Crc32);
+        if (!crc) throw CommandFailure(crc.error());
+        pending = writeFedBeside(options.output, [&](const EachPiece& each) { rebuilt.feed(each, &crc.value()); });
+        if (crc.value().finish().crc32 != imageDigests->crc32)
+            throw CommandFailure(imagePath + ": changed while rebuild ran; nothing was written");
+        checkFedWritten(*pending, [&](const EachPiece& each) { rebuilt.feed(each, nullptr); });
+    }
+    // Then read again by a reader, the writes' bytes given up first.
+    const WrittenStretches written(plan.writes);
+    std::vector<ImageWrite>().swap(plan.writes);
+    checkNew(written);
 }
 
-Bytes Rebuild::planInMemory() {
+Bytes Rebuild::planInMemory(ByteBuffer& source) {
     readFilesAndPlan();
     for (const ImageWrite& write : plan.writes)
-        if (write.offset > image.size() || write.bytes.size() > image.size() - write.offset)
+        if (write.offset > image->size() || write.bytes.size() > image->size() - write.offset)
             throw CommandFailure("a write would fall outside the image; nothing was written");
-    const PatchedImage rebuilt(image, plan.writes);
+    source = ByteBuffer(static_cast<std::size_t>(image->size()));
+    image->read(0, std::span(source.data(), source.size()));
+    const Expected<Digests> crc = digestsOf(std::span<const std::uint8_t>(source.data(), source.size()), Algorithms::Crc32);
+    if (!crc) throw CommandFailure(crc.error());
+    if (crc.value().crc32 != imageDigests->crc32) throw CommandFailure(imagePath + ": changed while ardane ran; nothing was written");
+    const PatchedImage rebuilt(std::span<const std::uint8_t>(source.data(), source.size()), plan.writes);
     Bytes out;
-    out.reserve(image.size());
+    out.reserve(source.size());
     for (const auto& part : rebuilt.whole()) out.insert(out.end(), part.begin(), part.end());
     return out;
 }
@@ -500,8 +765,7 @@ RebuiltImage rebuildInMemory(const std::string& folder, const std::string& outpu
     RebuiltImage out;
     out.imagePath = run.sourcePath();
     out.layout = manifest.layout;
-    out.rebuilt = run.planInMemory();
-    out.source = run.takeSource();
+    out.rebuilt = run.planInMemory(out.source);
     return out;
 }
 

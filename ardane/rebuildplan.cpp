@@ -108,7 +108,7 @@ std::optional<std::string> directoryMismatch(const ListedDisk& disk, const std::
 class Planner {
 public:
     Planner(const Listing& manifest, const std::map<std::string, Bytes>& changed, const std::map<int, Bytes>& directories,
-            const SectorLocator& locator, std::span<const std::uint8_t> source, RebuildOptions options)
+            const SectorLocator& locator, const ImageBytes& source, RebuildOptions options)
         : manifest(manifest), changed(changed), directories(directories), locator(locator), source(source),
           options(options) {}
 
@@ -129,7 +129,7 @@ private:
     const std::map<std::string, Bytes>& changed;
     const std::map<int, Bytes>& directories;
     const SectorLocator& locator;
-    std::span<const std::uint8_t> source;
+    const ImageBytes& source;
     RebuildOptions options;
 
     RebuildPlan plan;
@@ -220,15 +220,14 @@ std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
         } else if (needed <= held) {
             entry.endSector = static_cast<std::uint16_t>(entry.startSector + needed - 1);
         } else {
-            const std::string longer = listed.file + " needs " + std::to_string(needed) + " sectors, and its entry holds " +
-                                       std::to_string(held);
+            const std::string sectors = std::to_string(needed) + (needed == 1 ? " sector" : " sectors");
+            const std::string longer = listed.file + " needs " + sectors + ", and its entry holds " + std::to_string(held);
             if (!options.relocate)
                 return longer + ": --relocate moves it to free sectors of its disk, or shorten it to " +
                        std::to_string(held * kSectorSize) + " bytes";
             const std::optional<std::uint32_t> run = needed < kLogicalSectors ? freeRun(static_cast<std::uint32_t>(needed))
                                                                               : std::nullopt;
-            if (!run) return longer + "; disk " + std::to_string(disk.index) + " has no free run of " +
-                             std::to_string(needed) + " sectors";
+            if (!run) return longer + "; disk " + std::to_string(disk.index) + " has no free run of " + sectors;
             entry.startSector = static_cast<std::uint16_t>(*run);
             entry.endSector = static_cast<std::uint16_t>(*run + needed - 1);
             for (std::uint32_t s = *run; s <= entry.endSector; ++s) {
@@ -426,9 +425,10 @@ bool Planner::changesSource(const ImageWrite& write, const Piece& piece) const {
     const std::uint64_t to = std::min<std::uint64_t>(write.offset + write.bytes.size(), piece.offset + piece.length);
     if (from >= to) return false;
     if (to > source.size()) return true;
+    Bytes there(static_cast<std::size_t>(to - from));  // read from the file where the source is one
+    source.read(from, there);
     return !std::equal(write.bytes.begin() + static_cast<std::ptrdiff_t>(from - write.offset),
-                       write.bytes.begin() + static_cast<std::ptrdiff_t>(to - write.offset),
-                       source.begin() + static_cast<std::ptrdiff_t>(from));
+                       write.bytes.begin() + static_cast<std::ptrdiff_t>(to - write.offset), there.begin());
 }
 
 ByteRuns& Planner::takenBytes() {
@@ -522,8 +522,14 @@ std::uint64_t largestRebuiltFile(Layout layout) {
 
 Expected<RebuildPlan> planRebuild(const Listing& manifest, const std::map<std::string, Bytes>& changed,
                                   const std::map<int, Bytes>& directories, const SectorLocator& locator,
-                                  std::span<const std::uint8_t> source, RebuildOptions options) {
+                                  const ImageBytes& source, RebuildOptions options) {
     return Planner(manifest, changed, directories, locator, source, options).run();
+}
+
+Expected<RebuildPlan> planRebuild(const Listing& manifest, const std::map<std::string, Bytes>& changed,
+                                  const std::map<int, Bytes>& directories, const SectorLocator& locator,
+                                  std::span<const std::uint8_t> source, RebuildOptions options) {
+    return planRebuild(manifest, changed, directories, locator, ImageBytes(source), options);
 }
 
 std::string dataSectorsText(const DataFields& fields) {

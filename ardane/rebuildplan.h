@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "expected.h"
+#include "imagebytes.h"
 #include "listing.h"
 #include "sectorlocator.h"
 #include "stretches.h"
@@ -108,7 +109,11 @@ std::uint64_t largestRebuiltFile(Layout layout);
 // `directories`: each disk's directory bytes as the reader gives them now
 // (data disks: up to 2,048 bytes, fewer when cut short; the program disk:
 // 1,024), by disk index.
-// `source`: the image file the locator's places lie in.
+// `source`: the image file the locator's places lie in, read where a write
+// meets an unchanged entry's bytes (or given in memory).
+Expected<RebuildPlan> planRebuild(const Listing& manifest, const std::map<std::string, Bytes>& changed,
+                                  const std::map<int, Bytes>& directories, const SectorLocator& locator,
+                                  const ImageBytes& source, RebuildOptions options = {});
 Expected<RebuildPlan> planRebuild(const Listing& manifest, const std::map<std::string, Bytes>& changed,
                                   const std::map<int, Bytes>& directories, const SectorLocator& locator,
                                   std::span<const std::uint8_t> source, RebuildOptions options = {});

@@ -10,10 +10,10 @@
 # IMAGE 64 1); one disk whose 164 tracks start at a pool of 1 MiB and of
 # 4 MiB; 64 disks whose 10,496 tracks start each at a header of its own
 # in a pool where every header counts 65,535 (--distinct), over the least
-# pool and over 4 MiB; the 64 full data disks. Prints the best of three
+# pool and over 4 MiB; the 64 full data disks. Prints the best of five
 # wall times of each command (target: info within 2x of list) and, where
 # /usr/bin/time is there, the peak RSS of one run. With ARDANE_BEFORE=path
-# to another build's ardane, its info and info --json are measured on the
+# to another build's ardane, its info, --sectors and --json are measured on the
 # same images too.
 set -eu
 build=$(cd "${1:-build/default}" && pwd)
@@ -22,11 +22,11 @@ trap 'rm -rf "$work"' EXIT
 ardane=$build/ardane/ardane
 
 now() { date +%s%N; }
-# best COMMAND...: the best of three runs, in nanoseconds; the output is
+# best COMMAND...: the best of five runs, in nanoseconds; the output is
 # kept in $work/out.
 best() {
   b=
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     t0=$(now)
     "$@" >"$work/out"
     t1=$(now)
@@ -60,7 +60,7 @@ measure() {  # label image
     printf '  %-22s %9.1f ms %12s bytes %8s KiB  %5.2fx list%s\n' "$args" "$(echo "$t" | awk '{ print $1 / 1e6 }')" \
       "$out" "$(rss "$ardane" $args "$2")" "$(awk -v t="$t" -v l="$list" 'BEGIN { print t / l }')" \
       "$([ "$out" -le "$bound" ] || echo ', PAST THE BOUND')"
-    if [ -n "${ARDANE_BEFORE:-}" ] && [ "$args" != "info --sectors" ]; then
+    if [ -n "${ARDANE_BEFORE:-}" ]; then
       # shellcheck disable=SC2086
       t=$(best "$ARDANE_BEFORE" $args "$2")
       # shellcheck disable=SC2086

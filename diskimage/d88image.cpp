@@ -143,6 +143,7 @@ D88TrackWalk D88Image::firstTrackHeaders(int track, std::size_t limit) {
     const std::int32_t start = trackOffsets[track];
     if (start == 0 || start > diskSize) return result;
     std::int64_t at = std::int64_t{diskOffset} + start;
+    result.headers.reserve(std::min<std::size_t>(limit, 64));
     for (std::size_t i = 0;; ++i) {
         std::uint8_t bytes[d88::kSectorHeaderSize];
         if (at < 0 || readAt(at, bytes, sizeof bytes) < sizeof bytes) {
@@ -192,6 +193,11 @@ int D88Image::readSectors(int track, int c, int h, int r, int n, std::uint8_t* b
 }
 
 std::size_t D88Image::readAt(std::int64_t offset, std::uint8_t* dst, std::size_t n) {
+    // Most reads (a header of a walk) lie inside the window.
+    if (offset >= windowStart && offset - windowStart + static_cast<std::int64_t>(n) <= static_cast<std::int64_t>(windowLength)) {
+        std::memcpy(dst, window.data() + (offset - windowStart), n);
+        return n;
+    }
     std::size_t done = 0;
     while (done < n) {
         const std::int64_t at = offset + static_cast<std::int64_t>(done);

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // second each and exercise nothing more than a small one's.
             std::size_t sectors = 0;
             for (const ardane::DiskInfo& disk : structure.disks)
-                for (const ardane::TrackInfo& track : disk.tracks) sectors += track.sectors.size();
+                for (const ardane::TrackInfo& track : disk.tracks) sectors += track.headers().size();
             if (sectors + anomalies.size() <= kMostReported) {
                 const std::uint64_t bound = ardane::outputBound(structure.fileSize);
                 for (const bool withSectors : {false, true}) {

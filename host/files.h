@@ -124,6 +124,17 @@ std::optional<File> openForRewrite(const char* path, Sharing sharing = Sharing::
 // The identity of the file that `path` names, following links.
 std::optional<FileId> identityOf(const char* path);
 
+// A file's size and the time of its last write (in the system's own
+// units): what a save in place changes, where the file's identity stays.
+struct FileVersion {
+    std::uint64_t size = 0;
+    std::int64_t written = 0;
+    friend bool operator==(const FileVersion&, const FileVersion&) = default;
+};
+
+// The version of the file that `path` names, following links.
+std::optional<FileVersion> versionOf(const char* path);
+
 // Whether `path` names the file that `file` has open.
 bool denotes(const char* path, const File& file);
 

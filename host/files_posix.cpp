@@ -111,6 +111,18 @@ std::optional<FileId> identityOf(const char* path) {
     return idOf(info);
 }
 
+std::optional<FileVersion> versionOf(const char* path) {
+    struct stat info {};
+    if (::stat(path, &info) != 0) return std::nullopt;
+#ifdef __APPLE__
+    const struct timespec& written = info.st_mtimespec;
+#else
+    const struct timespec& written = info.st_mtim;
+#endif
+    return FileVersion{static_cast<std::uint64_t>(info.st_size),
+                       static_cast<std::int64_t>(written.tv_sec) * 1000000000 + written.tv_nsec};
+}
+
 std::optional<std::uint64_t> sizeOfName(const char* path) {
     struct stat info {};
     if (::stat(path, &info) != 0) return std::nullopt;

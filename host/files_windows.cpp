@@ -142,6 +142,20 @@ std::optional<FileId> identityOf(const char* path) {
     return id;
 }
 
+// Opened as identityOf opens the name, following a link.
+std::optional<FileVersion> versionOf(const char* path) {
+    const HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!known) return std::nullopt;
+    return FileVersion{(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                       static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                                 info.ftLastWriteTime.dwLowDateTime)};
+}
+
 // A link's own entry tells no size of what it reaches: that file is opened
 // (without any access, as identityOf does) and asked; a link that reaches
 // nothing has no size, as stat gives none on POSIX.

@@ -25,10 +25,10 @@ TEST(ArdaneCommandLine, EachMistakeEndsWithTheUsageLineOfItsSubcommand) {
         std::string command;
         std::string usage;
     } cases[] = {
-        {"pack", "ardane pack FILE [-o OUT] [--fast]"},
+        {"pack", "ardane pack FILE [-o OUT] [--fast] [--force]"},
         {"unpack", "ardane unpack FILE [-o OUT] [--force]"},
         {"check", "ardane check FILE..."},
-        {"pack-music", "ardane pack-music -o ARCHIVE PIECE..."},
+        {"pack-music", "ardane pack-music -o ARCHIVE [--fast] PIECE..."},
         {"join-offsets", "ardane join-offsets -o ARCHIVE SEGMENT..."},
         {"join-music", "ardane join-music [DIR] [-o OUT]"},
         {"join-mdt", "ardane join-mdt [DIR] [-o OUT]"},
@@ -48,6 +48,69 @@ TEST(ArdaneCommandLine, EachMistakeEndsWithTheUsageLineOfItsSubcommand) {
                              "usage: " + c.usage + "\n");
     }
     EXPECT_TRUE(listTree(dir.path()).empty());
+}
+
+// A flag takes no value: the word after it is looked at as any other.
+TEST(ArdaneCommandLine, AnUnknownOptionAfterAFlagIsNamed) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"info", "a.d88", "--json", "--bogus"},     {"info", "a.d88", "--sectors", "--bogus"},
+        {"list", "a.d88", "--hashes", "--bogus"},   {"pack", "FILE", "--fast", "--bogus"},
+        {"unpack", "FILE", "--force", "--bogus"},   {"rebuild", "DIR", "-o", "NEW", "--relocate", "--bogus"},
+        {"pack", "--force", "--fast", "--bogus"},
+    };
+    ScratchDir dir("cli");
+    for (const std::vector<std::string>& args : lines) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const RunResult r = ardane(dir, args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+                  "ardane: error: unknown option '--bogus' (ardane " + args[0] + " --help lists them)\n");
+    }
+    EXPECT_TRUE(listTree(dir.path()).empty());
+}
+
+// An option's value is a path, and a word that is an option is none: the
+// forgotten NEW of "rebuild DIR -o --relocate" makes no file "--relocate".
+TEST(ArdaneCommandLine, AnOptionIsNoOptionsValue) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"rebuild", "DIR", "-o", "--relocate"},
+         "ardane: error: -o is given no value: --relocate is an option, not a path\n"
+         "usage: ardane rebuild DIR -o NEW [--relocate] [--image PATH]\n"},
+        {{"pack", "FILE", "--output", "--fast"},
+         "ardane: error: --output is given no value: --fast is an option, not a path\n"
+         "usage: ardane pack FILE [-o OUT] [--fast] [--force]\n"},
+        {{"list", "a.d88", "--layout", "--json"},
+         "ardane: error: --layout is given no value: --json is an option, not a path\n"
+         "usage: ardane list IMAGE [--hashes] [--json] [--layout data|program]\n"},
+        {{"unpack", "FILE", "-o", "-x"},
+         "ardane: error: -o is given no value: -x is an option, not a path\n"
+         "usage: ardane unpack FILE [-o OUT] [--force]\n"},
+        {{"rebuild", "DIR", "--relocate", "-o"},
+         "ardane: error: -o is given no value\n"
+         "usage: ardane rebuild DIR -o NEW [--relocate] [--image PATH]\n"},
+        {{"join-music", "-o", "--", "DIR"},
+         "ardane: error: -o is given no value\n"
+         "usage: ardane join-music [DIR] [-o OUT]\n"},
+        {{"list", "a.d88", "--layout"},
+         "ardane: error: --layout is given no value\n"
+         "usage: ardane list IMAGE [--hashes] [--json] [--layout data|program]\n"},
+    };
+    ScratchDir dir("cli");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const RunResult r = ardane(dir, c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(listTree(dir.path()).empty());
+    // "-" stays a path, as everywhere.
+    writeFile(dir / "FILE", toBytes("text"));
+    EXPECT_EQ(ardane(dir, {"pack", "FILE", "-o", "-"}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "-"));
 }
 
 // The whole loop, from the image to a new one, closes the overview.

@@ -1741,6 +1741,76 @@ TEST(ArdaneInfo, TracksOverOnePoolOfHeadersPrintEachHeaderOnce) {
     }
 }
 
+// Two disks whose tracks 0 to 2 all start at one walk of disk 0: sectors
+// R 1 to 9 of cylinder 0 head 0 and a second R 3 of 100 bytes. What the
+// walk gives each track depends on its index, on either disk.
+TEST(ArdaneInfo, TracksOfOneStartAreToldByTheirOwnIndexOnEveryDisk) {
+    D88Disk first;
+    for (int r = 1; r <= 9; ++r) first.tracks[0].sectors.push_back(makeSector(0, 0, r, 2, static_cast<std::uint8_t>(r)));
+    first.tracks[0].sectors.push_back(makeSector(0, 0, 3, 2, Bytes(100, 0x33)));
+    first.offsetOverrides[1] = first.offsetOverrides[2] = 688;
+    Bytes image = buildD88Disk(first);
+    const auto at = static_cast<std::uint32_t>(image.size());
+    Bytes second(688, 0);
+    kit::putLe32(&second[0x1C], 688);
+    for (int t = 0; t < 3; ++t) kit::putLe32(&second[0x20 + 4 * t], 688u - at);  // back to disk 0's walk
+    image.insert(image.end(), second.begin(), second.end());
+    ScratchDir dir("ardane");
+    writeFile(dir / "shared.d88", image);
+
+    const RunResult text = ardane(dir, {"info", "shared.d88"});
+    EXPECT_EQ(text.exitCode, 0);
+    const std::string map = "  c00    ..D......+s ---------+..D......s\n"
+                            "  c01    ---------+..D......s ---------\n"
+                            "  c02-79 --------- ---------\n";
+    EXPECT_NE(text.out.find("size 5556\n" + map), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("size 688\n" + map), std::string::npos) << text.out;
+    for (const char* told : {
+             "  dataSizeUnlikeSizeCode: 1\n"
+             "    disk 0 track 0: sector C=00 H=00 R=03 N=02 holds 100 data bytes; its size code gives 512\n",
+             "  duplicateId: 6\n"
+             "    disk 0 track 0: sector C=00 H=00 R=03 N=02 is there 2 times; the reader takes the first\n"
+             "    disk 0 track 1: sector C=00 H=00 R=03 N=02 is there 2 times; the reader takes the first\n"
+             "    disk 0 track 2: sector C=00 H=00 R=03 N=02 is there 2 times; the reader takes the first\n"
+             "    and 3 more: disk 1 tracks 0-2\n",
+             "  idUnlikeTrack: 4\n"
+             "    disk 0 track 1: sector C=00 H=00 R=01 N=02 and 9 more are on the track of cylinder 0 head 1\n"
+             "    disk 0 track 2: sector C=00 H=00 R=01 N=02 and 9 more are on the track of cylinder 1 head 0\n"
+             "    disk 1 track 1: sector C=00 H=00 R=01 N=02 and 9 more are on the track of cylinder 0 head 1\n"
+             "    and 1 more: disk 1 track 2\n",
+         })
+        EXPECT_NE(text.out.find(told), std::string::npos) << told << "\n" << text.out;
+    // Track 0 of each disk finds the layout's sectors; tracks 1 and 2 none.
+    EXPECT_NE(text.out.find("  layoutSectorMissing: 36\n"
+                            "    disk 0 track 1: sector C=00 H=01 R=01 N=02 is missing\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("    and 33 more: disks 0-1 tracks 1-2\n"), std::string::npos) << text.out;
+
+    const RunResult sectors = ardane(dir, {"info", "--sectors", "shared.d88"});
+    EXPECT_EQ(sectors.exitCode, 0);
+    std::size_t sectorLines = 0, shownAbove = 0;
+    for (std::size_t from = 0; from < sectors.out.size();) {
+        const std::size_t end = sectors.out.find('\n', from);
+        const std::string line = sectors.out.substr(from, end - from);
+        sectorLines += line.rfind("    C=", 0) == 0;
+        shownAbove += line == "    10 as shown above, from C=00 H=00 R=01 N=02 at 704";
+        from = end + 1;
+    }
+    EXPECT_EQ(sectorLines, 10u);
+    EXPECT_EQ(shownAbove, 5u);
+
+    const RunResult json = ardane(dir, {"info", "--json", "shared.d88"});
+    EXPECT_EQ(json.exitCode, 0);
+    const Json report = Json::parse(json.out);
+    EXPECT_EQ(report["sectors"].size(), 10u);
+    for (const Json& disk : report["disks"]) {
+        ASSERT_EQ(disk["tracks"].size(), 3u);
+        for (const Json& track : disk["tracks"]) EXPECT_EQ(track["sectors"], Json::parse("[[0,9]]"));
+        EXPECT_EQ(disk["map"], report["disks"][0]["map"]);
+    }
+}
+
 TEST(ArdaneInfo, ARealImageWhoseLastTrackTheFileCuts) {
     // Its track 79 counts 16 sectors, and the file ends after the first.
     ScratchDir dir("ardane");
@@ -2525,7 +2595,7 @@ TEST(ArdaneDiskCommands, UsageErrors) {
         {{"info", "--bogus", "a.d88"}, "unknown option '--bogus' (ardane info --help lists them)"},
         {{"list"}, "IMAGE is required"},
         {{"list", "a.d88", "--layout", "tape"}, "--layout: tape not in {data,program}"},
-        {{"list", "a.d88", "--layout"}, "--layout: 1 required TEXT:{data,program} missing"},
+        {{"list", "a.d88", "--layout"}, "--layout is given no value"},
         {{"list", "--layout=data", "--jsn", "a.d88"}, "unknown option '--jsn' (ardane list --help lists them)"},
         {{"extract", "a.d88"}, "DIR is required"},
         {{"extract"}, "IMAGE is required"},
@@ -2539,7 +2609,7 @@ TEST(ArdaneDiskCommands, UsageErrors) {
         {{"rebuild", "out"}, "--output is required"},
         {{"rebuild", "out", "new.d88"}, "--output is required"},
         {{"rebuild", "-o", "new.d88"}, "DIR is required"},
-        {{"rebuild", "out", "-o"}, "--output: 1 required TEXT missing"},
+        {{"rebuild", "out", "-o"}, "-o is given no value"},
     };
     const std::map<std::string, std::string> usages = {
         {"info", "ardane info IMAGE [--sectors] [--json]"},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <cstdint>
 #include <string>
@@ -69,8 +70,8 @@ TEST(ReadInput, RefusesAFileOverItsLimitAndWhatIsNoFile) {
 }
 
 
-// A file saved at the name while the run worked (moved there whole, as
-// editors save) is never replaced: not after an input of that name was
+// A file saved at the name while the run worked (moved there whole, or
+// written in place) is never replaced: not after an input of that name was
 // read, nor after the new file was begun beside it.
 TEST(WriteOutput, ReplacesOnlyTheFileItsNameReached) {
     ScratchDir dir("fileio");
@@ -109,7 +110,28 @@ TEST(WriteOutput, ReplacesOnlyTheFileItsNameReached) {
     EXPECT_EQ(fixtures::readFile(fresh), pattern(5));
     std::filesystem::remove(fresh);
 
-    // The same file still there, edited in place or not: replaced.
+    // Saved in place, as many editors and a shell's > save: the same file,
+    // other bytes, never replaced either.
+    const auto saveInPlace = [&](const std::string& text) {
+        fixtures::writeFile(path, fixtures::Bytes(text.begin(), text.end()));  // truncates, keeps the file
+    };
+    fixtures::writeFile(path, pattern(100));
+    (void)readInput(path);
+    saveInPlace("saved in place while packing");
+    expectRefused([&] { writeOutput(path, packed); }, "saved in place while packing");
+    fixtures::writeFile(path, pattern(100));
+    (void)readInput(path);
+    ardane::OutputFile inPlace = ardane::writeBeside(path, {packed});
+    saveInPlace("saved in place after the new file was begun");
+    expectRefused([&] { inPlace.commit(); }, "saved in place after the new file was begun");
+    // A save of the same size, told by the time of its write.
+    fixtures::writeFile(path, pattern(100));
+    (void)readInput(path);
+    saveInPlace(std::string(100, 's'));
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    expectRefused([&] { writeOutput(path, packed); }, std::string(100, 's'));
+
+    // The same file still there, as it was read: replaced.
     fixtures::writeFile(path, pattern(100));
     (void)readInput(path);
     ardane::OutputFile beside = ardane::writeBeside(path, {packed});

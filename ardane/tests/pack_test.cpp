@@ -346,8 +346,8 @@ TEST(PackCommands, UsageErrorsAndFailuresLeaveEverythingAsItWas) {
         std::string err;  // standard error, or its start where the work failed
     };
     const std::string program = "usage: ardane SUBCOMMAND [OPTIONS] [ARGUMENTS]\n";
-    const std::string pack = "usage: ardane pack FILE [-o OUT] [--fast]\n";
-    const std::string packMusic = "usage: ardane pack-music -o ARCHIVE PIECE...\n";
+    const std::string pack = "usage: ardane pack FILE [-o OUT] [--fast] [--force]\n";
+    const std::string packMusic = "usage: ardane pack-music -o ARCHIVE [--fast] PIECE...\n";
     const std::vector<Row> rows = {
         {{}, 2, "ardane: error: a subcommand is required (ardane --help lists them)\n" + program},
         {{"bogus"}, 2, "ardane: error: unknown subcommand 'bogus' (ardane --help lists them)\n" + program},

@@ -173,6 +173,22 @@ TEST(RebuildPlan, ALongerFileIsRefusedNamingTheSectorsNeededAndHeld) {
               "shorten it to 1536 bytes");
 }
 
+TEST(RebuildPlan, AFileEmptiedBeforeTellsTheOneSectorItNeedsInTheSingular) {
+    // An entry that ends one below its start holds no sector; one byte back needs one.
+    std::vector<DataDiskFile> files = sampleFiles();
+    files[3] = {"TAIL", 29, 28, {}};
+    DataDisks d = dataDisks({files});
+    EXPECT_EQ(planRebuild(d.manifest, {{"disk00/TAIL", text(1, 1)}}, d.directories, d.image.locator, d.image.bytes).error(),
+              "disk00/TAIL needs 1 sector, and its entry holds 0: --relocate moves it to free sectors of its disk, or "
+              "shorten it to 0 bytes");
+    std::vector<DataDiskFile> full = {{"FULL", 10, 1439, {}}, {"TAIL", 29, 28, {}}};
+    DataDisks f = dataDisks({full});
+    EXPECT_EQ(planRebuild(f.manifest, {{"disk00/TAIL", text(1, 1)}}, f.directories, f.image.locator, f.image.bytes,
+                          {.relocate = true})
+                  .error(),
+              "disk00/TAIL needs 1 sector, and its entry holds 0; disk 0 has no free run of 1 sector");
+}
+
 TEST(RebuildPlan, RelocationTakesTheLowestFreeRun) {
     std::vector<DataDiskFile> files = {
         {"LOW", 10, 20, {}},  // sectors 0 to 9 are free of entries, and never taken

@@ -4,6 +4,7 @@
 // modes, and the pending output that replaces its target on commit.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -300,6 +301,27 @@ TEST(OpenForRewrite, RefusesALinkUntouched) {
     EXPECT_FALSE(host::openForRewrite(pathOf(dir, "dangling").c_str()));
     EXPECT_EQ(readFile(dir / "target"), toBytes("target's bytes"));
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
+// Reading leaves a file's version as it is; a write in place, which keeps
+// its identity, changes it: by the size, or by the time of the write.
+TEST(FileIdentity, AWriteInPlaceChangesTheVersionAndNotTheIdentity) {
+    ScratchDir dir;
+    const std::string a = pathOf(dir, "a");
+    writeFile(dir / "a", std::string("before"));
+    const std::optional<host::FileVersion> before = host::versionOf(a.c_str());
+    const std::optional<host::FileId> id = host::identityOf(a.c_str());
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->size, 6u);
+    EXPECT_EQ(readFile(dir / "a"), toBytes("before"));
+    EXPECT_EQ(host::versionOf(a.c_str()), before);
+    writeFile(dir / "a", std::string("after, in place"));
+    EXPECT_EQ(host::identityOf(a.c_str()), id);
+    EXPECT_NE(host::versionOf(a.c_str()), before);
+    writeFile(dir / "a", std::string("before"));
+    fs::last_write_time(dir / "a", fs::last_write_time(dir / "a") + std::chrono::seconds(2));
+    EXPECT_NE(host::versionOf(a.c_str()), before);
+    EXPECT_FALSE(host::versionOf(pathOf(dir, "missing").c_str()));
 }
 
 TEST(FileIdentity, ANameDenotesTheFileItReaches) {
