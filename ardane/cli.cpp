@@ -213,6 +213,17 @@ int runCommand(CLI::App& app, int argc, char** argv) {
                     ++first;
                     break;
                 }
+        if (named && command == named && first < argc && argv[first] != nullptr && argv[first][0] != '-' &&
+            !named->get_subcommands([](CLI::App*) { return true; }).empty()) {
+            // A word that names none of the command's own commands.
+            const std::string word = argv[first];
+            for (const CLI::App* sub : named->get_subcommands([](CLI::App*) { return true; }))
+                if (editDistance(word, sub->get_name()) * 2 < word.size() && editDistance(word, sub->get_name()) < 3)
+                    throw UsageError("unknown subcommand '" + named->get_name() + " " + word + "'; did you mean '" +
+                                     named->get_name() + " " + sub->get_name() + "'?");
+            throw UsageError("unknown subcommand '" + named->get_name() + " " + word + "' (ardane " + named->get_name() +
+                             " --help lists them)");
+        }
         if (command) refuseUnknownOptions(*command, first, argc, argv);
         app.parse(argc, argv);
     } catch (const CLI::Success& done) {

@@ -933,6 +933,12 @@ TEST(PatchCommandLine, MistakesAndTheirUsageLines) {
         std::string err;
     } cases[] = {
         {{"patch"}, "ardane: error: a subcommand is required\nusage: ardane patch make|apply|info ...\n"},
+        {{"patch", "mak", "a.d88"},
+         "ardane: error: unknown subcommand 'patch mak'; did you mean 'patch make'?\nusage: ardane patch make|apply|info "
+         "...\n"},
+        {{"patch", "frob"},
+         "ardane: error: unknown subcommand 'patch frob' (ardane patch --help lists them)\nusage: ardane patch "
+         "make|apply|info ...\n"},
         {{"patch", "make", "a.d88"},
          "ardane: error: --output is required\nusage: ardane patch make ORIGINAL EDITED|DIR -o PATCH [--relocate] "
          "[--title T] [--notes N] [--bps]\n"},
