@@ -26,6 +26,8 @@ constexpr std::size_t kWritePiece = std::size_t{1} << 20;
 
 host::File openOrFail(const std::string& path) {
     std::optional<host::File> file = host::openInput(path.c_str());
+    if (!file && host::isSpecialFile(path.c_str()))
+        throw CommandFailure(path + " is a device or a named pipe; ardane reads its inputs from files");
     if (!file) throw CommandFailure(systemFailure(path));
     return std::move(*file);
 }
@@ -369,6 +371,10 @@ OutputFile writeBesideWith(const std::string& target, const std::function<bool(h
     // (a new file over /dev/null would take it from every program).
     if (host::isSpecialFile(target.c_str()))
         throw CommandFailure(target + " is a device or a named pipe; ardane writes its outputs as files");
+    // Nor is a name among the devices, such as /dev/stdout sent to a file.
+    const std::string folder = folderPartOf(target);
+    if (host::isDeviceFolder(folder.empty() ? "." : folder.c_str()))
+        throw CommandFailure(target + " is among the system's devices; ardane writes its outputs as files");
     // What the name reaches now, or the input read under it before.
     const std::optional<InputRead> read = inputsRead().find(target);
     const std::optional<host::FileVersion> version = read ? read->version : host::versionOf(target.c_str());

@@ -5,7 +5,8 @@
 // failure every existing file stays as it was.
 //
 // A target that is a read-only file is refused, as the seven programs
-// refuse one, and so is one that reaches a device or a named pipe. A replacement keeps the permission bits and the group of the
+// refuse one, and so is one that reaches a device or a named pipe, or
+// one in the system's folder of devices (/dev/stdout sent to a file). A replacement keeps the permission bits and the group of the
 // file it replaces, and replaces only the file that the target's name
 // reached when the output was begun, or the input read in this run under
 // that name, as it was then (`pack FILE` replaces the FILE it packed,

@@ -24,19 +24,11 @@ std::uint32_t heldBytes(std::int64_t offset, std::uint64_t size, std::uint64_t f
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, fileSize - static_cast<std::uint64_t>(offset)));
 }
 
-// A whole data disk dumped sector after sector: 80 cylinders of two heads,
-// 9 sectors of 512 bytes each (737,280 bytes). progdisk's four geometries
-// do not include it; d88dir reads no raw dumps at all.
-constexpr RawGeometry kDataDiskGeometry{0, datadisk::kCylinders * 2, datadisk::kSectorsPerTrack, kDataSizeCode};
-
-// The geometry of a raw dump of `size` bytes: progdisk's, then the data
-// disk's; the sizes all differ.
-std::optional<RawGeometry> rawGeometryOf(std::uint64_t size) {
-    for (const RawGeometry& geometry : kRawGeometries)
-        if (geometry.imageSize() == size) return geometry;
-    if (kDataDiskGeometry.imageSize() == size) return kDataDiskGeometry;
-    return std::nullopt;
-}
+// The geometries of raw dumps, one table of the disk core (rawgeometry.h):
+// progdisk's and a whole data disk's (737,280 bytes), which progdisk does
+// not read.
+using diskcore::kDataDiskGeometry;
+using diskcore::rawGeometryOf;
 
 // Whether the first disk header fits a file of `fileSize` bytes, as a D88
 // file's does: the file holds the whole header; the disk is at least its

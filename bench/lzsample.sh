@@ -2,7 +2,7 @@
 # The packer on the bundled sample's files, in one run.
 #   bench/lzsample.sh [BUILD_DIR [WORK_DIR]]
 # BUILD_DIR defaults to build/default (a release build: build it first; its
-# sample/files holds the sample). Each file of the sample is packed as it
+# share/ardanekit/sample holds the sample). Each file of the sample is packed as it
 # is, and OPENING.TXT once more as the text lzfile unpacks from it; for
 # each, lzpack prints the sizes, MB/s and times (best of 5) of the classic
 # encoder, Smallest and Fast, the positions over which Smallest's ways
@@ -13,7 +13,7 @@ build=$(cd "${1:-build/default}" && pwd)
 work=${2:-${TMPDIR:-/tmp}/kit-bench-lzsample}
 rm -rf "$work"
 mkdir -p "$work"
-cp "$build"/sample/files/* "$work/"
+cp "$build"/share/ardanekit/sample/* "$work/"
 cd "$work"
 cp OPENING.TXT OPENING.UNPACKED
 "$build/lzss/lzfile" OPENING.UNPACKED >/dev/null

@@ -15,6 +15,7 @@
 
 #include "d88format.h"
 #include "host/paths.h"
+#include "rawgeometry.h"
 
 // Four characters, the first in the most significant byte.
 enum class ImageKind : std::uint32_t {
@@ -76,20 +77,7 @@ std::unique_ptr<SectorSource> openSectorSource(const char* path, ImageKind kind)
 ImageKind detectImageKind(const char* path,
                           const host::PathConventions& conv = host::hostConventions());
 
-// The raw image geometries, in the order they are tried.
-struct RawGeometry {
-    std::uint32_t baseOffset;
-    std::uint8_t trackCount;
-    std::uint8_t sectorsPerTrack;
-    std::uint8_t sizeCode;
-
-    constexpr std::uint32_t sectorBytes() const { return 128u << sizeCode; }
-    constexpr std::uint32_t imageSize() const { return trackCount * sectorsPerTrack * sectorBytes(); }
-};
-
-inline constexpr RawGeometry kRawGeometries[] = {
-    {0, 80, 16, 1},   // 327,680 bytes
-    {0, 154, 26, 1},  // 1,025,024 bytes
-    {0, 154, 15, 2},  // 1,182,720 bytes
-    {0, 154, 8, 3},   // 1,261,568 bytes
-};
+// The raw image geometries of progdisk, in the order they are tried: the
+// rows of the disk core's one table that progdisk reads (rawgeometry.h).
+using diskcore::RawGeometry;
+inline constexpr const auto& kRawGeometries = diskcore::kProgdiskGeometries;

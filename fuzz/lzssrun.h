@@ -11,6 +11,7 @@
 
 #include "fuzzsupport.h"
 #include "lzssdecoder.h"
+#include "lzssstream.h"
 #include "lzssreference.h"
 
 namespace fuzzing {
@@ -32,7 +33,7 @@ inline DecoderRun runDecoder(StopRule rule, const std::uint8_t* data, std::size_
     if (!in || !out) finding("cannot open memory streams");
 
     DecoderRun run;
-    LzssDecoder decoder;
+    LzssStreamDecoder decoder;
     if (rule == StopRule::ToEnd) {
         run.produced = decoder.decodeToEnd(in, limit, out, originalSize);
     } else {

@@ -135,6 +135,12 @@ struct FileVersion {
 // The version of the file that `path` names, following links.
 std::optional<FileVersion> versionOf(const char* path);
 
+// Whether the folder `path` is the system's folder of devices, or the one
+// of the process's own descriptors (/dev/stdout and /dev/fd/1 lead there):
+// a name in it is no file to put a new one in the place of. Never on
+// Windows, whose devices have no folder.
+bool isDeviceFolder(const char* path);
+
 // Whether `path` names the file that `file` has open.
 bool denotes(const char* path, const File& file);
 

@@ -123,6 +123,14 @@ std::optional<FileVersion> versionOf(const char* path) {
                        static_cast<std::int64_t>(written.tv_sec) * 1000000000 + written.tv_nsec};
 }
 
+bool isDeviceFolder(const char* path) {
+    const std::optional<FileId> folder = identityOf(path);
+    if (!folder) return false;
+    for (const char* devices : {"/dev", "/dev/fd", "/proc/self/fd"})
+        if (identityOf(devices) == folder) return true;
+    return false;
+}
+
 std::optional<std::uint64_t> sizeOfName(const char* path) {
     struct stat info {};
     if (::stat(path, &info) != 0) return std::nullopt;

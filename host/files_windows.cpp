@@ -156,6 +156,8 @@ std::optional<FileVersion> versionOf(const char* path) {
                                                  info.ftLastWriteTime.dwLowDateTime)};
 }
 
+bool isDeviceFolder(const char*) { return false; }
+
 // A link's own entry tells no size of what it reaches: that file is opened
 // (without any access, as identityOf does) and asked; a link that reaches
 // nothing has no size, as stat gives none on POSIX.

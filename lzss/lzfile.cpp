@@ -9,7 +9,7 @@
 #include "host/console.h"
 #include "host/files.h"
 #include "inputfile.h"
-#include "lzssdecoder.h"
+#include "lzssstream.h"
 #include "replace.h"
 
 namespace lzfile {
@@ -76,7 +76,7 @@ int unpack(const char* name, const lzss::ReplaceSeams& seams) {
     // The decoder hands its output over in long runs of its own.
     std::setvbuf(temp, nullptr, _IONBF, 0);
 
-    LzssDecoder decoder;
+    LzssStreamDecoder decoder;
     const std::uint32_t produced = decoder.decodeToEnd(in, compressedSize, temp, *originalSize);
     const bool readFailed = std::ferror(in) != 0;
     const std::optional<host::FileId> inputId = input->id();

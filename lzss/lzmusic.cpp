@@ -9,7 +9,7 @@
 #include "host/console.h"
 #include "host/files.h"
 #include "inputfile.h"
-#include "lzssdecoder.h"
+#include "lzssstream.h"
 
 namespace lzmusic {
 
@@ -29,7 +29,7 @@ enum ExitCode {
 // Decodes every piece of the open archive (read through its stream) into
 // its own file; returns the exit code.
 int unpackPieces(const host::File& archiveFile, std::FILE* archive, const char* name, std::uint32_t archiveSize) {
-    LzssDecoder decoder;
+    LzssStreamDecoder decoder;
     std::uint32_t bytesLeft = archiveSize;
     for (int piece = 0; bytesLeft >= kSizeFieldSize; ++piece) {
         char pieceName[32];

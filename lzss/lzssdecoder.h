@@ -1,4 +1,5 @@
-// The LZSS decoder shared by lzfile and lzmusic.
+// The LZSS decoder over memory: part of the LZSS core, which reads no file
+// (its operations over files, for lzfile and lzmusic: lzssstream.h).
 //
 // Stream: groups of a flag byte and up to eight items. Flag bits, from bit
 // 0 upward: 1 = literal (one byte, taken as it is), 0 = pair (b0, b1):
@@ -10,32 +11,24 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <vector>
 
 class LzssDecoder {
 public:
-    // Decodes a stream that runs to the end of the compressed data: groups
-    // are begun while consumed < compressedSize and produced < originalSize;
-    // a begun group runs on (past originalSize too) until the compressed
-    // data ends. Returns the produced count.
-    std::uint32_t decodeToEnd(std::FILE* in, std::uint32_t compressedSize, std::FILE* out,
-                              std::uint32_t originalSize);
-
-    // Decodes one piece of an archive: stops exactly when the output
-    // reaches originalSize (a pair is cut short there), or when `available`
-    // bytes are consumed. The input is left right behind the last byte the
-    // piece took; `consumed` receives that count. Returns the produced count.
-    std::uint32_t decodePiece(std::FILE* in, std::uint32_t available, std::FILE* out,
-                              std::uint32_t originalSize, std::uint32_t& consumed);
-
-    // The same two operations over a stream in memory, appending what they
-    // produce to `out`. The stream's size (at most 2^32 - 1; a larger span
-    // is cut there) is the compressed size of decodeToEnd and the available
-    // count of decodePiece. Bytes that a damaged stream promises past its
-    // end count as consumed, as from a file, so `consumed` can pass the
-    // span's size by one.
+    // The two stop rules:
+    // - decodeToEnd: a stream that runs to the end of the compressed data;
+    //   groups are begun while consumed < compressed size and produced <
+    //   originalSize; a begun group runs on (past originalSize too) until
+    //   the compressed data ends.
+    // - decodePiece: one piece of an archive; stops exactly when the output
+    //   reaches originalSize (a pair is cut short there), or when the
+    //   available bytes are consumed.
+    // Each appends what it produces to `out`. The stream's size (at most
+    // 2^32 - 1; a larger span is cut there) is the compressed size of
+    // decodeToEnd and the available count of decodePiece. Bytes that a
+    // damaged stream promises past its end count as consumed, as from a
+    // file, so `consumed` can pass the span's size by one.
     struct Result {
         std::uint32_t produced = 0;
         std::uint32_t consumed = 0;
@@ -62,6 +55,3 @@ public:
     Comparison comparePiece(std::span<const std::uint8_t> stream, std::uint32_t originalSize,
                             std::span<const std::uint8_t> expected);
 };
-// Neither call has an error result. A failed write leaves the output
-// stream's error indicator set (std::ferror), a failed read the input's;
-// an item whose bytes could not be read produces nothing.

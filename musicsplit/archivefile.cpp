@@ -1,7 +1,6 @@
 #include "archivefile.h"
 
 #include <climits>
-#include <cstdio>
 #include <optional>
 
 namespace musicsplit {
@@ -22,15 +21,6 @@ bool writeSegmentFile(const char* name, const std::uint8_t* data, std::size_t si
     if (!out) return false;
     const bool written = out->writeAll(data, size);
     return out->close() && written;
-}
-
-std::string pieceName(SizeTableArchive archive, std::size_t number) {
-    char name[32];
-    if (archive == SizeTableArchive::MusicDat)
-        std::snprintf(name, sizeof name, "MUSIC%02zu.MLD", number);
-    else
-        std::snprintf(name, sizeof name, "mdt.%03zu", number);
-    return name;
 }
 
 }  // namespace musicsplit

@@ -1,11 +1,12 @@
 // The file operations of musicdat and mdtsplit: the archive by its fixed
-// name, read whole, and each segment file written whole.
+// name, read whole, and each segment file written whole, by the names of
+// the music core (archivenames.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
+#include "archivenames.h"
 #include "host/files.h"
 #include "sizetables.h"
 
@@ -23,8 +24,5 @@ std::size_t readArchive(host::File& archive, std::uint8_t* buffer, std::size_t s
 // all bytes reached it (a full disk, a size limit) or its close failed. A
 // file written in part stays as it is.
 bool writeSegmentFile(const char* name, const std::uint8_t* data, std::size_t size);
-
-// A piece's file name: "MUSIC%02d.MLD" or "mdt.%03d" with its number.
-std::string pieceName(SizeTableArchive archive, std::size_t number);
 
 }  // namespace musicsplit

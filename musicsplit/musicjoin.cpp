@@ -1,7 +1,6 @@
 #include "musicjoin.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 #include "bytes.h"

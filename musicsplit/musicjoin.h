@@ -1,5 +1,6 @@
 // The other direction of the splitters: music archives made from their
-// pieces, so that each splitter gives the pieces back.
+// pieces, so that each splitter gives the pieces back. Part of the music
+// core: tables and sizes over bytes, no file (ardane reads and writes them).
 //   offset-table archive: a table of u32 offsets, one per segment (entry k
 //     is where segment k starts; entry 0 is also the table's size), then
 //     the segments in order, the last one running to the end of the file;
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "archivefile.h"
+#include "archivenames.h"
 #include "sizetables.h"
 
 namespace musicsplit {

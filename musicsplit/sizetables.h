@@ -12,7 +12,7 @@ namespace musicsplit {
 using SizeTable = std::span<const std::int32_t>;
 
 // The two size-table archives, by their fixed names, and the pieces they
-// are cut into (pieceName, archivefile.h).
+// are cut into (pieceName, archivenames.h).
 enum class SizeTableArchive { MusicDat, Mdt };
 inline constexpr char kMusicDatName[] = "MUSIC.DAT";
 inline constexpr char kMdtName[] = "MDT";

@@ -148,6 +148,72 @@ TEST(ArdaneOutputs, ADeviceOrAPipeIsNeverReplaced) {
     }
 }
 
+// A device or a named pipe given as an input is told as one, by every
+// command that reads (opening the pipe waits for no writer).
+TEST(ArdaneOutputs, ADeviceOrAPipeAsAnInputIsToldAsOne) {
+    ScratchDir dir("outputs");
+    std::vector<std::string> inputs;
+#ifdef _WIN32
+    inputs.push_back("NUL");
+#else
+    inputs.push_back("/dev/zero");
+#endif
+    if (kHasNamedPipes) {
+        makeFifo(dir / "pipe");
+        inputs.push_back("pipe");
+    }
+    const std::vector<std::string> before = listTree(dir.path());
+    for (const std::string& input : inputs) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"check", input}, {"unpack", input, "-o", "out"},
+                                                     {"info", input}, {"list", input}, {"extract", input, "out"}}) {
+            SCOPED_TRACE(::testing::PrintToString(args));
+            const RunResult r = ardane(dir, args);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "ardane: error: " + input + " is a device or a named pipe; ardane reads its inputs from files\n");
+            EXPECT_EQ(listTree(dir.path()), before);
+        }
+    }
+}
+
+// The system's folder of devices, and the folder of the process's own
+// descriptors that /dev/stdout and /dev/fd/1 lead to, hold no files to put
+// a new one in the place of: a name there is refused even where it reaches
+// a regular file (standard output sent to one), and nothing is made there.
+TEST(ArdaneOutputs, ANameAmongTheDevicesIsNeverAFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no folder of devices";
+#else
+    ScratchDir dir("outputs");
+    writeFile(dir / "text", toBytes("some text to pack"));
+    const std::string fresh = "/dev/ardane-output-test-" + std::to_string(host::currentProcessId());
+    const struct {
+        std::string target;
+        std::string redirect;
+    } cases[] = {
+        {fresh, ""},
+        {"/dev/stdout", ">stdout.txt"},
+        {"/dev/fd/1", ">stdout.txt"},
+        {"/proc/self/fd/1", ">stdout.txt"},
+    };
+    const fs::file_status stdoutLink = fs::symlink_status("/dev/stdout");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const RunResult r = runProgram("/bin/sh", {"-c", "exec \"$0\" \"$@\" " + c.redirect, ARDANE_PATH, "pack", "text",
+                                                   "-o", c.target}, dir.path());
+        const bool made = fs::exists(fresh);
+        std::error_code ignored;
+        fs::remove(fresh, ignored);
+        EXPECT_FALSE(made);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "ardane: error: " + c.target +
+                             " is among the system's devices; ardane writes its outputs as files\n");
+    }
+    EXPECT_EQ(fs::symlink_status("/dev/stdout").type(), stdoutLink.type());
+    EXPECT_EQ(readFile(dir / "text"), toBytes("some text to pack"));
+#endif
+}
+
 // Under ulimit -f each command that writes fails with one line, exit code
 // 1, and leaves nothing of its own behind; a killed one would have left a
 // ~kit...tmp file or a ~kit.../ folder.

@@ -1,14 +1,17 @@
 // The disk core on its own, linked with nothing but common: the facts the
-// directory models' tables must keep, and the program directory's entries
-// read by index at its edges.
+// directory models' tables must keep, the program directory's entries read
+// by index at its edges, and the one table of raw geometries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "datadirectory.h"
 #include "programdirectory.h"
+#include "rawgeometry.h"
 
 namespace {
 
@@ -61,6 +64,48 @@ TEST(ProgramDiskModel, EntriesAreReadByIndexWithinTheSectorOnly) {
         EXPECT_EQ(entry->startAddress, *c.startAddress);
         EXPECT_EQ(entry->blocks(), c.blocks);
     }
+}
+
+// Each raw dump by its size: the geometry, and whether progdisk reads it
+// (ardane reads every row); sizes next to them and the sizes of no row give
+// nothing.
+TEST(RawGeometryTable, EachSizeGivesItsGeometryAndProgdiskReadsAllButTheDataDisk) {
+    struct Case {
+        std::uint64_t size;
+        bool known;
+        unsigned tracks, sectorsPerTrack, sectorBytes;
+        bool progdisk;
+    };
+    const Case cases[] = {
+        {327680, true, 80, 16, 256, true},    {1025024, true, 154, 26, 256, true},
+        {1182720, true, 154, 15, 512, true},  {1261568, true, 154, 8, 1024, true},
+        {737280, true, 160, 9, 512, false},   {737279, false, 0, 0, 0, false},
+        {737281, false, 0, 0, 0, false},      {0, false, 0, 0, 0, false},
+        {1261568ull + (1ull << 32), false, 0, 0, 0, false},
+    };
+    const auto readByProgdisk = [](const diskcore::RawGeometry& g) {
+        return std::any_of(diskcore::kProgdiskGeometries.begin(), diskcore::kProgdiskGeometries.end(),
+                           [&](const diskcore::RawGeometry& p) { return p.imageSize() == g.imageSize(); });
+    };
+    for (const Case& c : cases) {
+        const std::optional<diskcore::RawGeometry> g = diskcore::rawGeometryOf(c.size);
+        ASSERT_EQ(g.has_value(), c.known) << c.size;
+        if (!g) continue;
+        EXPECT_EQ(g->baseOffset, 0u) << c.size;
+        EXPECT_EQ(g->trackCount, c.tracks) << c.size;
+        EXPECT_EQ(g->sectorsPerTrack, c.sectorsPerTrack) << c.size;
+        EXPECT_EQ(g->sectorBytes(), c.sectorBytes) << c.size;
+        EXPECT_EQ(readByProgdisk(*g), c.progdisk) << c.size;
+    }
+    // progdisk's list is the marked rows, in the table's order.
+    std::vector<std::uint32_t> marked;
+    for (const diskcore::RawGeometryRow& row : diskcore::kRawGeometryTable)
+        if (row.readByProgdisk) marked.push_back(row.geometry.imageSize());
+    std::vector<std::uint32_t> listed;
+    for (const diskcore::RawGeometry& g : diskcore::kProgdiskGeometries) listed.push_back(g.imageSize());
+    EXPECT_EQ(listed, marked);
+    EXPECT_EQ(diskcore::kDataDiskGeometry.imageSize(), 737280u);
+    EXPECT_EQ(diskcore::kDataDiskGeometry.sizeCode, data::kSizeCode);
 }
 
 }  // namespace

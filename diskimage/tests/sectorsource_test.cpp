@@ -112,6 +112,8 @@ TEST_F(SectorSourceTest, RawGeometries) {
         {327680, true, 80, 16, 256},     {1025024, true, 154, 26, 256}, {1182720, true, 154, 15, 512},
         {1261568, true, 154, 8, 1024},   {1261567, false, 0, 0, 0},     {1261569, false, 0, 0, 0},
         {327679, false, 0, 0, 0},        {0, false, 0, 0, 0},
+        // A whole data disk's dump is ardane's geometry, not progdisk's.
+        {737280, false, 0, 0, 0},
     };
     for (const auto& c : cases) {
         memfs::reset();
@@ -408,6 +410,7 @@ TEST_F(SectorSourceTest, KnowsItsImageFile) {
 
 TEST(RawGeometries, SizesFollowFromTheTable) {
     const std::uint32_t sizes[] = {327680, 1025024, 1182720, 1261568};
+    ASSERT_EQ(std::size(kRawGeometries), std::size(sizes));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(kRawGeometries[i].imageSize(), sizes[i]);
 }
 

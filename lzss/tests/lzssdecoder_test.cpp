@@ -7,6 +7,7 @@
 
 #include "files.h"
 #include "lzssdecoder.h"
+#include "lzssstream.h"
 #include "lzssencoder.h"
 
 using namespace fixtures;
@@ -44,7 +45,7 @@ Decoded decode(Op op, const Bytes& input, std::uint32_t limit, std::uint32_t ori
     std::fwrite(input.data(), 1, input.size(), in);
     std::rewind(in);
     Decoded d;
-    LzssDecoder decoder;
+    LzssStreamDecoder decoder;
     if (op == Op::ToEnd)
         d.produced = decoder.decodeToEnd(in, limit, out, originalSize);
     else
@@ -224,7 +225,7 @@ TEST(Decoder, EveryCallStartsWithAFreshWindow) {
     const Bytes input = plus(hex("03 61 62 EE F2"), hex("00 EE F0"));
     std::fwrite(input.data(), 1, input.size(), in);
     std::rewind(in);
-    LzssDecoder decoder;
+    LzssStreamDecoder decoder;
     std::uint32_t consumed = 0;
     EXPECT_EQ(decoder.decodePiece(in, 8, out, 7, consumed), 7u);
     EXPECT_EQ(decoder.decodePiece(in, 3, out, 3, consumed), 3u);
@@ -245,7 +246,7 @@ TEST(Decoder, AFailedWriteLeavesTheOutputsErrorIndicatorSet) {
     // A stream opened for reading only refuses every write.
     std::FILE* readOnly = std::fopen("/dev/null", "rb");
     ASSERT_NE(readOnly, nullptr);
-    LzssDecoder decoder;
+    LzssStreamDecoder decoder;
     EXPECT_EQ(decoder.decodeToEnd(in, 5, readOnly, 7), 7u);
     EXPECT_NE(std::ferror(readOnly), 0);
     std::fclose(readOnly);

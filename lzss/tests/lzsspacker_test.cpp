@@ -18,6 +18,7 @@
 #include "classicencoder.h"
 #include "files.h"
 #include "lzssdecoder.h"
+#include "lzssstream.h"
 #include "chainfinder.h"
 #include "lzsspacker.h"
 #include "packmodes.h"
@@ -233,12 +234,13 @@ void expectBothStopRulesHold(const Bytes& data, const Bytes& stream) {
     std::fwrite(behind.data(), 1, behind.size(), in);
     std::rewind(in);
     std::uint32_t consumed = 0;
-    EXPECT_EQ(decoder.decodePiece(in, static_cast<std::uint32_t>(behind.size()), file, size, consumed), size);
+    LzssStreamDecoder fileDecoder;
+    EXPECT_EQ(fileDecoder.decodePiece(in, static_cast<std::uint32_t>(behind.size()), file, size, consumed), size);
     EXPECT_EQ(consumed, stream.size());
     EXPECT_EQ(std::ftell(in), static_cast<long>(stream.size()));  // the next byte stays unread
     std::rewind(in);
     std::rewind(file);
-    EXPECT_EQ(decoder.decodeToEnd(in, static_cast<std::uint32_t>(stream.size()), file, size), size);
+    EXPECT_EQ(fileDecoder.decodeToEnd(in, static_cast<std::uint32_t>(stream.size()), file, size), size);
     std::fclose(in);
     std::fclose(file);
 

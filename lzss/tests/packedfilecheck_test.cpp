@@ -10,6 +10,7 @@
 #include "bytes.h"
 #include "files.h"
 #include "lzssdecoder.h"
+#include "lzssstream.h"
 #include "lzssencoder.h"
 #include "lzsspacker.h"
 #include "packedfilecheck.h"
@@ -42,7 +43,7 @@ std::uint32_t producedByLzfile(const Bytes& file) {
     std::FILE* out = temporaryStream();
     std::fwrite(file.data(), 1, file.size(), in);
     std::fseek(in, 4, SEEK_SET);
-    LzssDecoder decoder;
+    LzssStreamDecoder decoder;
     const std::uint32_t produced =
         decoder.decodeToEnd(in, static_cast<std::uint32_t>(file.size() - 4), out, kit::le32(file.data()));
     std::fclose(in);
