@@ -30,7 +30,7 @@ code=0
 # The sample, as README's worked example and the tour take it.
 sample=$prefix/share/ardanekit/sample
 have=$(cd "$sample" 2>/dev/null && LC_ALL=C ls | tr '\n' ' ') || true
-want="BGM.DAT MDT MUSIC.DAT OPENING.TXT datadisks.d88 progdisk.d88 progdisk.img songs.bin "
+want="BGM.DAT MDT MUSIC.DAT OPENING.TXT datadisks-other.d88 datadisks.d88 progdisk.d88 progdisk.img songs.bin "
 [ "$have" = "$want" ] || fail "share/ardanekit/sample holds \"$have\", not \"$want\""
 if [ -d "$build/share/ardanekit/sample" ]; then
   diff -r "$build/share/ardanekit/sample" "$sample" >/dev/null || fail "the installed sample differs from the build's"

@@ -42,12 +42,24 @@ constexpr Usage kUsages[] = {
     {"list", "ardane list IMAGE [--hashes] [--json] [--layout data|program]"},
     {"extract", "ardane extract IMAGE DIR [--layout data|program]"},
     {"rebuild", "ardane rebuild DIR -o NEW [--relocate] [--image PATH]"},
+    {"patch", "ardane patch make|apply|info ..."},
+    {"patch make", "ardane patch make ORIGINAL EDITED|DIR -o PATCH [--relocate] [--title T] [--notes N] [--bps]"},
+    {"patch apply", "ardane patch apply PATCH IMAGE -o NEW [--check] [--bps]"},
+    {"patch info", "ardane patch info PATCH [--json]"},
 };
+
+// A command's name, after the command it belongs to where it is one of a
+// command's own (patch make).
+std::string fullName(const CLI::App& command) {
+    const CLI::App* parent = command.get_parent();
+    return parent && parent->get_parent() ? parent->get_name() + " " + command.get_name() : command.get_name();
+}
 
 std::string usageOf(const CLI::App* command) {
     if (command == nullptr) return kProgramUsage;
+    const std::string name = fullName(*command);
     for (const Usage& usage : kUsages)
-        if (usage.command == command->get_name()) return std::string(usage.line);
+        if (usage.command == name) return std::string(usage.line);
     return "ardane " + command->get_name() + " [OPTIONS] [ARGUMENTS]";
 }
 
@@ -110,7 +122,7 @@ void refuseUnknownSubcommand(CLI::App& app, int argc, char** argv) {
 // argument that is neither "-x" nor "--xx" is a path, "-" too; all after
 // "--" are.
 void refuseUnknownOptions(const CLI::App& command, int from, int to, char** argv) {
-    const std::string lister = command.get_parent() ? "ardane " + command.get_name() : std::string("ardane");
+    const std::string lister = command.get_parent() ? "ardane " + fullName(command) : std::string("ardane");
     const auto unknown = [&lister](const std::string& option) {
         return UsageError("unknown option '" + option + "' (" + lister + " --help lists them)");
     };
@@ -190,8 +202,29 @@ int runCommand(CLI::App& app, int argc, char** argv) {
     try {
         refuseUnknownOptions(app, 1, firstWord(argc, argv), argv);
         refuseUnknownSubcommand(app, argc, argv);
-        command = subcommandNamed(app, argc, argv);
-        if (command) refuseUnknownOptions(*command, firstWord(argc, argv) + 1, argc, argv);
+        CLI::App* named = subcommandNamed(app, argc, argv);
+        command = named;
+        // A command of a command (patch make): its options from the word after it.
+        int first = firstWord(argc, argv) + 1;
+        if (named && first < argc && argv[first] != nullptr)
+            for (CLI::App* sub : named->get_subcommands([](CLI::App*) { return true; }))
+                if (sub->check_name(argv[first])) {
+                    command = sub;
+                    ++first;
+                    break;
+                }
+        if (named && command == named && first < argc && argv[first] != nullptr && argv[first][0] != '-' &&
+            !named->get_subcommands([](CLI::App*) { return true; }).empty()) {
+            // A word that names none of the command's own commands.
+            const std::string word = argv[first];
+            for (const CLI::App* sub : named->get_subcommands([](CLI::App*) { return true; }))
+                if (editDistance(word, sub->get_name()) * 2 < word.size() && editDistance(word, sub->get_name()) < 3)
+                    throw UsageError("unknown subcommand '" + named->get_name() + " " + word + "'; did you mean '" +
+                                     named->get_name() + " " + sub->get_name() + "'?");
+            throw UsageError("unknown subcommand '" + named->get_name() + " " + word + "' (ardane " + named->get_name() +
+                             " --help lists them)");
+        }
+        if (command) refuseUnknownOptions(*command, first, argc, argv);
         app.parse(argc, argv);
     } catch (const CLI::Success& done) {
         return app.exit(done);  // --help and --version, on standard output
@@ -229,6 +262,7 @@ int run(int argc, char** argv) {
     addPackCommands(app);
     addJoinCommands(app);
     addDiskCommands(app);
+    addPatchCommands(app);
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) sub->allow_windows_style_options(false);
     app.footer("The way back for a translation, from the image to a new one:\n"
                "  ardane extract IMAGE DIR\n"

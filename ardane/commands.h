@@ -13,6 +13,8 @@ void addPackCommands(CLI::App& app);
 void addJoinCommands(CLI::App& app);
 // info, list, extract, rebuild: disk images.
 void addDiskCommands(CLI::App& app);
+// patch make, apply and info: a translation's changes to the game's files.
+void addPatchCommands(CLI::App& app);
 // rebuild, added by addDiskCommands after extract.
 void addRebuildCommand(CLI::App& app);
 

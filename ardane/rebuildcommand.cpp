@@ -56,6 +56,7 @@
 #include "imagelisting.h"
 #include "imagereader.h"
 #include "listing.h"
+#include "rebuildcommand.h"
 #include "rebuildplan.h"
 
 namespace ardane {
@@ -410,6 +411,10 @@ public:
     // its target and checked.
     void makeNew();
     void commitAndReport();
+    // The plan, nothing written: the source image read whole into
+    // `source` (held to the CRC32 it was hashed with) and the new image.
+    Bytes planInMemory(ByteBuffer& source);
+    const std::string& sourcePath() const { return imagePath; }
 
 private:
     void readImage();
@@ -674,6 +679,23 @@ void Rebuild::makeNew() {
     checkNew(written);
 }
 
+Bytes Rebuild::planInMemory(ByteBuffer& source) {
+    readFilesAndPlan();
+    for (const ImageWrite& write : plan.writes)
+        if (write.offset > image->size() || write.bytes.size() > image->size() - write.offset)
+            throw CommandFailure("a write would fall outside the image; nothing was written");
+    source = ByteBuffer(static_cast<std::size_t>(image->size()));
+    image->read(0, std::span(source.data(), source.size()));
+    const Expected<Digests> crc = digestsOf(std::span<const std::uint8_t>(source.data(), source.size()), Algorithms::Crc32);
+    if (!crc) throw CommandFailure(crc.error());
+    if (crc.value().crc32 != imageDigests->crc32) throw CommandFailure(imagePath + ": changed while ardane ran; nothing was written");
+    const PatchedImage rebuilt(std::span<const std::uint8_t>(source.data(), source.size()), plan.writes);
+    Bytes out;
+    out.reserve(source.size());
+    for (const auto& part : rebuilt.whole()) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
 void Rebuild::commitAndReport() {
     pending->commit();
     std::size_t moved = 0;
@@ -693,17 +715,23 @@ void Rebuild::commitAndReport() {
     }
 }
 
-void rebuild(const RebuildCommandOptions& options) {
+// DIR looked at and its manifest read, as rebuild takes them.
+Listing readManifest(const RebuildCommandOptions& options, const std::string& manifestPath) {
     refuseFolderNotExtracted(options.folder);
     refuseOutputInsideFolder(options);
-    const std::string manifestPath = joinPath(options.folder, kManifestName);
     const ByteBuffer manifestText = readInput(manifestPath, kMaxListingText);
     Expected<Listing> read = readListing(std::string_view(reinterpret_cast<const char*>(manifestText.data()),
                                                           manifestText.size()));
     if (!read) throw CommandFailure(manifestPath + ": " + read.error());
     if (read.value().image.path.find('\0') != std::string::npos)
         throw CommandFailure(manifestPath + ": image.path holds a NUL byte, which no file's name holds");
-    Rebuild run(options, read.value(), manifestPath);
+    return std::move(read.value());
+}
+
+void rebuild(const RebuildCommandOptions& options) {
+    const std::string manifestPath = joinPath(options.folder, kManifestName);
+    const Listing manifest = readManifest(options, manifestPath);
+    Rebuild run(options, manifest, manifestPath);
     try {
         run.readInputs();
     } catch (const CommandFailure&) {
@@ -718,6 +746,28 @@ void rebuild(const RebuildCommandOptions& options) {
 }
 
 }  // namespace
+
+RebuiltImage rebuildInMemory(const std::string& folder, const std::string& output, bool relocate) {
+    RebuildCommandOptions options;
+    options.folder = folder;
+    options.output = output;
+    options.relocate = relocate;
+    const std::string manifestPath = joinPath(folder, kManifestName);
+    const Listing manifest = readManifest(options, manifestPath);
+    Rebuild run(options, manifest, manifestPath);
+    try {
+        run.readInputs();
+    } catch (const CommandFailure&) {
+        run.checkSha1IfRead();
+        throw;
+    }
+    run.checkImage();
+    RebuiltImage out;
+    out.imagePath = run.sourcePath();
+    out.layout = manifest.layout;
+    out.rebuilt = run.planInMemory(out.source);
+    return out;
+}
 
 void addRebuildCommand(CLI::App& app) {
     auto rebuildOptions = std::make_shared<RebuildCommandOptions>();

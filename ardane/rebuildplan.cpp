@@ -184,7 +184,36 @@ std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
         const std::uint64_t needed = (bytes.size() + kSectorSize - 1) / kSectorSize;
         const std::uint32_t held = entry.size() > 0 ? entry.sectorCount() : 0;
         bool relocated = false;
-        if (bytes.empty()) {
+        const auto placed = options.startSectors ? options.startSectors->find(listed.file)
+                                                 : std::map<std::string, std::uint16_t>::const_iterator{};
+        if (options.startSectors && placed != options.startSectors->end() && !bytes.empty()) {
+            // Its own sectors, and free ones for the rest.
+            const std::uint32_t from = placed->second;
+            const std::uint64_t to = from + needed - 1;
+            const auto own = [&](std::uint64_t s) { return held > 0 && s >= entry.startSector && s <= entry.endSector; };
+            const ByteRuns& others = takenBytes();
+            for (std::uint64_t s = from; s <= to; ++s) {
+                if (own(s)) continue;
+                const std::optional<SectorLocation> sector =
+                    s < kLogicalSectors ? locator.dataSector(disk.index, static_cast<int>(s)) : std::nullopt;
+                const bool free = s >= kFirstFileSector && s < kLogicalSectors && !covered[s] && whole(sector, kSectorSize) &&
+                                  !others.meets(sector->offset, sector->offset + kSectorSize);
+                if (!free)
+                    return listed.file + " is to lie in logical sectors " + std::to_string(from) + "-" + std::to_string(to) +
+                           " of disk " + std::to_string(disk.index) + ", and " +
+                           (s < kLogicalSectors ? dataSectorName(static_cast<int>(s)) : "sector " + std::to_string(s)) +
+                           " is not free";
+            }
+            for (std::uint64_t s = from; s <= to && s < kLogicalSectors; ++s) {
+                if (own(s)) continue;
+                covered[s] = true;
+                const std::uint64_t at = locator.dataSector(disk.index, static_cast<int>(s))->offset;
+                takenBytes().add(at, at + kSectorSize);
+            }
+            relocated = from != entry.startSector;
+            entry.startSector = static_cast<std::uint16_t>(from);
+            entry.endSector = static_cast<std::uint16_t>(to);
+        } else if (bytes.empty()) {
             if (entry.startSector == 0)
                 return listed.file + " is empty, and its entry cannot say so: it starts at logical sector 0";
             entry.endSector = static_cast<std::uint16_t>(entry.startSector - 1);

@@ -74,6 +74,11 @@ struct RebuildPlan {
 
 struct RebuildOptions {
     bool relocate = false;
+    // A changed data file that must start at the given logical sector, by
+    // its manifest `file` (a patch's recorded place): every sector it then
+    // covers beyond its own must be free as relocate finds free sectors,
+    // or it is refused.
+    const std::map<std::string, std::uint16_t>* startSectors = nullptr;
 };
 
 // The new image: the source's bytes with the plan's writes over them,

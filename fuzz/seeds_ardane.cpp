@@ -1,7 +1,10 @@
 // Seeds for ardane's targets: the disk readers' images for info and list,
-// and for rebuild the manifests of ardanefixtures.h's images as extract
-// writes them (made by ardane's own listing), whole and with one file told
-// otherwise.
+// for rebuild the manifests of ardanefixtures.h's images as extract writes
+// them (made by ardane's own listing), whole and with one file told
+// otherwise, and for patch apply the patches ardane makes of them.
+#include <zlib.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -11,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ardanefixtures.h"
+#include "cli.h"
 #include "imagelisting.h"
 #include "imagereader.h"
 #include "listing.h"
@@ -99,8 +103,86 @@ std::vector<Seed> rebuildSeeds() {
     };
 }
 
+// Patches ardane makes for ardanefixtures.h's images, applied by the
+// patch target: each image with bytes of an entry changed, as a
+// file-level patch (its body under zlib, and stored plain, which a fuzzer
+// changes to more purpose) and as a BPS.
+std::vector<Seed> patchApplySeeds() {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ardane-seeds-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder);
+    std::vector<Seed> seeds;
+    static std::FILE* const nowhere = std::fopen("/dev/null", "w");
+    const auto run = [](std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::FILE* const output = stdout;
+        std::FILE* const errors = stderr;
+        stdout = nowhere;
+        stderr = nowhere;
+        const int code = ardane::run(static_cast<int>(args.size()), argv.data());
+        stdout = output;
+        stderr = errors;
+        return code;
+    };
+    const auto make = [&](const std::string& name, const Bytes& image) {
+        const std::filesystem::path original = folder / name;
+        const std::filesystem::path editedPath = folder / ("edited-" + name);
+        writeFile(original, image);
+        // The first entry that shares no sector and that a patch can
+        // carry changed alone (not one that holds the directory), 40 bytes
+        // of it.
+        std::vector<ardane::Piece> candidates;
+        {
+            std::unique_ptr<ardane::ImageReader> reader = ardane::ImageReader::open(original.string());
+            const ardane::ImageListing listed = ardane::listImage(*reader, image, name, ardane::Hashes::None);
+            for (std::size_t d = 0; d < listed.listing.disks.size(); ++d)
+                for (std::size_t k = 0; k < listed.listing.disks[d].entries.size(); ++k)
+                    if (listed.listing.disks[d].entries[k].overlaps.empty() && !listed.pieces[d][k].empty() &&
+                        listed.pieces[d][k][0].length >= 140)
+                        candidates.push_back(listed.pieces[d][k][0]);
+        }
+        const std::filesystem::path patchPath = folder / (name + ".ardp");
+        bool made = false;
+        for (const ardane::Piece& piece : candidates) {
+            Bytes edited = image;
+            for (std::uint64_t b = 100; b < 140; ++b) edited[piece.offset + b] ^= 0x5A;
+            writeFile(editedPath, edited);
+            if (run({"ardane", "patch", "make", original.string(), editedPath.string(), "-o", patchPath.string()}) == 0) {
+                made = true;
+                break;
+            }
+        }
+        if (!made) throw std::runtime_error("no entry of " + name + " makes a patch");
+        const Bytes patchFile = readFile(patchPath);
+        seeds.push_back({name + "-zlib", patchFile});
+        // The same body stored plain: storage 0, the body behind the header.
+        const std::uint32_t size = patchFile[6] | patchFile[7] << 8 | patchFile[8] << 16 | std::uint32_t{patchFile[9]} << 24;
+        Bytes plain(patchFile.begin(), patchFile.begin() + 14);
+        plain[5] = 0;
+        plain.resize(14 + size);
+        uLongf length = size;
+        if (::uncompress(plain.data() + 14, &length, patchFile.data() + 14, static_cast<uLong>(patchFile.size() - 14)) !=
+                Z_OK ||
+            length != size)
+            throw std::runtime_error("cannot inflate the patch of " + name);
+        seeds.push_back({name + "-plain", plain});
+        const std::filesystem::path bpsPath = folder / (name + ".bps");
+        if (run({"ardane", "patch", "make", "--bps", original.string(), editedPath.string(), "-o", bpsPath.string()}) != 0)
+            throw std::runtime_error("patch make --bps refused " + name);
+        seeds.push_back({name + "-bps", readFile(bpsPath)});
+    };
+    make("data.d88", fuzzing::rebuildDataImage());
+    make("prog.d88", fuzzing::rebuildProgramImage());
+    std::filesystem::remove_all(folder);
+    return seeds;
+}
+
 }  // namespace
 
-std::vector<TargetSeeds> ardaneSeeds() { return {{"ardane_image", imageSeeds()}, {"ardane_rebuild", rebuildSeeds()}}; }
+std::vector<TargetSeeds> ardaneSeeds() {
+    return {{"ardane_image", imageSeeds()}, {"ardane_rebuild", rebuildSeeds()}, {"ardane_patch", patchApplySeeds()}};
+}
 
 }  // namespace fuzzseeds

@@ -3,7 +3,11 @@
 // the COM rule (COM1 is written as _OM1), and, last on the second disk so
 // that the second disk's MAP still follows the first disk's MAP, one packed
 // file: TEXT, the game's story text as a translator unpacks, edits and packs
-// it again.
+// it again; and another dump of the same disks, for the patch's worked
+// example.
+#include <algorithm>
+#include <vector>
+
 #include "datadisk.h"
 #include "fixturefiles.h"
 #include "samples.h"
@@ -102,6 +106,16 @@ void writeDataDisks(const std::filesystem::path& dir) {
         {"TEXT", 13, static_cast<std::uint16_t>(13 + textSectors - 1), packedStory},
     };
     writeFile(dir / "datadisks.d88", buildD88({makeDataDisk(first), makeDataDisk(second)}));
+
+    // Another dump of the same two disks, as a player may hold it: other
+    // names in the disk headers and every track's sectors stored in
+    // another order. Its files are the same; a file-level patch applies.
+    std::vector<D88Disk> other = {makeDataDisk(first), makeDataDisk(second)};
+    other[0].name = "MY COPY 1";
+    other[1].name = "MY COPY 2";
+    for (D88Disk& disk : other)
+        for (auto& [index, track] : disk.tracks) std::reverse(track.sectors.begin(), track.sectors.end());
+    writeFile(dir / "datadisks-other.d88", buildD88(other));
 }
 
 sample::Registration registration("datadisks", writeDataDisks);

@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 . .ci/install.sh
-kit_install cmake ninja-build clang libclang-rt-14-dev libcli11-dev nlohmann-json3-dev libgcrypt20-dev
+kit_install cmake ninja-build clang libclang-rt-14-dev libcli11-dev nlohmann-json3-dev libgcrypt20-dev zlib1g-dev
 
 cmake --preset fuzz && cmake --build --preset fuzz
 

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 . .ci/install.sh
-kit_install cmake ninja-build g++ binutils libcli11-dev nlohmann-json3-dev libgcrypt20-dev
+kit_install cmake ninja-build g++ binutils libcli11-dev nlohmann-json3-dev libgcrypt20-dev zlib1g-dev
 
 build=build/notests
 rm -rf "$build"

@@ -7,7 +7,8 @@ started=$(date +%s)
 
 . .ci/install.sh
 kit_install cmake ninja-build g++ libgtest-dev mingw-w64 wine wine64 googletest locales \
-  libcli11-dev nlohmann-json3-dev libgcrypt20-dev libgcrypt-mingw-w64-dev
+  libcli11-dev nlohmann-json3-dev libgcrypt20-dev libgcrypt-mingw-w64-dev \
+  zlib1g-dev libz-mingw-w64-dev
 
 # The Windows programs read paths in the ANSI code page, which for the game's
 # users is code page 932; wine takes it from a Japanese locale, and needs the
