@@ -460,8 +460,9 @@ void Rebuild::readImage() {
 
 void Rebuild::readInputs() {
     // One after the other, in the order their failures are told: the
-    // image, then DIR, then the listing. Side by side they gained 4% on
-    // the 64-disk benchmark image and 5% on the sample.
+    // image, then DIR, then the listing. Side by side they gained 12-21%
+    // on the 64-disk benchmark image (under a fifth in most series) and
+    // nothing on the sample.
     readImage();
     lookOverFolder();
     reader = ImageReader::open(imagePath, manifest.layout);
