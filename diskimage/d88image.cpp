@@ -59,11 +59,11 @@ bool D88Image::open(const char* path) {
     std::optional<host::File> opened = host::openInput(path);
     if (!opened) return false;
     close();  // before the source it reads goes
-    source = std::make_unique<D88FileSource>(std::move(*opened));
-    if (!source->ready()) return false;
-    return D88Container::open(*source);
+    file = std::make_unique<D88FileSource>(std::move(*opened));
+    if (!file->ready()) return false;
+    return D88Container::open(*file);
 }
 
 bool D88Image::isImageFile(const char* path) const {
-    return isOpen() && source && host::denotes(path, source->file());
+    return isOpen() && file && host::denotes(path, file->file());
 }

@@ -55,5 +55,5 @@ public:
     bool isImageFile(const char* path) const;
 
 private:
-    std::unique_ptr<D88FileSource> source;
+    std::unique_ptr<D88FileSource> file;  // what the container reads while open
 };
