@@ -101,7 +101,7 @@ public:
 private:
     // Bytes of the image from `offset` on, as many as it holds.
     std::size_t readAt(std::int64_t offset, std::uint8_t* dst, std::size_t n) {
-        return source->read(offset, {dst, n});
+        return source->copy(offset, {dst, n});
     }
     void clearSelection();
     // The walk of `track` of the selected disk, made at its first use.

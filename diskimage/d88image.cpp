@@ -52,6 +52,7 @@ bool D88FileSource::fillWindow(std::int64_t offset) {
     if (std::fseek(stream, static_cast<long>(start), SEEK_SET) != 0) return false;
     windowStart = start;
     windowLength = std::fread(window.data(), 1, window.size(), stream);
+    hold(windowStart, {window.data(), windowLength});
     return offset < windowStart + static_cast<std::int64_t>(windowLength);
 }
 

@@ -17,8 +17,8 @@
 #include "host/files.h"
 
 // The bytes of an image file, read through one window of the file kept in
-// memory: most reads of the container (the headers of a walk) lie inside
-// it. The file does not change during a run, so every result is the one a
+// memory and held for the container (ByteSource::hold): most of its reads
+// (the headers of a walk) lie inside it. The file does not change during a run, so every result is the one a
 // direct read gives.
 class D88FileSource final : public d88::ByteSource {
 public:

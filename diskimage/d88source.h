@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -15,6 +16,19 @@ namespace d88 {
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
+
+    // What the reader calls: read(), but bytes that the source holds in
+    // memory (hold()) are copied at once, without a call of read().
+    std::size_t copy(std::int64_t offset, std::span<std::uint8_t> to) {
+        if (!to.empty() && offset >= heldStart) {
+            const auto at = static_cast<std::uint64_t>(offset - heldStart);
+            if (at <= held.size() && to.size() <= held.size() - at) {
+                std::memcpy(to.data(), held.data() + at, to.size());
+                return to.size();
+            }
+        }
+        return read(offset, to);
+    }
 
     // Copies the bytes from `offset` on into `to`, as many as the source
     // holds there; returns the count, less than to.size() only where the
@@ -25,13 +39,26 @@ public:
     // Whether a read has failed for another reason than the end of the
     // image: an image that cannot be read is none.
     virtual bool failed() const { return false; }
+
+protected:
+    // The bytes of the image from `start` on that the source holds in
+    // memory now, as read() would give them; they stay valid and unchanged
+    // until the next hold().
+    void hold(std::int64_t start, std::span<const std::uint8_t> bytes) {
+        heldStart = start;
+        held = bytes;
+    }
+
+private:
+    std::int64_t heldStart = 0;
+    std::span<const std::uint8_t> held;
 };
 
 // An image held in memory, read where it lies; the bytes must outlive the
 // source and stay unchanged while a reader reads them.
 class MemorySource final : public ByteSource {
 public:
-    explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes(bytes) {}
+    explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes(bytes) { hold(0, bytes); }
 
     std::size_t read(std::int64_t offset, std::span<std::uint8_t> to) override;
     std::optional<std::uint64_t> size() const override { return bytes.size(); }
