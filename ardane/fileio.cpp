@@ -15,7 +15,6 @@
 #include "host/paths.h"
 #include "host/process.h"
 #include "host/syserror.h"
-#include "host/threads.h"
 
 namespace ardane {
 
@@ -30,50 +29,6 @@ host::File openOrFail(const std::string& path) {
         throw CommandFailure(path + " is a device or a named pipe; ardane reads its inputs from files");
     if (!file) throw CommandFailure(systemFailure(path));
     return std::move(*file);
-}
-
-// A large file is read in pieces side by side from its one handle: most
-// of the time of reading one is the system clearing fresh pages for it,
-// and each piece's pages are cleared by its own thread.
-constexpr std::size_t kReadTogether = std::size_t{16} << 20;  // files from this size on
-constexpr std::size_t kMostReaders = 8;
-constexpr std::size_t kReadAlign = std::size_t{2} << 20;  // a huge page
-
-// All of `bytes` from the file's start: fewer where the file was found
-// shorter; nothing, with the first failed piece's system error, when a
-// read fails.
-std::optional<std::size_t> readWhole(host::File& file, ByteBuffer& bytes) {
-    if (bytes.size() < kReadTogether) return file.read(bytes.data(), bytes.size());
-    const std::size_t share = (bytes.size() + kMostReaders - 1) / kMostReaders;
-    const std::size_t piece = std::max(kReadTogether / 4, (share + kReadAlign - 1) / kReadAlign * kReadAlign);
-    const std::size_t readers = (bytes.size() + piece - 1) / piece;  // every one with bytes to read
-    struct Read {
-        std::size_t got = 0;
-        int error = 0;  // the system's, when the read failed
-        bool failed = false;
-    };
-    std::vector<Read> reads(readers);
-    std::vector<std::function<void()>> jobs;
-    for (std::size_t k = 0; k < readers; ++k) {
-        jobs.push_back([&, k] {
-            const std::size_t from = k * piece;
-            const std::size_t length = std::min(piece, bytes.size() - from);
-            const std::optional<std::size_t> got = file.readAt(from, bytes.data() + from, length);
-            reads[k] = got ? Read{*got, 0, false} : Read{0, host::lastSystemError(), true};
-        });
-    }
-    host::runTogether(jobs);
-    std::size_t total = 0;
-    for (const Read& read : reads) {
-        if (read.failed) {
-            host::setLastSystemError(read.error);
-            return std::nullopt;
-        }
-        total += read.got;
-    }
-    if (total != bytes.size()) return total;  // the file was found shorter
-    if (!file.seek(bytes.size())) return std::nullopt;
-    return total;
 }
 
 // The file an input was, and its version when it was read.
@@ -117,7 +72,10 @@ ByteBuffer readAll(host::File& file, const std::string& path, std::uint64_t limi
     if (!size) throw CommandFailure(systemFailure(path));
     if (*size > limit) throw CommandFailure(path + " is larger than " + std::to_string(limit) + " bytes");
     ByteBuffer bytes(static_cast<std::size_t>(*size));
-    const std::optional<std::size_t> got = readWhole(file, bytes);
+    // One read of the whole file: a large one read in pieces side by side
+    // gained 3-12% (check of the 64-disk benchmark image packed, 53 MB)
+    // once its memory comes in huge pages, and the game's files are small.
+    const std::optional<std::size_t> got = file.read(bytes.data(), bytes.size());
     if (!got) throw CommandFailure(systemFailure(path));
     // A file that changes while it is read is no input to rely on.
     std::uint8_t extra = 0;

@@ -4,7 +4,7 @@
 //
 // The run:
 // 0. The command line: DIR a folder extract made, NEW not inside it.
-// 1. The manifest. Then side by side (host::runTogether): the source image
+// 1. The manifest. Then the source image
 //    hashed, read from its file a piece at a time as every later step reads
 //    it, never whole; DIR looked over (nothing the manifest does not
 //    name but hidden files and editor backups, which are passed over; no
@@ -28,13 +28,12 @@
 //
 // One reader at a time: a reader's memory follows the headers its walks
 // hold, and readers side by side over an image whose tracks share a pool
-// of headers would each hold the whole pool. Only step 1 goes on side by
-// side; more threads gained less than a fifth on the 64-disk benchmark
+// of headers would each hold the whole pool. The steps run one after the
+// other (the digests alone are computed side by side, in hashes.cpp):
+// threads for the steps gained less than a fifth on the 64-disk benchmark
 // image, and nothing on the game's images.
 #include <algorithm>
 #include <cstdio>
-#include <exception>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -52,7 +51,6 @@
 #include "hashes.h"
 #include "host/files.h"
 #include "host/paths.h"
-#include "host/threads.h"
 #include "imagelisting.h"
 #include "imagereader.h"
 #include "listing.h"
@@ -395,9 +393,9 @@ public:
         for (const ListedDisk& disk : manifest.disks) entryCount += disk.entries.size();
     }
 
-    // The source image read, DIR looked over and the source's disks listed,
-    // side by side: none of them needs another's result. Then the listing
-    // held against the manifest, every field but the digests.
+    // The source image read, DIR looked over and the source's disks
+    // listed. Then the listing held against the manifest, every field but
+    // the digests.
     void readInputs();
     // The image's SHA-1, the manifest's or not, then every digest of the
     // manifest.
@@ -459,43 +457,22 @@ void Rebuild::readImage() {
     if (source->size() != manifest.image.size) throw CommandFailure(notTheImage);
     image.emplace(*source);
     imageRead = true;
-    // Hashed while its disks are listed; its entries are hashed later.
+    // Hashed before its disks are listed; its entries are hashed later.
     Expected<Digests> digests = digestsOfImage(*image);
     if (!digests) throw CommandFailure(digests.error());
     imageDigests = std::move(digests.value());
 }
 
 void Rebuild::readInputs() {
-    // The listing on the calling thread (runTogether's first job): the
-    // reader's memory, freed before NEW's reader makes its own, is then
-    // the memory NEW's reader takes again, where a thread's would stay
-    // with the thread's own heap. A failure of the image comes first, then
-    // of DIR, then of the listing.
-    std::exception_ptr failed[3];
-    const auto caught = [&failed](std::size_t rank, std::function<void()> job) {
-        return [&failed, rank, job = std::move(job)] {
-            try {
-                job();
-            } catch (...) {
-                failed[rank] = std::current_exception();
-            }
-        };
-    };
-    const std::function<void()> jobs[] = {
-        caught(2,
-               [&] {
-                   // After readImage's first look: a missing image is told as such.
-                   if (!nameExists(imagePath)) return;
-                   reader = ImageReader::open(imagePath, manifest.layout);
-                   diskCount = reader->diskCount();
-                   listed = listAll(*reader);
-               }),
-        caught(0, [&] { readImage(); }),
-        caught(1, [&] { lookOverFolder(); }),
-    };
-    host::runTogether(jobs);
-    for (const std::exception_ptr& failure : failed)
-        if (failure) std::rethrow_exception(failure);
+    // One after the other, in the order their failures are told: the
+    // image, then DIR, then the listing. Side by side they gained 12-21%
+    // on the 64-disk benchmark image (under a fifth in most series) and
+    // nothing on the sample.
+    readImage();
+    lookOverFolder();
+    reader = ImageReader::open(imagePath, manifest.layout);
+    diskCount = reader->diskCount();
+    listed = listAll(*reader);
     listed.listing.image = {manifest.image.path, image->size(), manifest.image.digests};
     refuseMismatch(manifestMismatch(manifest, listed.listing, false));
 }

@@ -18,6 +18,7 @@
 
 #include "bytes.h"
 #include "d88format.h"
+#include "d88track.h"
 #include "fileops.h"
 
 namespace {
@@ -44,8 +45,6 @@ public:
 
 private:
     bool loadTrack(std::uint32_t index);
-    std::uint32_t trackEnd(std::uint32_t start) const;
-    void countSectors(std::uint32_t length);
     // The header of the sector readSector delivers, in the track buffer.
     const std::uint8_t* lookUp(std::uint32_t track, std::uint32_t sector);
     // The counted headers of the loaded track, in order, until `stop`
@@ -78,51 +77,20 @@ bool D88SectorSource::open(const char* path) {
     return true;
 }
 
-// A track runs to the next larger offset below diskSize, or to diskSize.
-std::uint32_t D88SectorSource::trackEnd(std::uint32_t start) const {
-    std::uint32_t end = diskSize;
-    for (std::uint32_t offset : trackOffsets) {
-        if (offset > start && offset < diskSize && offset < end) end = offset;
-    }
-    return end;
-}
-
-// Counts the headers whose data lies wholly inside the loaded bytes; each
-// header's own sectorCount decides whether the walk goes on.
-void D88SectorSource::countSectors(std::uint32_t length) {
-    std::uint32_t count = 0;
-    if (length >= d88::kSectorHeaderSize && kit::le16(trackBuffer + d88::kSectorCountOffset) != 0) {
-        std::uint32_t at = 0;
-        std::uint32_t remaining = length;
-        std::uint32_t limit = 0;
-        do {
-            if (remaining < d88::kSectorHeaderSize) break;
-            const std::uint8_t* h = trackBuffer + at;
-            const std::uint32_t step = d88::kSectorHeaderSize + kit::le16(h + d88::kDataSizeOffset);
-            if (remaining < step) break;
-            limit = kit::le16(h + d88::kSectorCountOffset);
-            ++count;
-            remaining -= step;
-            at += step;
-        } while (count < limit);
-    }
-    cachedSectorCount = count;
-}
-
 bool D88SectorSource::loadTrack(std::uint32_t index) {
     if (index >= static_cast<std::uint32_t>(d88::kTrackCount)) return false;
     if (index == cachedTrack) return true;
     const std::uint32_t start = trackOffsets[index];
     if (start == 0) return false;
     // A diskSize below start wraps past zero and so takes the whole buffer.
-    const std::uint32_t length = std::min(trackEnd(start) - start, kTrackBufferSize);
+    const std::uint32_t length = std::min(d88::trackEnd(trackOffsets, diskSize, start) - start, kTrackBufferSize);
     if (fileops::seekTo(file, start) != start) return false;
     if (fileops::readBytes(file, trackBuffer, length) != length) {
         cachedTrack = kNoTrack;
         return false;
     }
     cachedTrack = index;
-    countSectors(length);
+    cachedSectorCount = d88::countWholeSectors({trackBuffer, length});
     return true;
 }
 

@@ -1230,6 +1230,42 @@ TEST(ArdaneRebuildRefuses, AManifestThatDoesNotTellTheImage) {
     });
 }
 
+// Where the image, DIR and the manifest are all wrong, the image is told
+// first, then DIR, then what the manifest tells of the image's disks.
+TEST(ArdaneRebuildRefuses, TheImageFirstThenTheFolderThenTheListing) {
+    const auto both = [](std::function<void(const fs::path&)> first, std::function<void(const fs::path&)> second) {
+        return [=](const fs::path& dir) {
+            first(dir);
+            second(dir);
+        };
+    };
+    const auto flipByte = [](const fs::path& dir) {
+        Bytes image = readFile(dir / "disk.d88");
+        image[image.size() / 2] ^= 1;
+        writeFile(dir / "disk.d88", image);
+    };
+    const auto stray = writes("disk00/EXTRA", toBytes("x"));
+    const auto renamed = edited([](Json& m) { firstEntry(m)["name"] = "ALFB"; });
+    expectRefusals({
+        {"another image and a stray file", false, both(flipByte, stray), kRebuild,
+         [](const RefusalContext& c) {
+             return c.image + " is not the image out was extracted from: its size or SHA-1 differs from the manifest's";
+         }},
+        {"another image and an entry's name", false, both(flipByte, renamed), kRebuild,
+         [](const RefusalContext& c) {
+             return c.image + " is not the image out was extracted from: its size or SHA-1 differs from the manifest's";
+         }},
+        {"a stray file and an entry's name", false, both(stray, renamed), kRebuild,
+         says("out" + kSep + "disk00/EXTRA" + kStray)},
+        {"the image missing and a stray file", false,
+         both([](const fs::path& dir) { fs::rename(dir / "disk.d88", dir / "moved.d88"); }, stray), kRebuild,
+         [](const RefusalContext& c) {
+             return c.image + ": " + missingFileText(c.image) +
+                    " (the path comes from out" + kSep + "manifest.json; --image PATH names the image where it is now)";
+         }},
+    });
+}
+
 // --- info ----------------------------------------------------------------------
 
 struct Anomaly {

@@ -1,7 +1,7 @@
-// Reading inputs whole: small files in one read, large ones in pieces side
-// by side, each piece through a handle of its own; the bytes the same
-// either way, at every size around where the pieces are cut. Outputs that
-// replace only the file their name reached.
+// Reading inputs whole, in one read: small files into the C heap's memory,
+// large ones into huge pages; the bytes the same either way, at every size
+// around where the memory changes and well past it. Outputs that replace
+// only the file their name reached.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,8 +41,8 @@ fixtures::Bytes pattern(std::size_t size) {
 TEST(ReadInput, EveryByteAtEverySize) {
     ScratchDir dir("fileio");
     constexpr std::size_t kMiB = std::size_t{1} << 20;
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, 16 * kMiB - 1, 16 * kMiB, 16 * kMiB + 12345,
-                                   32 * kMiB + 7}) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, 2 * kMiB - 1, 2 * kMiB, 2 * kMiB + 12345,
+                                   16 * kMiB - 1, 16 * kMiB, 16 * kMiB + 12345, 32 * kMiB + 7}) {
         SCOPED_TRACE(size);
         const fixtures::Bytes bytes = pattern(size);
         const std::string path = (dir / "input.bin").string();
