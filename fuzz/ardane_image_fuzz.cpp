@@ -16,10 +16,10 @@
 
 #include "failure.h"
 #include "fuzzsupport.h"
-#include "imageinfo.h"
-#include "imagelisting.h"
-#include "imagereader.h"
-#include "listing.h"
+#include "disk/imageinfo.h"
+#include "disk/imagelisting.h"
+#include "disk/imagereader.h"
+#include "disk/listing.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "ardanefixtures.h"
 #include "cli.h"
 #include "fuzzsupport.h"
-#include "hashes.h"
-#include "listing.h"
+#include "shell/hashes.h"
+#include "disk/listing.h"
 
 namespace {
 

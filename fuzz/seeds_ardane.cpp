@@ -15,9 +15,9 @@
 
 #include "ardanefixtures.h"
 #include "cli.h"
-#include "imagelisting.h"
-#include "imagereader.h"
-#include "listing.h"
+#include "disk/imagelisting.h"
+#include "disk/imagereader.h"
+#include "disk/listing.h"
 #include "seeds.h"
 
 using namespace fixtures;

@@ -24,7 +24,7 @@
 #include "d88builder.h"
 #include "datadisk.h"
 #include "files.h"
-#include "hashes.h"
+#include "shell/hashes.h"
 #include "host/files.h"
 #include "host/paths.h"
 #include "host/syserror.h"

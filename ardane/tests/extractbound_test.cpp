@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "extractbound.h"
+#include "disk/extractbound.h"
 
 using namespace ardane;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "extractnames.h"
+#include "disk/extractnames.h"
 
 using namespace ardane;
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "failure.h"
-#include "fileio.h"
+#include "shell/fileio.h"
 #include "files.h"
 #include "scratch.h"
 

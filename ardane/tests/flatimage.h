@@ -7,12 +7,12 @@
 
 #include "datadirectory.h"
 #include "datadisk.h"
-#include "extractnames.h"
+#include "disk/extractnames.h"
 #include "fakelocator.h"
-#include "listing.h"
+#include "disk/listing.h"
 #include "programdirectory.h"
 #include "progdisk_builder.h"
-#include "rebuildplan.h"
+#include "disk/rebuildplan.h"
 
 namespace ardanetest {
 

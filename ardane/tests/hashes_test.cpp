@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hashes.h"
+#include "shell/hashes.h"
 
 using ardane::Algorithms;
 using ardane::Digests;

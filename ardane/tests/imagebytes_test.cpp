@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "failure.h"
-#include "fileio.h"
+#include "shell/fileio.h"
 #include "files.h"
-#include "imagebytes.h"
+#include "disk/imagebytes.h"
 #include "scratch.h"
 
 namespace {

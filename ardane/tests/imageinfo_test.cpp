@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "imageinfo.h"
+#include "disk/imageinfo.h"
 
 using namespace ardane;
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "listing.h"
+#include "disk/listing.h"
 
 using namespace ardane;
 using Json = nlohmann::ordered_json;

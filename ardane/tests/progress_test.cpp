@@ -7,7 +7,7 @@
 #include <string>
 
 #include "files.h"
-#include "progress.h"
+#include "shell/progress.h"
 
 namespace {
 

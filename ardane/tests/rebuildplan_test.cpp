@@ -6,7 +6,7 @@
 
 #include "bytes.h"
 #include "flatimage.h"
-#include "rebuildplan.h"
+#include "disk/rebuildplan.h"
 
 using namespace ardane;
 using namespace ardanetest;

@@ -1,0 +1,82 @@
+// The listing of an image as its reader gives it: every directory entry of
+// every disk, where its readable bytes lie in the file, their hashes and the
+// files extract gives them, and the image's own hashes. list prints it,
+// extract writes it and its files, rebuild reads a new image back with it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "shell/hashes.h"
+#include "disk/imagebytes.h"
+#include "disk/imagereader.h"
+#include "disk/listing.h"
+#include "sectorlocator.h"
+
+namespace ardane {
+
+struct ImageListing {
+    Listing listing;
+    // The stretches of the image file holding each entry's readable bytes,
+    // in the listing's order: pieces[disk][entry]; none for an entry past
+    // the bound (see listImage).
+    std::vector<std::vector<std::vector<Piece>>> pieces;
+    // Each disk's directory as the reader gives it, by disk index.
+    std::map<int, std::vector<std::uint8_t>> directories;
+    // Where a bound was reached: the entries listed without digests, from
+    // the first of them (its disk's place in `listing.disks`, its own in
+    // the disk's entries) to the last entry of the listing.
+    std::size_t unhashed = 0;
+    std::size_t firstUnhashedDisk = 0;
+    std::size_t firstUnhashedEntry = 0;
+};
+
+// Which digests a listing computes. None leaves every digest empty: for a
+// caller that wants where the entries lie and compares their bytes itself;
+// Crc32 leaves MD5 and SHA-1 empty.
+enum class Hashes { All, Crc32, None };
+
+// `image` is the whole file the reader reads; `shownPath` the image's path as
+// UTF-8 text, for the listing. CommandFailure when the program disk's
+// directory cannot be read in full. The image is hashed while its disks
+// are listed and their entries hashed; the bytes of entries that name the
+// same stretches are hashed once.
+// With a `bound`, the entries' bytes hashed stay within it: entries are
+// taken in the listing's order, those whose stretches an entry before
+// took cost nothing, and the first entry whose bytes would pass the bound
+// and every entry after it are listed with their places, sizes and
+// readable bytes, no digests and no pieces (counted in `unhashed`).
+// The image is read from `image` as it is hashed, a piece at a time (see
+// imagebytes.h); a caller that holds the image whole may give it in memory.
+ImageListing listImage(ImageReader& reader, const ImageBytes& image, const std::string& shownPath,
+                       Hashes hashes = Hashes::All, std::optional<std::uint64_t> bound = std::nullopt);
+ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
+                       Hashes hashes = Hashes::All, std::optional<std::uint64_t> bound = std::nullopt);
+
+// The digests of the image and of every entry of `out`, which a listing
+// made with Hashes::None left empty.
+void addDigests(const ImageBytes& image, ImageListing& out);
+void addDigests(std::span<const std::uint8_t> image, ImageListing& out);
+
+// The digests of the whole image (or its CRC32 alone), read a piece at a
+// time: MD5 on a thread of its own beside CRC32 and SHA-1.
+Expected<Digests> digestsOfImage(const ImageBytes& image, Algorithms algorithms = Algorithms::All);
+
+// Where the entries of the data disks of `disks` alone lie, in that order,
+// the image's summary and the digests left empty: for a caller that reads
+// an image's disks side by side, a reader for each group. A disk the
+// reader lacks has no entries; the program disk is listed whatever `disks`
+// holds.
+ImageListing listDisks(ImageReader& reader, std::span<const int> disks);
+
+// The stretches of `image` that `pieces` name, cut where the image ends.
+Stretches stretchesOf(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces);
+
+// The bytes of `pieces`, one after another.
+std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces);
+
+}  // namespace ardane
