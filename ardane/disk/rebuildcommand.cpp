@@ -705,19 +705,24 @@ Listing readManifest(const RebuildCommandOptions& options, const std::string& ma
     return std::move(read.value());
 }
 
-void rebuild(const RebuildCommandOptions& options) {
-    const std::string manifestPath = joinPath(options.folder, kManifestName);
-    const Listing manifest = readManifest(options, manifestPath);
-    Rebuild run(options, manifest, manifestPath);
+// The run's inputs read and the image held to the manifest. The image's
+// digests decide first: an image that is not the manifest's is refused as
+// such, whatever else is wrong.
+void readAndCheck(Rebuild& run) {
     try {
         run.readInputs();
     } catch (const CommandFailure&) {
         run.checkSha1IfRead();
         throw;
     }
-    // The image's digests decide first: an image that is not the
-    // manifest's is refused as such, whatever else is wrong.
     run.checkImage();
+}
+
+void rebuild(const RebuildCommandOptions& options) {
+    const std::string manifestPath = joinPath(options.folder, kManifestName);
+    const Listing manifest = readManifest(options, manifestPath);
+    Rebuild run(options, manifest, manifestPath);
+    readAndCheck(run);
     run.makeNew();
     run.commitAndReport();
 }
@@ -732,13 +737,7 @@ RebuiltImage rebuildInMemory(const std::string& folder, const std::string& outpu
     const std::string manifestPath = joinPath(folder, kManifestName);
     const Listing manifest = readManifest(options, manifestPath);
     Rebuild run(options, manifest, manifestPath);
-    try {
-        run.readInputs();
-    } catch (const CommandFailure&) {
-        run.checkSha1IfRead();
-        throw;
-    }
-    run.checkImage();
+    readAndCheck(run);
     RebuiltImage out;
     out.imagePath = run.sourcePath();
     out.layout = manifest.layout;
