@@ -84,6 +84,8 @@ same ardane-list-program ardane/ardane     progdisk.img  list progdisk.img
 same ardane-info         ardane/ardane     progdisk.d88  info --json progdisk.d88
 same ardane-join         ardane/ardane     songs.bin     join-offsets -o again.bin songs.bin songs.bin
 same ardane-no-argument  ardane/ardane     -
+same ardane-patch-bps    ardane/ardane     "datadisks.d88 datadisks-other.d88" patch make --bps datadisks.d88 datadisks-other.d88 -o other.bps
+same ardane-patch-refused ardane/ardane    "datadisks.d88 datadisks-other.d88" patch make datadisks.d88 datadisks-other.d88 -o other.ardp
 
 echo "$((cases - failures)) of $cases cases print, return and write the same on Linux and on Windows"
 [ "$failures" -eq 0 ]
