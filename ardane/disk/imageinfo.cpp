@@ -5,21 +5,19 @@
 #include <unordered_map>
 
 #include "d88format.h"
+#include "datadirectory.h"
+#include "programdirectory.h"
 
 namespace ardane {
 
-namespace {
-
-struct LayoutShape {
-    int tracks;
-    int sectorsPerTrack;
-    std::uint32_t sectorSize;
-    bool byIdAlone;  // false: found by R alone
-};
-
-LayoutShape shapeOf(Layout layout) {
-    return layout == Layout::Data ? LayoutShape{160, 9, 512, true} : LayoutShape{154, 8, 1024, false};
+LayoutShape layoutShapeOf(Layout layout) {
+    if (layout == Layout::Data)
+        return {datadisk::kCylinders * 2, datadisk::kSectorsPerTrack, datadisk::kSectorSize, true};
+    return {static_cast<int>(programdisk::kTrackCount), static_cast<int>(programdisk::kSectorsPerTrack),
+            programdisk::kSectorSize, false};
 }
+
+namespace {
 
 SectorId idOf(const SectorHeaderInfo& s) { return SectorId{s.c, s.h, s.r, s.n}; }
 
@@ -251,7 +249,7 @@ void trackLayoutAnomalies(const TrackInfo* track, int disk, int t, const LayoutS
 }
 
 std::vector<Anomaly> layoutAnomaliesOf(const DiskInfo& disk, Layout layout, std::uint64_t fileSize, LayoutMemo& memo) {
-    const LayoutShape shape = shapeOf(layout);
+    const LayoutShape shape = layoutShapeOf(layout);
     std::vector<Anomaly> anomalies;
     std::array<const TrackInfo*, d88::kTrackCount> tracks{};
     for (const TrackInfo& t : disk.tracks)

@@ -124,6 +124,17 @@ enum class AnomalyKind {
 // room serves from track to track.
 void firstOfIds(const std::vector<SectorHeaderInfo>& sectors, Layout layout, std::vector<std::uint32_t>& first);
 
+// The game's layout as info checks and maps it, from the disk core's
+// models: its tracks, their sectors and size, and how its reader tells two
+// sectors of a track apart.
+struct LayoutShape {
+    int tracks;
+    int sectorsPerTrack;
+    std::uint32_t sectorSize;
+    bool byIdAlone;  // false: found by R alone
+};
+LayoutShape layoutShapeOf(Layout layout);
+
 // Whether an anomaly's found and expected values mean anything.
 bool hasFound(AnomalyKind kind);
 bool hasExpected(AnomalyKind kind, std::int64_t expected);

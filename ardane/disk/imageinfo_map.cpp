@@ -18,17 +18,6 @@ std::string format(const char* pattern, auto... values) {
     return text;
 }
 
-struct MapShape {
-    int tracks;
-    int sectors;
-    std::uint32_t sectorSize;
-    bool byIdAlone;  // false: found by R alone
-};
-
-MapShape mapShapeOf(Layout layout) {
-    return layout == Layout::Data ? MapShape{160, 9, 512, true} : MapShape{154, 8, 1024, false};
-}
-
 std::int64_t heldBytes(const SectorHeaderInfo& s, std::uint64_t fileSize) {
     if (s.dataOffset >= fileSize) return 0;
     return static_cast<std::int64_t>(std::min<std::uint64_t>(s.dataSize, fileSize - s.dataOffset));
@@ -77,7 +66,7 @@ namespace {
 // cylinders of identical lines in one.
 std::vector<std::string> mapLines(const ImageInfo& image, const DiskInfo& disk, MapMemo& memo) {
     const bool applies = layoutAppliesTo(image, disk);
-    const MapShape shape = mapShapeOf(image.layout);
+    const LayoutShape shape = layoutShapeOf(image.layout);
     std::array<const TrackInfo*, 164> tracks{};
     int last = applies ? shape.tracks - 1 : -1;
     for (const TrackInfo& t : disk.tracks) {
@@ -142,7 +131,7 @@ namespace {
 
 std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout layout, std::uint64_t fileSize,
                   MapBuffers& buffers) {
-    const MapShape shape = mapShapeOf(layout);
+    const LayoutShape shape = layoutShapeOf(layout);
     static const std::vector<SectorHeaderInfo> none;
     const std::vector<SectorHeaderInfo>& sectors = track ? track->headers() : none;
     // Which headers carry an ID that is there more than once.
@@ -177,12 +166,12 @@ std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout 
         const std::uint8_t n = shape.byIdAlone ? 2 : 3;
         for (std::size_t i = 0; i < sectors.size(); ++i) {
             const SectorHeaderInfo& s = sectors[i];
-            if (s.r < 1 || s.r > shape.sectors || slot[s.r] != sectors.size()) continue;
+            if (s.r < 1 || s.r > shape.sectorsPerTrack || slot[s.r] != sectors.size()) continue;
             if (shape.byIdAlone && (s.c != c || s.h != h || s.n != n)) continue;
             slot[s.r] = i;
             used[i] = 1;
         }
-        for (int r = 1; r <= shape.sectors; ++r)
+        for (int r = 1; r <= shape.sectorsPerTrack; ++r)
             map += slot[static_cast<std::size_t>(r)] == sectors.size() ? '-' : state(slot[static_cast<std::size_t>(r)], shape.sectorSize);
     }
     bool first = true;
