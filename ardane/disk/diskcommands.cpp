@@ -115,12 +115,6 @@ void list(const ListOptions& options) {
 
 // --- extract -----------------------------------------------------------------
 
-// The folder part of `path`, its separator kept: "a/b/" of "a/b/out", ""
-// of "out".
-std::string folderPartOf(const std::string& path) {
-    return std::string(path.c_str(), host::fileNamePart(host::hostConventions(), path.c_str()));
-}
-
 // A folder beside `target` under a name no other run takes, filled and then
 // renamed to `target`; removed with what it holds when dropped before. Its
 // name is short and its own, not `target`'s with more after it: whatever

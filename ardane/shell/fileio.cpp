@@ -209,13 +209,11 @@ bool writeStretches(host::File& file, const Stretches& bytes) {
 
 void writeOutput(const std::string& target, std::span<const std::uint8_t> bytes) { writeOutput(target, Stretches{bytes}); }
 
-namespace {
-
-// The folder part of `path`, its separator included; empty for a name in
-// the current folder.
 std::string folderPartOf(const std::string& path) {
     return path.substr(0, static_cast<std::size_t>(host::fileNamePart(host::hostConventions(), path.c_str()) - path.c_str()));
 }
+
+namespace {
 
 // The digits of `text` from `at` on, up to `stop`, as a number: nothing
 // when there are none or anything else stands between.

@@ -183,6 +183,10 @@ void removeLeftovers(const std::string& target);
 // separator between them where the folder does not end in one.
 std::string joinPath(const std::string& folder, const std::string& name);
 
+// The folder part of `path`, its separator kept: "a/b/" of "a/b/out", ""
+// of "out".
+std::string folderPartOf(const std::string& path);
+
 // "<what>: <the system's text for the last error>".
 std::string systemFailure(const std::string& what);
 
