@@ -1,0 +1,368 @@
+#!/usr/bin/python3
+"""The web page in headless Chromium, held to ardane's own output.
+
+Serves the built page from 127.0.0.1, drives Debian's chromium through its
+chromedriver, and compares what the page shows and saves with what ardane
+gives on the same files: the listing and every hash (list --json), the zip
+of all files (extract), the map's states (info --json), a file-level and a
+BPS patch applied (patch apply's NEW, byte for byte), a patch made for
+another disk and a file that is no image (the CLI's message). It checks
+that the page made no request beyond its own files, also opened from
+file://, and keeps screenshots of the maps.
+
+    page_test.py PAGE_DIR ARDANE SAMPLE_DIR ARTIFACTS_DIR
+
+Exit code 0 when every check passed, 1 otherwise; each check prints one line.
+"""
+import functools
+import gzip
+import hashlib
+import http.server
+import io
+import json
+import os
+import pathlib
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zipfile
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+PAGE_DIR, ARDANE, SAMPLE, ARTIFACTS = (pathlib.Path(p).resolve() for p in sys.argv[1:5])
+ARTIFACTS.mkdir(parents=True, exist_ok=True)
+SCRATCH = pathlib.Path(tempfile.mkdtemp(prefix="kitweb-"))
+DOWNLOADS = SCRATCH / "downloads"
+DOWNLOADS.mkdir()
+failures = []
+figures = {}
+
+
+def check(what, ok, detail=""):
+    print(("ok      " if ok else "FAILED  ") + what + (f": {detail}" if detail and not ok else ""))
+    if not ok:
+        failures.append(what)
+
+
+def ardane(*args, ok=True):
+    """ardane run in the scratch folder, so that the paths it prints are the page's names."""
+    run = subprocess.run([str(ARDANE), *args], cwd=SCRATCH, capture_output=True)
+    if ok and run.returncode != 0:
+        raise RuntimeError(f"ardane {' '.join(args)}: {run.stderr.decode()}")
+    return run
+
+
+def cli_error(run):
+    text = run.stderr.decode().rstrip("\n")
+    prefix = "ardane: error: "
+    return text[len(prefix):] if text.startswith(prefix) else text
+
+
+# --- Fixtures, all from the sample and ardane ---------------------------------
+
+for name in ["datadisks.d88", "datadisks-other.d88", "progdisk.d88", "OPENING.TXT"]:
+    shutil.copy(SAMPLE / name, SCRATCH / name)
+
+
+def damaged_image():
+    """datadisks.d88 with sectors of its first disk spoiled as a worn disk spoils them."""
+    b = bytearray((SCRATCH / "datadisks.d88").read_bytes())
+    track = lambda t: struct.unpack_from("<I", b, 0x20 + 4 * t)[0]
+    sector = lambda t, k: track(t) + k * (16 + 512)
+    b[sector(3, 3) + 8] = 0xB0           # track 3, R=4: a damaged status
+    b[sector(5, 0) + 7] = 0x10           # track 5, R=1: a deleted mark
+    b[sector(7, 2) + 2] = 1              # track 7: R=1 twice, R=3 missing
+    b[sector(9, 4) + 3] = 3              # track 9: R=5 of N=3, short
+    (SCRATCH / "damaged.d88").write_bytes(bytes(b))
+
+
+damaged_image()
+
+# The sample's patch, as the worked example makes it: TITL edited in an
+# extract folder, the patch made against the image its manifest names.
+ardane("extract", "datadisks.d88", "disks")
+(SCRATCH / "disks/disk00/TITL").write_bytes(b"TITLE SCREEN, TRANSLATED\n".ljust(512, b" "))
+ardane("patch", "make", "disks", "-o", "english.ardp", "--title", "English title screen")
+ardane("patch", "make", "datadisks.d88", "datadisks-other.d88", "--bps", "-o", "other.bps")
+# A patch for another disk: the program disk's first file edited.
+ardane("extract", "progdisk.d88", "prog")
+first = sorted((SCRATCH / "prog/disk00").iterdir())[0]
+first.write_bytes(bytes(reversed(first.read_bytes())))
+ardane("patch", "make", "prog", "-o", "program.ardp")
+
+
+# --- The server and the browser ---------------------------------------------------
+
+served = []
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, format, *args):
+        served.append(self.path)
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=str(PAGE_DIR)))
+threading.Thread(target=server.serve_forever, daemon=True).start()
+ORIGIN = f"http://127.0.0.1:{server.server_address[1]}"
+
+options = webdriver.ChromeOptions()
+options.binary_location = "/usr/bin/chromium"
+for arg in ["--headless=new", "--disable-gpu", "--window-size=1200,1800", "--disable-background-networking",
+            "--disable-component-update", "--no-first-run", "--disable-default-apps", "--disable-sync"]:
+    options.add_argument(arg)
+if os.geteuid() == 0:
+    options.add_argument("--no-sandbox")
+options.add_experimental_option("prefs", {"download.default_directory": str(DOWNLOADS),
+                                          "download.prompt_for_download": False})
+options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(DOWNLOADS)})
+requested = []
+
+
+def collect_requests():
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] == "Network.requestWillBeSent":
+            requested.append(message["params"]["request"]["url"])
+
+
+def load(url):
+    driver.get(url)
+    WebDriverWait(driver, 20).until(lambda d: d.execute_script("return document.body.dataset.ready === 'true'"))
+
+
+def open_file(input_id, path):
+    driver.execute_script("document.getElementById('status').dataset.ms = ''")
+    driver.find_element(By.ID, input_id).send_keys(str(path))
+
+
+def open_image(path):
+    open_file("image-input", path)
+    WebDriverWait(driver, 20).until(lambda d: d.execute_script(
+        "return document.getElementById('status').dataset.ms !== '' || !document.getElementById('error').hidden"))
+
+
+def download(button_id, name):
+    target = DOWNLOADS / name
+    if target.exists():
+        target.unlink()
+    driver.find_element(By.ID, button_id).click()
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        if target.exists() and not (DOWNLOADS / (name + ".crdownload")).exists():
+            return target.read_bytes()
+        time.sleep(0.05)
+    raise RuntimeError(f"{name} was not downloaded")
+
+
+def page_map():
+    return driver.execute_script("return window.ardaneKitPage.map()")
+
+
+def cli_map_lines(name):
+    """The map of each disk as info prints it, a line per cylinder expanded."""
+    info = json.loads(ardane("info", "--json", name).stdout)
+    disks = []
+    for disk in info["disks"]:
+        lines = {}
+        for line in disk["map"]:
+            label, rest = line[:6].strip(), line[7:]
+            first, _, last = label[1:].partition("-")
+            for c in range(int(first), int(last or first) + 1):
+                lines[c] = rest
+        disks.append(lines)
+    return disks
+
+
+def page_map_lines(m):
+    """The page's cells as the same lines: head 0's states, a space, head 1's (with + before the others)."""
+    disks = []
+    for disk in m["disks"]:
+        tracks = {t["index"]: t for t in disk["tracks"]}
+        last = max(list(tracks) + [(disk["expectedTracks"] - 1) if disk["slots"] else -1])
+        lines = {}
+        for c in range(last // 2 + 1):
+            heads = []
+            for h in range(2):
+                t = tracks.get(2 * c + h)
+                if t is None:
+                    heads.append("(none)")
+                    continue
+                states = [cell["s"] for cell in t["cells"]]
+                if disk["slots"] and len(states) > disk["slots"]:
+                    states.insert(disk["slots"], "+")
+                heads.append("".join(states) or "(empty)")
+            lines[c] = " ".join(heads)
+        disks.append(lines)
+    return disks
+
+
+def map_pixel(disk, track, position):
+    """The colour the page drew for a cell, as [r, g, b]."""
+    return driver.execute_script("return window.ardaneKitPage.cellColour(arguments[0], arguments[1], arguments[2])",
+                                 disk, track, position)
+
+
+try:
+    # --- Served from 127.0.0.1 -------------------------------------------------------
+    load(ORIGIN + "/index.html")
+
+    # The sample: listed as list --json lists it, every hash.
+    open_image(SCRATCH / "datadisks.d88")
+    figures["sample listed and mapped (ms)"] = float(driver.find_element(By.ID, "status").get_attribute("data-ms"))
+    expected = ardane("list", "--json", "datadisks.d88").stdout
+    saved = download("save-listing", "datadisks.json")
+    check("listing saved equals ardane list --json, byte for byte", saved == expected)
+    listing = json.loads(expected)
+    rows = driver.find_elements(By.CSS_SELECTOR, "#listing tbody tr")
+    shown = [[td.text for td in row.find_elements(By.TAG_NAME, "td")[:6]] for row in rows]
+    want = []
+    for disk in listing["disks"]:
+        for e in disk["entries"]:
+            want.append([e["file"], shown[len(want)][1] if len(want) < len(shown) else "", str(e["size"]),
+                         str(e["readable"]), e["crc32"], e["sha1"]])
+    check("the table shows each entry's file, size, readable bytes, CRC32 and SHA-1 as list gives them", shown == want,
+          f"{shown} != {want}")
+
+    # All files as a zip: the names and bytes extract writes.
+    zipped = zipfile.ZipFile(io.BytesIO(download("save-zip", "datadisks.zip")))
+    ardane("extract", "datadisks.d88", "extracted")
+    tree = {str(p.relative_to(SCRATCH / "extracted")): p.read_bytes()
+            for p in (SCRATCH / "extracted").rglob("*") if p.is_file()}
+    got = {n: zipped.read(n) for n in zipped.namelist() if not n.endswith("/")}
+    check("the zip holds extract's files and manifest.json, the same names and bytes", got == tree,
+          f"{sorted(got)} != {sorted(tree)}")
+
+    # One file alone.
+    entry = listing["disks"][0]["entries"][0]
+    driver.find_element(By.CSS_SELECTOR, f"#listing tr[data-file='{entry['file']}'] button").click()
+    name = entry["file"].split("/")[-1]
+    deadline = time.time() + 20
+    while not (DOWNLOADS / name).exists() and time.time() < deadline:
+        time.sleep(0.05)
+    check("one file saved is extract's file", (DOWNLOADS / name).exists() and
+          (DOWNLOADS / name).read_bytes() == tree[entry["file"]])
+
+    # The map: the states info maps, a cell for each.
+    check("the sample's map has info's states for every sector", page_map_lines(page_map()) == cli_map_lines("datadisks.d88"))
+    driver.find_element(By.ID, "map").screenshot(str(ARTIFACTS / "map-sample.png"))
+
+    # The file-level patch on the player's dump.
+    open_image(SCRATCH / "datadisks-other.d88")
+    open_file("patch-input", SCRATCH / "english.ardp")
+    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    run = ardane("patch", "apply", "english.ardp", "datadisks-other.d88", "-o", "datadisks-other-patched.d88")
+    report = driver.find_element(By.ID, "patch-report").get_attribute("textContent")
+    check("the file-level patch is reported in the CLI's words", report == run.stdout.decode().rstrip("\n"),
+          f"{report!r} != {run.stdout.decode()!r}")
+    new = download("save-patched", "datadisks-other-patched.d88")
+    want_sha1 = hashlib.sha1((SCRATCH / "datadisks-other-patched.d88").read_bytes()).hexdigest()
+    check("the patched image saved has patch apply's SHA-1", hashlib.sha1(new).hexdigest() == want_sha1)
+
+    # The BPS patch, on the image it was made from.
+    open_image(SCRATCH / "datadisks.d88")
+    open_file("patch-input", SCRATCH / "other.bps")
+    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    run = ardane("patch", "apply", "other.bps", "datadisks.d88", "-o", "datadisks-patched.d88")
+    report = driver.find_element(By.ID, "patch-report").get_attribute("textContent")
+    check("the BPS patch is reported in the CLI's words", report == run.stdout.decode().rstrip("\n"),
+          f"{report!r} != {run.stdout.decode()!r}")
+    new = download("save-patched", "datadisks-patched.d88")
+    check("the BPS-patched image equals patch apply's NEW", new == (SCRATCH / "datadisks-patched.d88").read_bytes())
+
+    # A patch for another disk: refused with the CLI's message.
+    open_file("patch-input", SCRATCH / "program.ardp")
+    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    run = ardane("patch", "apply", "program.ardp", "datadisks.d88", "-o", "datadisks-patched.d88", ok=False)
+    report = driver.find_element(By.ID, "patch-report").get_attribute("textContent")
+    check("a patch for another disk is refused with the CLI's message", run.returncode != 0 and report == cli_error(run),
+          f"{report!r} != {cli_error(run)!r}")
+    check("nothing is offered to save after a refused patch", not driver.find_element(By.ID, "save-patched").is_displayed())
+
+    # A damaged image: its map shows the damaged sectors.
+    open_image(SCRATCH / "damaged.d88")
+    check("the damaged image's map has info's states", page_map_lines(page_map()) == cli_map_lines("damaged.d88"))
+    colours = {"status": map_pixel(0, 3, 3), "deleted": map_pixel(0, 5, 0), "missing": map_pixel(0, 7, 2),
+               "whole": map_pixel(0, 0, 0)}
+    check("the damaged status is drawn red", colours["status"] == [209, 36, 47], str(colours))
+    check("the deleted mark is drawn purple", colours["deleted"] == [130, 80, 223], str(colours))
+    check("the missing sector is drawn white", colours["missing"] == [255, 255, 255], str(colours))
+    canvas = driver.find_element(By.CSS_SELECTOR, "canvas[data-disk='0']")
+    box = driver.execute_script("return window.ardaneKitPage.cellCentre(0, 3, 3)")
+    rect = canvas.rect
+    ActionChains(driver).move_to_element_with_offset(canvas, box[0] - rect["width"] / 2, box[1] - rect["height"] / 2).perform()
+    tip = driver.find_element(By.ID, "tooltip").get_attribute("textContent")
+    check("pointing at the damaged sector tells its ID, size, status and file",
+          "C=01 H=01 R=04 N=02" in tip and "status 0xB0" in tip and "damaged status" in tip, repr(tip))
+    driver.find_element(By.ID, "map").screenshot(str(ARTIFACTS / "map-damaged.png"))
+    anomalies = driver.find_element(By.ID, "anomalies").text
+    info = json.loads(ardane("info", "--json", "damaged.d88").stdout)
+    messages = [e["message"] for kind in info["anomalies"] for e in kind["examples"]]
+    check("the anomalies are info's", all(m in anomalies for m in messages) and messages, anomalies)
+
+    # A file that is no image: the CLI's message on the page.
+    open_image(SCRATCH / "OPENING.TXT")
+    run = ardane("list", "OPENING.TXT", ok=False)
+    shown = driver.find_element(By.ID, "error").text
+    check("a file that is no image gets the CLI's message", shown == cli_error(run), f"{shown!r} != {cli_error(run)!r}")
+
+    # Read at 400 px wide: nothing wider than the window.
+    driver.set_window_size(400, 1200)
+    open_image(SCRATCH / "datadisks.d88")
+    width = driver.execute_script("return [document.documentElement.scrollWidth, window.innerWidth]")
+    check("at 400 px wide the page needs no sideways scrolling", width[0] <= width[1], str(width))
+    driver.save_screenshot(str(ARTIFACTS / "page-400px.png"))
+    driver.set_window_size(1200, 1800)
+
+    # With the keyboard alone: the input, the map and the buttons take focus.
+    load(ORIGIN + "/index.html")
+    open_image(SCRATCH / "datadisks.d88")
+    canvas = driver.find_element(By.CSS_SELECTOR, "canvas[data-disk='0']")
+    driver.execute_script("arguments[0].focus()", canvas)
+    ActionChains(driver).send_keys("\ue014\ue015").perform()  # right, down
+    told = driver.find_element(By.ID, "sector").text
+    check("the arrow keys move over the map and tell the sector", "track 2" in told and "R=02" in told, repr(told))
+
+    collect_requests()
+    own = {"/" + p.name for p in PAGE_DIR.iterdir() if p.is_file()}
+    foreign = [u for u in requested if not (u.startswith(("blob:", "data:")) or
+               (u.startswith(ORIGIN + "/") and u[len(ORIGIN):] in own))]
+    check("the page made no request beyond its own files", not foreign, str(foreign))
+    check("the server was asked for the page's files alone", all(p in own for p in served), str(served))
+
+    # --- Opened from disk -------------------------------------------------------------
+    load((PAGE_DIR / "index.html").as_uri())
+    open_image(SCRATCH / "datadisks.d88")
+    status = driver.find_element(By.ID, "status").text
+    check("opened from file:// it lists the sample", "listed and mapped" in status, status)
+    requested.clear()
+    collect_requests()
+    foreign = [u for u in requested if not u.startswith(("blob:", "data:", PAGE_DIR.as_uri() + "/"))]
+    check("from file:// it reads its own files alone", not foreign, str(foreign))
+
+    errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+    check("the browser's console holds no error", not errors, str(errors))
+finally:
+    driver.quit()
+    server.shutdown()
+
+page = [p for p in PAGE_DIR.iterdir() if p.is_file() and p.suffix in (".html", ".js", ".css")]
+figures["page, gzip -9 (bytes)"] = sum(len(gzip.compress(p.read_bytes(), 9)) for p in page)
+figures["page (bytes)"] = sum(p.stat().st_size for p in page)
+for k, v in figures.items():
+    print(f"figure  {k}: {v}")
+print(f"screenshots in {ARTIFACTS}")
+shutil.rmtree(SCRATCH, ignore_errors=True)
+if failures:
+    print(f"{len(failures)} checks failed")
+    sys.exit(1)
+print("every check passed")
