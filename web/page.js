@@ -2,7 +2,8 @@
 // shown, its files saved one by one or as a zip, a patch applied. All the
 // reading, listing and patching is the kit's own cores (kitweb.js, compiled
 // to WebAssembly); the page hands them the bytes, draws what they answer and
-// hashes with hash-wasm, zips and inflates with fflate. Nothing leaves the
+// hashes with hash-wasm (CRC32, MD5, SHA-1, Adler-32), zips and inflates
+// with fflate. Nothing leaves the
 // page: no request is made once its files are loaded.
 'use strict';
 
@@ -29,6 +30,10 @@
       hashers.md5.init(); hashers.md5.update(bytes);
       hashers.sha1.init(); hashers.sha1.update(bytes);
       return hashers.crc32.digest('hex') + hashers.md5.digest('hex') + hashers.sha1.digest('hex');
+    },
+    kitSha1(bytes) {
+      hashers.sha1.init(); hashers.sha1.update(bytes);
+      return hashers.sha1.digest('binary');
     },
     kitCrc32(bytes) {
       hashers.crc32.init(); hashers.crc32.update(bytes);
@@ -210,7 +215,12 @@
     const files = map.files || [];
     const legend = $('legend');
     legend.replaceChildren();
-    const swatch = (colour, border) => element('span', { class: 'swatch', style: `background:${colour}${border ? ';border-color:#1f2328' : ''}` });
+    const swatch = (colour, border) => {
+      const e = element('span', { class: 'swatch' });
+      e.style.background = colour;
+      if (border) e.style.borderColor = '#1f2328';
+      return e;
+    };
     legend.append(element('span', null, swatch(FREE_COLOUR), 'whole, in no file'));
     for (const [c, n, col] of STATES.slice(1)) legend.append(element('span', { 'data-state': c }, swatch(col, c === '-'), n));
     files.forEach((f, k) => legend.append(element('span', { 'data-file': f }, swatch(fileColour(k)), f)));
@@ -432,20 +442,29 @@
     $('save-patched').hidden = true;
     // A body the patch keeps compressed is inflated here; the module asks
     // for it by answering 2 with the stream and its plain size.
-    let plain = null;
-    let answer = withBytes(bytes, (at, size) => kit._kit_patch_body(at, size));
-    if (answer === 2) {
+    const patchName = file.name;
+    let plain = null, inflated = 1;
+    const first = withBytes(bytes, (at, size) => withText(patchName, (namePtr) => kit._kit_patch_body(at, size, namePtr)));
+    if (first === 2) {
       const stream = resultBytes();
       const size = kit._kit_value();
       try {
-        plain = fflate.unzlibSync(stream, { out: new Uint8Array(size) });
+        // fflate gives what the stream holds up to the room it has: given
+        // a byte more, the body must take exactly its size. fflate reads
+        // no Adler-32 and no end: the stream's last four bytes must be the
+        // body's Adler-32, as zlib holds a stream to it and to its end.
+        plain = fflate.unzlibSync(stream, { out: new Uint8Array(size + 1) });
+        hashers.adler32.init(); hashers.adler32.update(plain);
+        const adler = hashers.adler32.digest('hex');
+        if (plain.length !== size || stream.length < 4 || hex(stream.subarray(stream.length - 4)) !== adler) inflated = 0;
       } catch (e) {
-        plain = new Uint8Array(0);
+        inflated = 0;
       }
+      if (!inflated) plain = new Uint8Array(0);
     }
-    const run = (bodyAt, bodySize) => withBytes(bytes, (at, size) =>
-      withText(newName, (namePtr) => kit._kit_patch(at, size, bodyAt, bodySize, namePtr)));
-    answer = plain ? withBytes(plain, (bodyAt, bodySize) => run(bodyAt, bodySize)) : run(0, 0);
+    const run = (bodyAt, bodySize) => withBytes(bytes, (at, size) => withText(patchName, (namePtr) =>
+      withText(newName, (newPtr) => kit._kit_patch(at, size, bodyAt, bodySize, inflated, namePtr, newPtr))));
+    const answer = first === 0 ? 0 : plain ? withBytes(plain, (bodyAt, bodySize) => run(bodyAt, bodySize)) : run(0, 0);
     report.textContent = resultText();
     report.classList.toggle('refused', !answer);
     if (!answer) return;
@@ -499,9 +518,10 @@
     },
   };
 
-  Promise.all([hashwasm.createCRC32(), hashwasm.createMD5(), hashwasm.createSHA1(), createKit(pageServices)])
-    .then(([crc32, md5, sha1, module]) => {
-      hashers = { crc32, md5, sha1 };
+  Promise.all([hashwasm.createCRC32(), hashwasm.createMD5(), hashwasm.createSHA1(), hashwasm.createAdler32(),
+    createKit(pageServices)])
+    .then(([crc32, md5, sha1, adler32, module]) => {
+      hashers = { crc32, md5, sha1, adler32 };
       cp932 = new TextDecoder('shift_jis', { fatal: true });
       kit = module;
       document.body.dataset.ready = 'true';

@@ -86,6 +86,20 @@ def damaged_image():
 
 damaged_image()
 
+
+def names_image():
+    """datadisks.d88 with names of code page 932 in its first disk's directory: half-width kana,
+    a kanji, the wave dash and a circled digit, whose mapping decoders differ on."""
+    b = bytearray((SCRATCH / "datadisks.d88").read_bytes())
+    directory = struct.unpack_from("<I", b, 0x20)[0] + 6 * (16 + 512) + 16
+    b[directory + 8:directory + 12] = bytes([0xB6, 0xC5, 0x83, 0x41])
+    b[directory + 16:directory + 20] = bytes([0x81, 0x60, 0x87, 0x40])
+    b[directory + 32:directory + 36] = bytes([0x8A, 0xBF, 0x81, 0x7C])
+    (SCRATCH / "names.d88").write_bytes(bytes(b))
+
+
+names_image()
+
 # The sample's patch, as the worked example makes it: TITL edited in an
 # extract folder, the patch made against the image its manifest names.
 ardane("extract", "datadisks.d88", "disks")
@@ -94,7 +108,9 @@ ardane("patch", "make", "disks", "-o", "english.ardp", "--title", "English title
 ardane("patch", "make", "datadisks.d88", "datadisks-other.d88", "--bps", "-o", "other.bps")
 # A patch for another disk: the program disk's first file edited.
 ardane("extract", "progdisk.d88", "prog")
-first = sorted((SCRATCH / "prog/disk00").iterdir())[0]
+alone = next(e for d in json.loads((SCRATCH / "prog/manifest.json").read_text())["disks"] for e in d["entries"]
+             if not e["overlaps"] and e["readable"] > 0)
+first = SCRATCH / "prog" / alone["file"]
 first.write_bytes(bytes(reversed(first.read_bytes())))
 ardane("patch", "make", "prog", "-o", "program.ardp")
 
@@ -239,8 +255,14 @@ try:
     tree = {str(p.relative_to(SCRATCH / "extracted")): p.read_bytes()
             for p in (SCRATCH / "extracted").rglob("*") if p.is_file()}
     got = {n: zipped.read(n) for n in zipped.namelist() if not n.endswith("/")}
-    check("the zip holds extract's files and manifest.json, the same names and bytes", got == tree,
-          f"{sorted(got)} != {sorted(tree)}")
+    # extract's manifest names the image by its full path, which a page is
+    # never told: the page's names it by the file's name, as list's does.
+    manifest = json.loads(tree["manifest.json"])
+    check("extract's manifest names the image by its full path", manifest["image"]["path"] == str(SCRATCH / "datadisks.d88"))
+    tree["manifest.json"] = tree["manifest.json"].replace(
+        json.dumps(manifest["image"]["path"]).encode(), json.dumps("datadisks.d88").encode(), 1)
+    check("the zip holds extract's files and manifest.json, the same names and bytes (the image named by its name)",
+          got == tree, f"{sorted(got)} != {sorted(tree)}; differing: {[n for n in got if got[n] != tree.get(n)]}")
 
     # One file alone.
     entry = listing["disks"][0]["entries"][0]
@@ -256,13 +278,25 @@ try:
     check("the sample's map has info's states for every sector", page_map_lines(page_map()) == cli_map_lines("datadisks.d88"))
     driver.find_element(By.ID, "map").screenshot(str(ARTIFACTS / "map-sample.png"))
 
+    # Names of code page 932: decoded by the browser as the host decodes them.
+    open_image(SCRATCH / "names.d88")
+    saved = download("save-listing", "names.json")
+    expected_names = ardane("list", "--json", "names.d88").stdout
+    check("names of code page 932 are listed as list lists them", saved == expected_names,
+          f"{[e['file'] for d in json.loads(saved)['disks'] for e in d['entries']]} != "
+          f"{[e['file'] for d in json.loads(expected_names)['disks'] for e in d['entries']]}")
+    zipped = zipfile.ZipFile(io.BytesIO(download("save-zip", "names.zip")))
+    ardane("extract", "names.d88", "names")
+    names = sorted(str(p.relative_to(SCRATCH / "names")) for p in (SCRATCH / "names").rglob("*") if p.is_file())
+    check("the zip names those files as extract does", sorted(n for n in zipped.namelist() if not n.endswith("/")) == names)
+
     # The file-level patch on the player's dump.
     open_image(SCRATCH / "datadisks-other.d88")
     open_file("patch-input", SCRATCH / "english.ardp")
     WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
     run = ardane("patch", "apply", "english.ardp", "datadisks-other.d88", "-o", "datadisks-other-patched.d88")
     report = driver.find_element(By.ID, "patch-report").get_attribute("textContent")
-    check("the file-level patch is reported in the CLI's words", report == run.stdout.decode().rstrip("\n"),
+    check("the file-level patch is reported in the CLI's words", report == run.stdout.decode(),
           f"{report!r} != {run.stdout.decode()!r}")
     new = download("save-patched", "datadisks-other-patched.d88")
     want_sha1 = hashlib.sha1((SCRATCH / "datadisks-other-patched.d88").read_bytes()).hexdigest()
@@ -274,7 +308,7 @@ try:
     WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
     run = ardane("patch", "apply", "other.bps", "datadisks.d88", "-o", "datadisks-patched.d88")
     report = driver.find_element(By.ID, "patch-report").get_attribute("textContent")
-    check("the BPS patch is reported in the CLI's words", report == run.stdout.decode().rstrip("\n"),
+    check("the BPS patch is reported in the CLI's words", report == run.stdout.decode(),
           f"{report!r} != {run.stdout.decode()!r}")
     new = download("save-patched", "datadisks-patched.d88")
     check("the BPS-patched image equals patch apply's NEW", new == (SCRATCH / "datadisks-patched.d88").read_bytes())
