@@ -68,7 +68,7 @@ def cli_error(run):
 
 # --- Fixtures, all from the sample and ardane ---------------------------------
 
-for name in ["datadisks.d88", "datadisks-other.d88", "progdisk.d88", "OPENING.TXT"]:
+for name in ["datadisks.d88", "datadisks-other.d88", "progdisk.d88", "progdisk.img", "OPENING.TXT"]:
     shutil.copy(SAMPLE / name, SCRATCH / name)
 
 
@@ -289,6 +289,13 @@ try:
     ardane("extract", "names.d88", "names")
     names = sorted(str(p.relative_to(SCRATCH / "names")) for p in (SCRATCH / "names").rglob("*") if p.is_file())
     check("the zip names those files as extract does", sorted(n for n in zipped.namelist() if not n.endswith("/")) == names)
+
+    # The program disk, as a D88 file and as a raw dump: listed and mapped as ardane does.
+    for name in ["progdisk.d88", "progdisk.img"]:
+        open_image(SCRATCH / name)
+        saved = download("save-listing", "progdisk.json")
+        check(f"{name}: the listing equals ardane list --json", saved == ardane("list", "--json", name).stdout)
+        check(f"{name}: the map has info's states", page_map_lines(page_map()) == cli_map_lines(name))
 
     # The file-level patch on the player's dump.
     open_image(SCRATCH / "datadisks-other.d88")
