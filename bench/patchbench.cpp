@@ -148,7 +148,6 @@ bool applyFilePatch(const Bytes& bytes, const Image& original, const Image& edit
     return true;
 }
 
-
 // The bytes of a run of actions: the new bytes that its TargetReads carry
 // and the actions' own numbers.
 struct ActionBytes {
