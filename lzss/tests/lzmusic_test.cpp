@@ -6,7 +6,7 @@
 #include <string>
 
 #include "files.h"
-#include "lzssencoder.h"
+#include "lzssfixtures.h"
 #include "process.h"
 #include "scratch.h"
 
