@@ -49,10 +49,10 @@ Bytes packFile(const Bytes& data, LzssPacker::Mode mode) {
     return packedFile(data, LzssPacker(mode, {}, LzssPacker::Ending::WholeGroup));
 }
 
-Bytes packArchive(const std::vector<Bytes>& pieces) {
+Bytes packArchive(const std::vector<Bytes>& pieces, LzssPacker::Mode mode) {
     Bytes out;
     for (const auto& piece : pieces) {
-        const Bytes packed = packedFile(piece, LzssPacker(LzssPacker::Mode::Smallest, {}, LzssPacker::Ending::AnyGroup));
+        const Bytes packed = packedFile(piece, LzssPacker(mode, {}, LzssPacker::Ending::AnyGroup));
         out.insert(out.end(), packed.begin(), packed.end());
     }
     return out;

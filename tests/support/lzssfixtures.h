@@ -44,8 +44,8 @@ Bytes withSizeField(std::uint32_t originalSize, const Bytes& stream);
 Bytes packFile(const Bytes& data, LzssPacker::Mode mode = LzssPacker::Mode::Smallest);
 
 // A music archive as `ardane pack-music` makes it: every piece packed as a
-// file, back to back, each stream the smallest whatever its last group
-// holds (lzmusic ends a piece at its size).
-Bytes packArchive(const std::vector<Bytes>& pieces);
+// file, back to back, its last group as the parse ends it (lzmusic ends a
+// piece at its size). Fast for pieces of many mebibytes.
+Bytes packArchive(const std::vector<Bytes>& pieces, LzssPacker::Mode mode = LzssPacker::Mode::Smallest);
 
 }  // namespace fixtures
