@@ -6,14 +6,15 @@
 # fails, naming the core, the object and the name, for every one that is
 # on the list below.
 #
-# Only strong references count (nm's U). What the standard library's headers
-# compile into every user stays allowed: operator new, the exception ABI,
-# std::__throw_*, memcpy and its kin, snprintf into memory, the string
-# streams (and the std::locale they hold), and the sanitizers' and the
-# fuzzer's hooks. abort, std::terminate and __assert_fail stay allowed too:
-# they end a run on a broken invariant and read or write nothing the core
-# was given. A reference through Windows' import table (__imp_NAME) counts
-# as NAME.
+# Only strong references count (nm's U). What the compiler and the standard
+# library's headers put into every user stays allowed: operator new, the
+# exception ABI, std::__throw_*, memcpy and its kin, snprintf into memory,
+# the string streams (and the std::locale they hold), atexit (with which
+# mingw's code registers a static object's destructor), the sanitizers' and
+# the fuzzer's hooks. abort, std::terminate and __assert_fail stay allowed
+# too: they end a run on a broken invariant and read or write nothing the
+# core was given. A reference through Windows' import table (__imp_NAME)
+# counts as NAME.
 cmake_minimum_required(VERSION 3.25)
 
 # C names, matched whole, by kind. The _chk, _2 and _IO_ forms are what
@@ -48,7 +49,7 @@ set(kit_denied_thread
 set(kit_denied_process
   system popen pclose fork vfork execv execve execvp execvpe execl execle execlp fexecve posix_spawn
   posix_spawnp wait waitpid waitid kill raise signal sigaction getpid getppid exit _exit _Exit quick_exit
-  atexit at_quick_exit _wsystem _wpopen _pclose _spawnv _wspawnv CreateProcessW ExitProcess TerminateProcess
+  at_quick_exit _wsystem _wpopen _pclose _spawnv _wspawnv CreateProcessW ExitProcess TerminateProcess
   GetCurrentProcessId)
 set(kit_denied_clock
   time clock clock_gettime clock_getres gettimeofday ftime timespec_get localtime localtime_r gmtime gmtime_r
