@@ -100,6 +100,10 @@ std::optional<std::string> holdRecord(const ListedImage& target, const patch::Fi
 // Nothing when the record's own fields fit the target and each other.
 std::optional<std::string> recordProblem(const ListedImage& target, const patch::FileRecord& record,
                                          const std::string& patchName, std::set<std::pair<int, int>>& seen) {
+    // A model read from a patch file always has places of one layout; one
+    // built in memory may not.
+    if (record.before.index() != record.after.index())
+        return patchName + ": " + recordLabel(record) + ": the places before and after differ in layout";
     const bool program = std::holds_alternative<patch::ProgramPlace>(record.before);
     if (program != (target.layout() == Layout::Program))
         return patchName + " is for " + (program ? "the program disk" : "data disks") + ", and " + target.name() +

@@ -273,6 +273,17 @@ TEST(PatchworkBody, ADamagedBodyIsRefusedWithOneMessage) {
     EXPECT_GT(applied, 0u);  // a byte of the title's text, or of a delta's copied bytes
 }
 
+// A model built in memory rather than read: a record whose places are of
+// two layouts is refused, as the reader of a body refuses it.
+TEST(PatchworkModel, PlacesOfTwoLayoutsAreRefused) {
+    const Made made;
+    patch::FilePatch model = made.model;
+    model.files[1].after = patch::ProgramPlace{100, 2};
+    const ardane::Expected<pw::FileApply> apply = pw::checkFilePatch(model, made.original->image(), "p.ardp", tools());
+    ASSERT_FALSE(apply);
+    EXPECT_EQ(apply.error(), "p.ardp: disk 0 entry 1 (BETA): the places before and after differ in layout");
+}
+
 // The new image listed again: each entry that changed where the patch did
 // not change it is told, a byte outside every entry is not.
 TEST(PatchworkReadBack, AnEntryChangedOutsideThePatchIsTold) {
