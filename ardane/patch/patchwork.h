@@ -59,6 +59,8 @@ struct Tools {
     patch::Crc32 crc32;                                              // zlib's CRC32
     std::function<patch::Sha1(std::span<const std::uint8_t>)> sha1;  // SHA-1
     // Size, CRC32 and SHA-1 of bytes given as stretches, in one pass.
+    // Empty: the stretches gathered into one buffer and hashed with the
+    // two above.
     std::function<patch::Stamp(const Stretches&)> stamp;
     // Runs every job and returns when all have ended, side by side or one
     // after another; a job's exception is thrown again. Empty: one after
@@ -110,7 +112,8 @@ std::optional<Layout> layoutOf(const patch::FilePatch& model);
 // sector (the reader itself, or any SectorLocator over the same bytes),
 // which must outlive it. `name` names the image in the messages;
 // `diskCount` is the reader's (ImageReader::diskCount); `listed` is a
-// listing made without a bound, so that every entry has its pieces.
+// listing made without a bound, so that every entry has its pieces (an
+// entry without them reads as no bytes).
 class ListedImage {
 public:
     struct Found {

@@ -19,9 +19,21 @@ ListedImage::ListedImage(std::string name, std::span<const std::uint8_t> bytes, 
     for (std::size_t d = 0; d < listed.listing.disks.size(); ++d) {
         const ListedDisk& disk = listed.listing.disks[d];
         diskIndices.insert(disk.index);
-        for (std::size_t k = 0; k < disk.entries.size(); ++k)
-            byKey[{disk.index, disk.entries[k].index}] = {&disk.entries[k], &listed.pieces[d][k]};
+        for (std::size_t k = 0; k < disk.entries.size(); ++k) {
+            // An entry a bounded listing left without pieces reads as no bytes.
+            static const std::vector<Piece> none;
+            const bool held = d < listed.pieces.size() && k < listed.pieces[d].size();
+            byKey[{disk.index, disk.entries[k].index}] = {&disk.entries[k], held ? &listed.pieces[d][k] : &none};
+        }
     }
+}
+
+patch::Stamp stampOf(const Tools& tools, const Stretches& stretches) {
+    if (tools.stamp) return tools.stamp(stretches);
+    patch::Bytes all;
+    all.reserve(totalSize(stretches));
+    for (const auto& part : stretches) all.insert(all.end(), part.begin(), part.end());
+    return {all.size(), tools.crc32(all), tools.sha1(all)};
 }
 
 void runJobs(const Tools& tools, std::span<const std::function<void()>> jobs) {
@@ -217,8 +229,8 @@ Expected<FileApply> checkFilePatch(const patch::FilePatch& model, const ListedIm
         const PatchedImage made = newImage(target, out);
         patch::Stamp madeStamp;
         const std::function<void()> stamps[] = {
-            [&] { out.fromOriginal = tools.stamp(Stretches{target.bytes()}) == model.originalImage; },
-            [&] { madeStamp = tools.stamp(made.whole()); }};
+            [&] { out.fromOriginal = stampOf(tools, Stretches{target.bytes()}) == model.originalImage; },
+            [&] { madeStamp = stampOf(tools, made.whole()); }};
         runJobs(tools, stamps);
         if (out.fromOriginal && !(madeStamp == model.editedImage))
             return Failure{target.name() + " is the image " + patchName +

@@ -113,7 +113,7 @@ Expected<std::vector<patch::FileRecord>> recordsBetween(const ListedImage& origi
         record.name = nameBytesOf(was);
         record.before = placeOf(was);
         record.after = placeOf(now);
-        record.original = tools.stamp(Stretches{std::span<const std::uint8_t>(before)});
+        record.original = stampOf(tools, Stretches{std::span<const std::uint8_t>(before)});
         record.editedSize = after.size();
         record.editedCrc32 = tools.crc32(after);
         patch::Result<patch::Bytes> delta = patch::encodeFileDelta(before, after);
@@ -135,8 +135,8 @@ Expected<patch::FilePatch> filePatchBetween(const ListedImage& original, const L
     Expected<std::vector<patch::FileRecord>> records = recordsBetween(original, edited, editedName, tools);
     if (!records) return Failure{records.error()};
     model.files = std::move(records.value());
-    const std::function<void()> stamps[] = {[&] { model.originalImage = tools.stamp(Stretches{original.bytes()}); },
-                                            [&] { model.editedImage = tools.stamp(Stretches{editedBytes}); }};
+    const std::function<void()> stamps[] = {[&] { model.originalImage = stampOf(tools, Stretches{original.bytes()}); },
+                                            [&] { model.editedImage = stampOf(tools, Stretches{editedBytes}); }};
     runJobs(tools, stamps);
     const Expected<FileApply> plan = planPatch(original, model, "the patch", tools);
     if (!plan) return Failure{plan.error()};

@@ -21,6 +21,9 @@ std::string nameText(std::span<const std::uint8_t> name);
 Expected<FileApply> planPatch(const ListedImage& target, const patch::FilePatch& model, const std::string& patchName,
                               const Tools& tools);
 
+// The stamp of `stretches` as `tools` computes it.
+patch::Stamp stampOf(const Tools& tools, const Stretches& stretches);
+
 // The jobs run as `tools` runs them.
 void runJobs(const Tools& tools, std::span<const std::function<void()>> jobs);
 

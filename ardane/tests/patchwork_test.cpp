@@ -46,16 +46,12 @@ patch::Sha1 sha1Bytes(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-// The tools of a caller without threads: `together` left empty.
+// The tools of a caller that hashes one buffer at a time, without
+// threads: `stamp` and `together` left empty.
 pw::Tools tools() {
     pw::Tools out;
     out.crc32 = zlibCrc;
     out.sha1 = sha1Bytes;
-    out.stamp = [](const ardane::Stretches& stretches) {
-        Bytes all;
-        for (const auto& part : stretches) all.insert(all.end(), part.begin(), part.end());
-        return patch::Stamp{all.size(), zlibCrc(all), sha1Bytes(all)};
-    };
     return out;
 }
 
