@@ -128,7 +128,8 @@ std::optional<File> createReplacing(const char* path) {
 
 namespace {
 
-// The steps of readWholeFile on the open `file`, up to the first that fails.
+// The steps of readWholeFile on the open `file`, up to the first that
+// fails; each read at its place, whatever the file's position.
 WholeFileStep readOpenFile(File& file, const WholeFileOptions& options, WholeFile& whole) {
     const std::optional<std::uint64_t> size = file.size();
     if (!size) return WholeFileStep::Size;
@@ -145,7 +146,7 @@ WholeFileStep readOpenFile(File& file, const WholeFileOptions& options, WholeFil
     // gained 3-12% (ardane's check of the 64-disk benchmark image packed,
     // 53 MB) once its memory comes in huge pages, and the game's files are
     // small.
-    const std::optional<std::size_t> got = file.read(bytes->data(), bytes->size());
+    const std::optional<std::size_t> got = file.readAt(0, bytes->data(), bytes->size());
     if (!got) return WholeFileStep::ReadFailed;
     if (*got < bytes->size()) {
         setLastSystemError(errorCode(KnownError::endedEarly));
@@ -153,7 +154,7 @@ WholeFileStep readOpenFile(File& file, const WholeFileOptions& options, WholeFil
     }
     if (options.checkEnd && wanted == *size) {
         std::uint8_t extra = 0;
-        const std::optional<std::size_t> more = file.read(&extra, 1);
+        const std::optional<std::size_t> more = file.readAt(wanted, &extra, 1);
         if (!more || *more != 0) return WholeFileStep::PastEnd;
     }
     whole.bytes = std::move(*bytes);
@@ -161,6 +162,13 @@ WholeFileStep readOpenFile(File& file, const WholeFileOptions& options, WholeFil
 }
 
 }  // namespace
+
+WholeFile readWholeFile(File& file, const WholeFileOptions& options) {
+    WholeFile whole;
+    if (options.keepIdentity) whole.id = file.id();
+    whole.step = readOpenFile(file, options, whole);
+    return whole;
+}
 
 WholeFile readWholeFile(const char* path, const WholeFileOptions& options) {
     WholeFile whole;

@@ -171,17 +171,23 @@ enum class WholeFileStep {
 struct WholeFile {
     WholeFileStep step = WholeFileStep::Open;
     ByteBuffer bytes;        // the file's bytes, its first `limit` when cut; empty unless Read
-    std::uint64_t size = 0;  // the file's size as found before the read, from Size on
+    std::uint64_t size = 0;  // the file's size, found before the read (also of one cut or refused)
     std::optional<FileId> id;            // with keepIdentity, once the file is open
     std::optional<FileVersion> version;  // with keepIdentity, taken before it was opened
     bool read() const { return step == WholeFileStep::Read; }
 };
 
 // The regular file `path` read whole into memory (host/memory.h's) in one
-// read, and closed: the one reader of whole files of every program. Each
-// step but Read leaves its reason in lastSystemError(), but TooLarge and
-// PastEnd.
+// read, and closed: the one reader of whole files of every program. A step
+// that failed leaves its reason in lastSystemError(), all but TooLarge and
+// PastEnd, which have none of the system's.
 WholeFile readWholeFile(const char* path, const WholeFileOptions& options = {});
+
+// The same for the open `file`, read from its start whatever its position
+// (readAt: where the position is afterwards is not said), for a file open
+// already, also one that threads read side by side. Never Open; `sharing`
+// is not used, nor `keepIdentity` but for the id.
+WholeFile readWholeFile(File& file, const WholeFileOptions& options = {});
 
 // Whether the folder `path` is the system's folder of devices, or the one
 // of the process's own descriptors (/dev/stdout and /dev/fd/1 lead there):

@@ -120,6 +120,17 @@ void InputFile::read(std::uint64_t offset, std::span<std::uint8_t> into) const {
     if (*got != into.size()) throw CommandFailure(name + ": changed while it was read");
 }
 
+ByteBuffer InputFile::readWhole() const {
+    // Cut at the size found when it was opened: bytes added since are no
+    // part of the input.
+    host::WholeFile read = host::readWholeFile(file, {.limit = length, .cutAtLimit = true});
+    if (read.step == host::WholeFileStep::NoMemory) throw std::bad_alloc();
+    if (read.step == host::WholeFileStep::Size || read.step == host::WholeFileStep::ReadFailed)
+        throw CommandFailure(systemFailure(name));
+    if (!read.read() || read.bytes.size() != length) throw CommandFailure(name + ": changed while it was read");
+    return std::move(read.bytes);
+}
+
 bool fileHoldsFed(const std::string& path, const ByteFeed& bytes) {
     host::File file = openOrFail(path);
     std::vector<std::uint8_t> buffer;

@@ -63,6 +63,10 @@ public:
     // "<path>: changed while it was read" when the file has grown shorter.
     void read(std::uint64_t offset, std::span<std::uint8_t> into) const;
 
+    // All size() bytes (host::readWholeFile of the open file), with the
+    // failures of read().
+    ByteBuffer readWhole() const;
+
 private:
     InputFile(host::File file, std::string name, std::uint64_t length)
         : file(std::move(file)), name(std::move(name)), length(length) {}

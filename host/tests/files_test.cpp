@@ -205,6 +205,24 @@ TEST(ReadWholeFile, EveryByteWithinTheLimit) {
     }
 }
 
+// A file open already is read from its start, wherever its position is.
+TEST(ReadWholeFile, AnOpenFileFromItsStart) {
+    ScratchDir dir;
+    const std::string path = pathOf(dir, "f.bin");
+    const Bytes data = randomBytes(3000, 13);
+    writeFile(path, data);
+    std::optional<host::File> file = host::openInput(path.c_str());
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->seek(1000));
+    const host::WholeFile whole = host::readWholeFile(*file, {.keepIdentity = true});
+    ASSERT_TRUE(whole.read());
+    EXPECT_TRUE(bytesOf(whole) == data);
+    EXPECT_EQ(whole.id, host::identityOf(path.c_str()));
+    const host::WholeFile cut = host::readWholeFile(*file, {.limit = 10, .cutAtLimit = true});
+    EXPECT_EQ(bytesOf(cut), Bytes(data.begin(), data.begin() + 10));
+    EXPECT_EQ(cut.size, 3000u);
+}
+
 // What is no regular file is not opened, with the system's reason; the
 // identity and the version are those of the file read, where asked for.
 TEST(ReadWholeFile, OpensOnlyARegularFileAndKeepsItsIdentity) {
