@@ -130,16 +130,32 @@
       showError(resultText());
       return;
     }
-    const info = kit._kit_info() ? JSON.parse(resultText()) : null;
-    const map = kit._kit_map() ? JSON.parse(resultText()) : null;
+    const problems = [];
+    const answered = (ok) => {
+      if (ok) return JSON.parse(resultText());
+      problems.push(resultText());
+      return null;
+    };
+    const info = answered(kit._kit_info());
+    const map = answered(kit._kit_map());
     let listingText = null;
     let listingError = null;
-    if (kit._kit_listing()) listingText = resultText();
-    else listingError = resultText();
+    let listingNote = '';
+    if (kit._kit_listing()) {
+      listingText = resultText();
+      if (kit._kit_value() > 0 && kit._kit_listing_note()) listingNote = resultText();
+    } else {
+      listingError = resultText();
+    }
     opened = { name, size: bytes.length, info, map, listingText, listing: listingText ? JSON.parse(listingText) : null };
-    showImage(info);
-    showMap(map, opened.listing);
+    if (info) showImage(info);
+    else $('image').hidden = true;
+    if (map) showMap(map, opened.listing);
+    else $('map').hidden = true;
+    showError(problems.join('\n'));
     showListing(opened.listing, listingError);
+    $('listing-note').textContent = listingNote;
+    $('listing-note').hidden = !listingNote;
     $('patch').hidden = false;
     const ms = performance.now() - started;
     $('status').dataset.ms = ms.toFixed(1);
@@ -424,6 +440,10 @@
   // Every file under its path, and manifest.json, as extract writes them.
   function saveZip() {
     if (!opened || !opened.listing) return;
+    if (!kit._kit_extractable()) {
+      showError(resultText());
+      return;
+    }
     const files = { 'manifest.json': utf8.encode(opened.listingText) };
     opened.listing.disks.forEach((disk, d) => {
       disk.entries.forEach((entry, e) => { files[entry.file] = entryBytes(d, e); });

@@ -100,6 +100,23 @@ def names_image():
 
 names_image()
 
+
+def bounded_image():
+    """datadisks.d88 whose first disk's 256 entries each run from another sector to the disk's end:
+    far more bytes than its disks hold, past the bound list hashes and extract writes."""
+    b = bytearray((SCRATCH / "datadisks.d88").read_bytes())
+    track = lambda t: struct.unpack_from("<I", b, 0x20 + 4 * t)[0]
+    for k in range(256):
+        # The directory's 2,048 bytes: logical sectors 6 to 9, track 0 R 7-9 and track 1 R 1.
+        sector, at = divmod(6 * 512 + 8 * k, 512)
+        t, r = divmod(sector, 9)
+        place = track(t) + r * (16 + 512) + 16 + at
+        b[place:place + 8] = f"{k:04d}".encode() + struct.pack("<HH", 10 + k, 1439)
+    (SCRATCH / "bounded.d88").write_bytes(bytes(b))
+
+
+bounded_image()
+
 # The sample's patch, as the worked example makes it: TITL edited in an
 # extract folder, the patch made against the image its manifest names.
 ardane("extract", "datadisks.d88", "disks")
@@ -289,6 +306,21 @@ try:
     ardane("extract", "names.d88", "names")
     names = sorted(str(p.relative_to(SCRATCH / "names")) for p in (SCRATCH / "names").rglob("*") if p.is_file())
     check("the zip names those files as extract does", sorted(n for n in zipped.namelist() if not n.endswith("/")) == names)
+
+    # Entries naming far more than the image: hashed within list's bound, the zip refused as extract refuses.
+    open_image(SCRATCH / "bounded.d88")
+    run = ardane("list", "--json", "bounded.d88", ok=False)
+    saved = download("save-listing", "bounded.json")
+    check("past the bound the listing equals list's, the entries past it without hashes",
+          run.returncode == 2 and saved == run.stdout)
+    note = driver.find_element(By.ID, "listing-note").text
+    check("the page tells the bound reached in list's words", note == cli_error(run).removeprefix("ardane: "),
+          f"{note!r} != {cli_error(run)!r}")
+    driver.find_element(By.ID, "save-zip").click()
+    run = ardane("extract", "bounded.d88", "bounded", ok=False)
+    shown = driver.find_element(By.ID, "error").text
+    check("the zip is refused with extract's message", run.returncode == 1 and shown == cli_error(run),
+          f"{shown!r} != {cli_error(run)!r}")
 
     # The program disk, as a D88 file and as a raw dump: listed and mapped as ardane does.
     for name in ["progdisk.d88", "progdisk.img"]:
