@@ -40,7 +40,7 @@
 #include "disk/imagebytes.h"
 #include "disk/listing.h"
 #include "sectorlocator.h"
-#include "shell/stretches.h"
+#include "stretches.h"
 
 namespace ardane {
 

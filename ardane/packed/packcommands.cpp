@@ -18,7 +18,7 @@
 #include "lzsspacker.h"
 #include "packedfilecheck.h"
 #include "shell/progress.h"
-#include "shell/stretches.h"
+#include "stretches.h"
 
 namespace ardane {
 

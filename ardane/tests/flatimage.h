@@ -11,6 +11,7 @@
 #include "fakelocator.h"
 #include "disk/listing.h"
 #include "programdirectory.h"
+#include "shell/hashes.h"
 #include "progdisk_builder.h"
 #include "disk/rebuildplan.h"
 
