@@ -19,7 +19,7 @@
 #include "disk/imageinfo.h"
 #include "disk/imagelisting.h"
 #include "disk/imagereader.h"
-#include "disk/listing.h"
+#include "listing.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "cli.h"
 #include "disk/imagelisting.h"
 #include "disk/imagereader.h"
-#include "disk/listing.h"
+#include "listing.h"
 #include "seeds.h"
 
 using namespace fixtures;

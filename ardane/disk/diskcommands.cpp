@@ -13,7 +13,7 @@
 #include "commands.h"
 #include "disk/extractbound.h"
 #include "disk/extractfolder.h"
-#include "disk/extractnames.h"
+#include "disk/hostnames.h"
 #include "failure.h"
 #include "shell/fileio.h"
 #include "host/files.h"
@@ -22,7 +22,7 @@
 #include "disk/imageinfo.h"
 #include "disk/imagelisting.h"
 #include "disk/imagereader.h"
-#include "disk/listing.h"
+#include "listing.h"
 #include "utf8.h"
 
 namespace ardane {

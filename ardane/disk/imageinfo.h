@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "expected.h"
-#include "disk/listing.h"
+#include "listing.h"
 
 namespace ardane {
 

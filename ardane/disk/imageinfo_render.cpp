@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "disk/extractnames.h"
+#include "disk/hostnames.h"
 #include "disk/imageinfo.h"
 #include "utf8.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "datadirectory.h"
-#include "disk/extractnames.h"
+#include "disk/hostnames.h"
 #include "failure.h"
 #include "shell/hashes.h"
 #include "host/threads.h"

@@ -14,7 +14,7 @@
 #include "shell/hashes.h"
 #include "disk/imagebytes.h"
 #include "disk/imagereader.h"
-#include "disk/listing.h"
+#include "listing.h"
 #include "sectorlocator.h"
 
 namespace ardane {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "disk/imageinfo.h"
-#include "disk/listing.h"
+#include "listing.h"
 #include "sectorlocator.h"
 
 namespace ardane {

@@ -45,7 +45,7 @@
 #include "datadirectory.h"
 #include "disk/extractbound.h"
 #include "disk/extractfolder.h"
-#include "disk/extractnames.h"
+#include "disk/hostnames.h"
 #include "failure.h"
 #include "shell/fileio.h"
 #include "shell/hashes.h"
@@ -53,7 +53,7 @@
 #include "host/paths.h"
 #include "disk/imagelisting.h"
 #include "disk/imagereader.h"
-#include "disk/listing.h"
+#include "listing.h"
 #include "disk/rebuildcommand.h"
 #include "disk/rebuildplan.h"
 

@@ -38,7 +38,7 @@
 
 #include "expected.h"
 #include "disk/imagebytes.h"
-#include "disk/listing.h"
+#include "listing.h"
 #include "sectorlocator.h"
 #include "stretches.h"
 

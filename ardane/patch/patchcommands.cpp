@@ -44,7 +44,7 @@
 #include "host/threads.h"
 #include "disk/imagelisting.h"
 #include "disk/imagereader.h"
-#include "disk/listing.h"
+#include "listing.h"
 #include "patchfile.h"
 #include "programdirectory.h"
 #include "disk/rebuildcommand.h"
