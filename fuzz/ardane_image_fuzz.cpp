@@ -16,7 +16,8 @@
 
 #include "failure.h"
 #include "fuzzsupport.h"
-#include "disk/imageinfo.h"
+#include "disk/hostnames.h"
+#include "imageinfo.h"
 #include "disk/imagelisting.h"
 #include "disk/imagereader.h"
 #include "listing.h"

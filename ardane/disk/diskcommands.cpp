@@ -19,7 +19,7 @@
 #include "host/files.h"
 #include "host/paths.h"
 #include "host/textconv.h"
-#include "disk/imageinfo.h"
+#include "imageinfo.h"
 #include "disk/imagelisting.h"
 #include "disk/imagereader.h"
 #include "listing.h"
@@ -87,7 +87,7 @@ void list(const ListOptions& options) {
     refuseEmptyImageName(options.image);
     // Read by offset as it is hashed, never whole (see imagebytes.h).
     const InputFile file = InputFile::open(options.image);
-    const ImageBytes image(file);
+    const FileImageBytes image(file);
     std::unique_ptr<ImageReader> reader = ImageReader::open(options.image, layoutOption(options.layout));
     // The bytes hashed stay within extract's bound: an image of a megabyte
     // may name thousands of times as many.
@@ -246,7 +246,7 @@ void extract(ExtractOptions options) {
     }
     std::unique_ptr<ImageReader> reader = ImageReader::open(options.image, layoutOption(options.layout));
     const InputFile file = InputFile::open(options.image);
-    const ImageBytes image(file);
+    const FileImageBytes image(file);
     const std::optional<std::string> whole = host::absolutePath(options.image.c_str());
     const std::string kept = whole ? textOfPath(*whole) : std::string();
     if (kept.empty() || !kit::utf8::isValid(kept)) throw CommandFailure(options.image + ": its full path cannot be kept in the manifest as UTF-8");

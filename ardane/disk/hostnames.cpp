@@ -21,4 +21,12 @@ std::vector<std::string> dataEntryFiles(int disk, const std::vector<std::string>
     return dataEntryFiles(disk, formedNames, hostDecoder());
 }
 
+std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& anomalies, bool sectors) {
+    return renderInfoText(image, anomalies, sectors, hostDecoder());
+}
+
+Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<Anomaly>& anomalies) {
+    return renderInfoJson(image, anomalies, hostDecoder());
+}
+
 }  // namespace ardane

@@ -216,13 +216,13 @@ Expected<Digests> digestsOfImage(const ImageBytes& image, Algorithms algorithms)
 
 void addDigests(const ImageBytes& image, ImageListing& out) { addDigestsOf(image, out, true, Algorithms::All); }
 
-void addDigests(std::span<const std::uint8_t> image, ImageListing& out) { addDigests(ImageBytes(image), out); }
+void addDigests(std::span<const std::uint8_t> image, ImageListing& out) { addDigests(MemoryImageBytes(image), out); }
 
 ImageListing listDisks(ImageReader& reader, std::span<const int> disks) { return listWithin(reader, disks, std::nullopt); }
 
 ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
                        Hashes hashes, std::optional<std::uint64_t> bound) {
-    return listImage(reader, ImageBytes(image), shownPath, hashes, bound);
+    return listImage(reader, MemoryImageBytes(image), shownPath, hashes, bound);
 }
 
 ImageListing listImage(ImageReader& reader, const ImageBytes& image, const std::string& shownPath,

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "shell/hashes.h"
-#include "disk/imagebytes.h"
+#include "disk/fileimagebytes.h"
 #include "disk/imagereader.h"
 #include "listing.h"
 #include "sectorlocator.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "disk/imageinfo.h"
+#include "imageinfo.h"
 #include "listing.h"
 #include "sectorlocator.h"
 

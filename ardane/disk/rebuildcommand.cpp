@@ -55,7 +55,7 @@
 #include "disk/imagereader.h"
 #include "listing.h"
 #include "disk/rebuildcommand.h"
-#include "disk/rebuildplan.h"
+#include "rebuildplan.h"
 
 namespace ardane {
 
@@ -433,7 +433,7 @@ private:
     std::size_t entryCount = 0;
 
     std::optional<InputFile> source;  // the image file, read by offset
-    std::optional<ImageBytes> image;  // its bytes, from `source`
+    std::optional<FileImageBytes> image;  // its bytes, from `source`
     bool imageRead = false;
     std::optional<Digests> imageDigests;  // once the image is read
     std::vector<std::uint64_t> sizes;  // of DIR's files, in the manifest's order
@@ -603,7 +603,7 @@ void Rebuild::checkNew(const WrittenStretches& written) const {
         return listAll(*check);
     }();
     const InputFile file = InputFile::open(pending->path());
-    const ImageBytes rebuilt(file);
+    const FileImageBytes rebuilt(file);
     const auto places = placesOf(again);
     const auto sourcePlaces = placesOf(listed);
     std::size_t slot = 0;

@@ -48,7 +48,7 @@
 #include "patchfile.h"
 #include "programdirectory.h"
 #include "disk/rebuildcommand.h"
-#include "disk/rebuildplan.h"
+#include "rebuildplan.h"
 
 namespace ardane {
 

@@ -13,7 +13,7 @@
 #include "programdirectory.h"
 #include "shell/hashes.h"
 #include "progdisk_builder.h"
-#include "disk/rebuildplan.h"
+#include "rebuildplan.h"
 
 namespace ardanetest {
 

@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "expected.h"
-#include "disk/imagebytes.h"
+#include "imagebytes.h"
 #include "listing.h"
 #include "sectorlocator.h"
 #include "stretches.h"
