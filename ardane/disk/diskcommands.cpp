@@ -21,7 +21,7 @@
 #include "host/textconv.h"
 #include "imageinfo.h"
 #include "disk/imagelisting.h"
-#include "disk/imagereader.h"
+#include "disk/imagefile.h"
 #include "listing.h"
 #include "utf8.h"
 
@@ -56,7 +56,7 @@ struct InfoOptions {
 
 void info(const InfoOptions& options) {
     refuseEmptyImageName(options.image);
-    std::unique_ptr<ImageReader> reader = ImageReader::open(options.image);
+    std::unique_ptr<ImageReader> reader = openImageFile(options.image);
     ImageInfo structure = reader->structure(textOfPath(options.image));
     const std::vector<Anomaly> anomalies = findAnomalies(structure);
     if (options.json) {
@@ -88,7 +88,7 @@ void list(const ListOptions& options) {
     // Read by offset as it is hashed, never whole (see imagebytes.h).
     const InputFile file = InputFile::open(options.image);
     const FileImageBytes image(file);
-    std::unique_ptr<ImageReader> reader = ImageReader::open(options.image, layoutOption(options.layout));
+    std::unique_ptr<ImageReader> reader = openImageFile(options.image, layoutOption(options.layout));
     // The bytes hashed stay within extract's bound: an image of a megabyte
     // may name thousands of times as many.
     const std::uint64_t bound = extractLimit(reader->diskCount(), image.size());
@@ -222,7 +222,7 @@ void checkFolder(const ExtractOptions& options, bool exists) {
     if (!entries) {
         // `ardane extract out disk.d88`: the usage line rather than the
         // folder's fault.
-        if (ImageReader::isDiskImage(options.folder) && !ImageReader::isDiskImage(options.image))
+        if (isDiskImageFile(options.folder) && !isDiskImageFile(options.image))
             throw UsageError(options.folder + " is a disk image and " + options.image +
                              " is not: IMAGE comes first");
         throw CommandFailure(options.folder + " exists and is not a folder");
@@ -244,7 +244,7 @@ void extract(ExtractOptions options) {
             throw CommandFailure(systemFailure("cannot create " + options.folder));
         host::removeFolder(options.folder.c_str());
     }
-    std::unique_ptr<ImageReader> reader = ImageReader::open(options.image, layoutOption(options.layout));
+    std::unique_ptr<ImageReader> reader = openImageFile(options.image, layoutOption(options.layout));
     const InputFile file = InputFile::open(options.image);
     const FileImageBytes image(file);
     const std::optional<std::string> whole = host::absolutePath(options.image.c_str());

@@ -13,7 +13,7 @@
 
 #include "shell/hashes.h"
 #include "disk/fileimagebytes.h"
-#include "disk/imagereader.h"
+#include "imagereader.h"
 #include "listing.h"
 #include "sectorlocator.h"
 

@@ -52,7 +52,7 @@
 #include "host/files.h"
 #include "host/paths.h"
 #include "disk/imagelisting.h"
-#include "disk/imagereader.h"
+#include "disk/imagefile.h"
 #include "listing.h"
 #include "disk/rebuildcommand.h"
 #include "rebuildplan.h"
@@ -470,7 +470,7 @@ void Rebuild::readInputs() {
     // nothing on the sample.
     readImage();
     lookOverFolder();
-    reader = ImageReader::open(imagePath, manifest.layout);
+    reader = openImageFile(imagePath, manifest.layout);
     diskCount = reader->diskCount();
     listed = listAll(*reader);
     listed.listing.image = {manifest.image.path, image->size(), manifest.image.digests};
@@ -599,7 +599,7 @@ void Rebuild::checkNew(const WrittenStretches& written) const {
     // The reader and the file are closed again before the file is
     // renamed: Windows renames no file that is open.
     const ImageListing again = [&] {
-        std::unique_ptr<ImageReader> check = ImageReader::open(pending->path(), imagePath, manifest.layout);
+        std::unique_ptr<ImageReader> check = openImageFile(pending->path(), imagePath, manifest.layout);
         return listAll(*check);
     }();
     const InputFile file = InputFile::open(pending->path());

@@ -43,7 +43,7 @@
 #include "host/files.h"
 #include "host/threads.h"
 #include "disk/imagelisting.h"
-#include "disk/imagereader.h"
+#include "disk/imagefile.h"
 #include "listing.h"
 #include "patchfile.h"
 #include "programdirectory.h"
@@ -217,7 +217,7 @@ std::unique_ptr<ListedImage> readImage(const std::string& path, std::optional<La
     auto image = std::make_unique<ListedImage>();
     image->path = path;
     image->bytes = readInput(path);
-    image->reader = ImageReader::open(path, layout);
+    image->reader = openImageFile(path, layout);
     image->listed = listImage(*image->reader, image->span(), path, Hashes::None);
     indexEntries(*image);
     return image;
@@ -229,7 +229,7 @@ std::unique_ptr<ListedImage> readBack(const std::string& pending, const ListedIm
     auto image = std::make_unique<ListedImage>();
     image->path = pending;
     image->bytes = readInput(pending);
-    image->reader = ImageReader::open(pending, source.path, source.layout());
+    image->reader = openImageFile(pending, source.path, source.layout());
     image->listed = listImage(*image->reader, image->span(), pending, Hashes::None);
     indexEntries(*image);
     return image;
@@ -665,7 +665,7 @@ void makePatch(const PatchOptions& options) {
         } else {
             auto original = std::make_unique<ListedImage>();
             original->path = rebuilt.imagePath;
-            original->reader = ImageReader::open(rebuilt.imagePath, rebuilt.layout);
+            original->reader = openImageFile(rebuilt.imagePath, rebuilt.layout);
             original->bytes = std::move(rebuilt.source);
             original->listed = listImage(*original->reader, original->span(), original->path, Hashes::None);
             indexEntries(*original);
