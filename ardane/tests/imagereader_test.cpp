@@ -12,6 +12,7 @@
 #include "datadisk.h"
 #include "disk/hostnames.h"
 #include "disk/imagefile.h"
+#include "disk/imagelisting.h"
 #include "failure.h"
 #include "files.h"
 #include "imagereader.h"
@@ -80,6 +81,40 @@ TEST(ImageReaderOverMemory, ReadsAsTheFileIsRead) {
                   ardane::renderInfoJson(fromFile, ardane::findAnomalies(fromFile)).value())
             << image.name;
     }
+}
+
+// The listing without digests, as the core gives it over memory, is the
+// one list makes of the file with Hashes::None.
+TEST(ImageReaderOverMemory, ListsThePlacesListListsWithoutDigests) {
+    ScratchDir dir;
+    for (const ImageCase& image : images()) {
+        const std::string path = (dir.path() / image.name).string();
+        writeFile(path, image.bytes);
+        const ardane::InputFile file = ardane::InputFile::open(path);
+        const auto fromFile = ardane::openImageFile(path);
+        const ardane::ImageListing listed =
+            ardane::listImage(*fromFile, ardane::FileImageBytes(file), "shown", ardane::Hashes::None);
+        auto memory = ardane::openImage(image.bytes, path);
+        ASSERT_TRUE(memory.ok()) << memory.error();
+        const auto places = ardane::listImagePlaces(*memory.value(), image.bytes.size(), "shown", ardane::hostDecoder());
+        ASSERT_TRUE(places.ok()) << places.error();
+        EXPECT_EQ(places->listing, listed.listing) << image.name;
+        EXPECT_EQ(places->pieces, listed.pieces) << image.name;
+        EXPECT_EQ(places->directories, listed.directories) << image.name;
+        EXPECT_EQ(places->listing.image.size, image.bytes.size());
+        std::size_t entries = 0;
+        for (const ardane::ListedDisk& disk : places->listing.disks) entries += disk.entries.size();
+        if (image.layout == ardane::Layout::Program || image.disks == 2) {
+            EXPECT_GT(entries, 0u) << image.name;
+        }
+    }
+    // A program disk whose directory sector is gone.
+    ProgramDisk program;
+    const Bytes noDirectory = program.d88({0});
+    auto reader = ardane::openImage(noDirectory, "p.d88", ardane::Layout::Program);
+    ASSERT_TRUE(reader.ok()) << reader.error();
+    EXPECT_EQ(ardane::listImagePlaces(*reader.value(), noDirectory.size(), "p.d88", ardane::hostDecoder()).error(),
+              "the program disk's directory, track 0 sector 8, cannot be read in full");
 }
 
 TEST(ImageReaderOverMemory, RefusesWhatIsNoImageAsTheFileIs) {
