@@ -1,12 +1,13 @@
 // lzcorpus PACKED PLAIN [MIB]: writes a corpus of MIB mebibytes (64 when
-// not given) to PLAIN and the same packed as an lzfile input to PACKED.
+// not given) to PLAIN and the same packed as an lzfile input to PACKED, by
+// the kit's packer (Fast: the corpus is large).
 //
 // Recipe: stretches of 64 KiB to 1 MiB, taken in turn from three kinds,
 // until the size is reached:
 //   text      words drawn from a small vocabulary, lines of 60-80 bytes
 //   records   32-byte binary records with counters and a few changing
 //             fields, the way game data tables look
-//   random    pseudo-random bytes, which the encoder stores as literals
+//   random    pseudo-random bytes, which the packer stores as literals
 // in the proportions 5 : 3 : 2. Everything is seeded: the corpus is the
 // same on every run.
 #include <cstdio>
@@ -15,7 +16,7 @@
 #include <string>
 
 #include "files.h"
-#include "lzssencoder.h"
+#include "lzssfixtures.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
         }
         plain.resize(size);
         fixtures::writeFile(argv[2], plain);
-        fixtures::writeFile(argv[1], fixtures::packFile(plain));
+        fixtures::writeFile(argv[1], fixtures::packFile(plain, LzssPacker::Mode::Fast));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lzcorpus: %s\n", e.what());
         return 1;

@@ -2,8 +2,8 @@
 # lzfile's throughput against cp, and its peak memory.
 #   bench/lzfile.sh BUILD_DIR [WORK_DIR] [MIB]
 # Makes a corpus of MIB mebibytes (64 when not given; text-like, repetitive
-# binary records and random stretches, see bench/lzcorpus.cpp) packed by our
-# encoder, then in the same run, best of 5 each:
+# binary records and random stretches, see bench/lzcorpus.cpp) packed by the
+# kit's packer (Fast), then in the same run, best of 5 each:
 #   lzfile  unpacking a fresh copy of the packed file in place
 #   cp      copying the decoded file to a new file in the same folder
 #   cp+mv   the same copy, then renamed over an existing file, as lzfile

@@ -8,12 +8,17 @@
 // plain and, where zlib is at hand, as its compressed body would be.
 // Every patch is applied and compared (exit code 1 when one does not give
 // its target).
+//
+// patchbench --anatomy FILE.ardp FILE.bps: what a file-level patch and a
+// BPS of the same edit are made of, byte by byte (bench/ardane_patch.sh).
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,7 @@
 #include <zlib.h>
 #endif
 
+#include "actions.h"
 #include "bps.h"
 #include "editcases.h"
 #include "filedelta.h"
@@ -142,9 +148,127 @@ bool applyFilePatch(const Bytes& bytes, const Image& original, const Image& edit
     return true;
 }
 
+// The bytes of a run of actions: the new bytes that its TargetReads carry
+// and the actions' own numbers.
+struct ActionBytes {
+    Bytes literal;
+    std::size_t numbers = 0;
+};
+
+bool splitActions(std::span<const std::uint8_t> actions, ActionBytes& out) {
+    patch::ByteReader in(actions);
+    while (!in.atEnd()) {
+        const std::size_t start = in.position();
+        std::uint64_t data = 0;
+        bool tooLarge = false;
+        if (!in.number(data, tooLarge)) return false;
+        const auto kind = static_cast<patch::Action>(data & 3);
+        if (kind == patch::Action::TargetRead) {
+            std::span<const std::uint8_t> literal;
+            if (!in.take(static_cast<std::size_t>((data >> 2) + 1), literal)) return false;
+            out.literal.insert(out.literal.end(), literal.begin(), literal.end());
+            out.numbers += in.position() - start - literal.size();
+            continue;
+        }
+        std::uint64_t offset = 0;
+        if (kind != patch::Action::SourceRead && !in.number(offset, tooLarge)) return false;
+        out.numbers += in.position() - start;
+    }
+    return true;
+}
+
+Bytes readFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void putStampHashes(Bytes& out, const patch::Stamp& stamp) {
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(stamp.crc32 >> (8 * k)));
+    out.insert(out.end(), stamp.sha1.begin(), stamp.sha1.end());
+}
+
+int anatomy(const char* filePatchPath, const char* bpsPath) {
+    const Bytes file = readFile(filePatchPath);
+    const Bytes bps = readFile(bpsPath);
+    const auto header = patch::readHeader(file);
+    if (!header.ok()) {
+        std::fprintf(stderr, "patchbench: %s: %s\n", filePatchPath, header.error.c_str());
+        return 1;
+    }
+    Bytes body(header.value->bodySize);
+#if KIT_BENCH_ZLIB
+    if (header.value->storage == patch::Storage::Zlib) {
+        uLongf size = body.size();
+        if (uncompress(body.data(), &size, file.data() + patch::kHeaderSize, file.size() - patch::kHeaderSize) !=
+                Z_OK ||
+            size != body.size()) {
+            std::fprintf(stderr, "patchbench: %s: the body does not inflate\n", filePatchPath);
+            return 1;
+        }
+    } else
+#else
+    if (header.value->storage == patch::Storage::Zlib) {
+        std::fprintf(stderr, "patchbench: built without zlib, %s cannot be inflated\n", filePatchPath);
+        return 1;
+    } else
+#endif
+        body.assign(file.begin() + std::min(file.size(), patch::kHeaderSize), file.end());
+    const auto model = patch::readBody(body);
+    const auto bpsModel = patch::readBps(bps);
+    if (!model.ok() || !bpsModel.ok()) {
+        std::fprintf(stderr, "patchbench: %s\n", (model.ok() ? bpsModel.error : model.error).c_str());
+        return 1;
+    }
+    // The hashes, which nothing shrinks: the images' CRC32s and SHA-1s,
+    // each file's original CRC32 and SHA-1 and its edited CRC32.
+    Bytes hashes;
+    putStampHashes(hashes, model.value->originalImage);
+    putStampHashes(hashes, model.value->editedImage);
+    ActionBytes fileActions;
+    for (const patch::FileRecord& f : model.value->files) {
+        putStampHashes(hashes, f.original);
+        for (int k = 0; k < 4; ++k) hashes.push_back(static_cast<std::uint8_t>(f.editedCrc32 >> (8 * k)));
+        if (!splitActions(std::span<const std::uint8_t>(f.delta).subspan(patch::numberLength(f.editedSize)),
+                          fileActions)) {
+            std::fprintf(stderr, "patchbench: a file delta does not parse\n");
+            return 1;
+        }
+    }
+    ActionBytes bpsActions;
+    if (!splitActions(bpsModel.value->actions, bpsActions)) {
+        std::fprintf(stderr, "patchbench: the BPS's actions do not parse\n");
+        return 1;
+    }
+    const std::size_t records = model.value->files.size();
+    const std::size_t other = body.size() - hashes.size() - fileActions.literal.size() - fileActions.numbers;
+    // Before the records: the title's and the notes' lengths and bytes, the
+    // images' sizes, the file count.
+    const std::size_t head = 4 + model.value->title.size() + 4 + model.value->notes.size() + 8 + 8 + 4;
+    std::printf("file-level body:  %8zu bytes plain: %zu new bytes, %zu of actions, %zu of hashes (%zu a file),"
+                " %zu of other fields (%zu a file)\n",
+                body.size(), fileActions.literal.size(), fileActions.numbers, hashes.size(),
+                records ? (hashes.size() - 48) / records : 0, other, records ? (other - head) / records : 0);
+    std::printf("  zlib -9:        %8zu bytes (the whole body), its new bytes alone %s, its hashes alone %s\n",
+                file.size() - patch::kHeaderSize, compressedSize(fileActions.literal).c_str(),
+                compressedSize(hashes).c_str());
+    std::printf("BPS:              %8zu bytes: %zu new bytes, %zu of actions, %zu of header and CRC32s\n",
+                bps.size(), bpsActions.literal.size(), bpsActions.numbers,
+                bps.size() - bpsActions.literal.size() - bpsActions.numbers);
+    // No file-level patch with these records can be smaller than its new
+    // bytes compressed on their own and its hashes.
+    const std::string newBytes = compressedSize(fileActions.literal);
+    const std::size_t floor =
+        (newBytes == "-" || newBytes == "?" ? fileActions.literal.size() : std::stoul(newBytes)) + hashes.size();
+    std::printf("floor:            %8zu bytes, the file-level patch's new bytes under zlib and its hashes (%.2f x the"
+                " BPS)\n",
+                floor, static_cast<double>(floor) / static_cast<double>(bps.size()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--anatomy") == 0) return anatomy(argv[2], argv[3]);
     int runs = 5;
     std::size_t size = 1638400;
     for (int k = 1; k < argc; ++k) {

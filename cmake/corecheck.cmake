@@ -4,7 +4,10 @@
 # core links only other cores and kit_options: kit_core(target) marks one,
 # and kit_check_cores() at the end of the top-level CMakeLists.txt walks the
 # link closure of each marked target and fails the configuration where it
-# reaches anything else (host, a system library, a program's library).
+# reaches anything else (host, a system library, a program's library);
+# kit_add_core_call_tests() adds a test for each that fails where its code
+# calls a file, console, thread, process, clock or environment API
+# (cmake/corecalls.cmake).
 
 function(kit_core target)
   set_property(GLOBAL APPEND PROPERTY KIT_CORE_TARGETS ${target})
@@ -62,5 +65,28 @@ function(kit_check_cores)
     endif()
     set(seen ${core})
     kit_core_walk(${core} ${core} ${core} seen)
+  endforeach()
+endfunction()
+
+# The other half, once the cores are built: a test for each core, in the
+# default suite, runs corecalls.cmake on its static library, which fails
+# where the core's code calls a file, console, thread, process, clock or
+# environment API. An interface core holds no code of its own (what its
+# headers compile into is checked in the cores that include them).
+function(kit_add_core_call_tests)
+  if(NOT CMAKE_NM)
+    message(FATAL_ERROR "the core call check needs nm (CMAKE_NM)")
+  endif()
+  get_property(cores GLOBAL PROPERTY KIT_CORE_TARGETS)
+  foreach(core IN LISTS cores)
+    get_target_property(type ${core} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    elseif(NOT type STREQUAL "STATIC_LIBRARY")
+      message(FATAL_ERROR "${core} is marked a core but is a ${type}; the core call check reads static libraries")
+    endif()
+    add_test(NAME CoreCalls.${core}
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DCORE=${core} -DLIBRARY=$<TARGET_FILE:${core}>
+              -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/corecalls.cmake)
   endforeach()
 endfunction()

@@ -1,10 +1,11 @@
-// Seeds for the LZSS targets: streams and archives made by our own encoder
+// Seeds for the LZSS targets: streams and archives made by the kit's packer
 // and by hand, whole, cut short and damaged.
 #include <cstdint>
 #include <string>
 
 #include "bytes.h"
-#include "lzssencoder.h"
+#include "lzssfixtures.h"
+#include "lzsspacker.h"
 #include "seeds.h"
 
 using namespace fixtures;
@@ -41,7 +42,7 @@ std::vector<Seed> decoderSeeds() {
         b.insert(b.end(), 600, 0);
         return b;
     }();
-    const Bytes packed = lzssEncode(mixed);
+    const Bytes packed = LzssPacker().pack(mixed);
     LzssStreamWriter wrap;  // source positions and the write position wrap
     for (int i = 0; i < 20; ++i) wrap.literal(static_cast<std::uint8_t>(i));
     wrap.pair(4095, 3);
@@ -58,7 +59,7 @@ std::vector<Seed> decoderSeeds() {
         decoderSeed("mixed-limit-short", static_cast<std::uint32_t>(mixed.size()), 0x11, packed),
         decoderSeed("mixed-limit-long", static_cast<std::uint32_t>(mixed.size()), 0x93, packed),
         decoderSeed("wrap", 20 + 3 + 18 + 5, 0x80, wrap.bytes()),
-        decoderSeed("group-past-size", 3, 0x80, lzssEncode(text(40))),
+        decoderSeed("group-past-size", 3, 0x80, LzssPacker().pack(text(40))),
     };
 }
 

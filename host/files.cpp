@@ -3,6 +3,7 @@
 #include "host/files.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <utility>
@@ -123,6 +124,64 @@ bool denotes(const char* path, const File& file) {
 std::optional<File> createReplacing(const char* path) {
     if (!internal::removeUnlessFolder(path)) return std::nullopt;
     return createNew(path);
+}
+
+namespace {
+
+// The steps of readWholeFile on the open `file`, up to the first that
+// fails; each read at its place, whatever the file's position.
+WholeFileStep readOpenFile(File& file, const WholeFileOptions& options, WholeFile& whole) {
+    const std::optional<std::uint64_t> size = file.size();
+    if (!size) return WholeFileStep::Size;
+    whole.size = *size;
+    if (*size > options.limit && !options.cutAtLimit) return WholeFileStep::TooLarge;
+    const std::uint64_t wanted = *size < options.limit ? *size : options.limit;
+    std::optional<ByteBuffer> bytes;
+    if (wanted <= SIZE_MAX) bytes = ByteBuffer::allocate(static_cast<std::size_t>(wanted));
+    if (!bytes) {
+        setLastSystemError(errorCode(KnownError::outOfMemory));
+        return WholeFileStep::NoMemory;
+    }
+    // One read of the whole file: a large one read in pieces side by side
+    // gained 3-12% (ardane's check of the 64-disk benchmark image packed,
+    // 53 MB) once its memory comes in huge pages, and the game's files are
+    // small.
+    const std::optional<std::size_t> got = file.readAt(0, bytes->data(), bytes->size());
+    if (!got) return WholeFileStep::ReadFailed;
+    if (*got < bytes->size()) {
+        setLastSystemError(errorCode(KnownError::endedEarly));
+        return WholeFileStep::EndedEarly;
+    }
+    if (options.checkEnd && wanted == *size) {
+        std::uint8_t extra = 0;
+        const std::optional<std::size_t> more = file.readAt(wanted, &extra, 1);
+        if (!more || *more != 0) return WholeFileStep::PastEnd;
+    }
+    whole.bytes = std::move(*bytes);
+    return WholeFileStep::Read;
+}
+
+}  // namespace
+
+WholeFile readWholeFile(File& file, const WholeFileOptions& options) {
+    WholeFile whole;
+    if (options.keepIdentity) whole.id = file.id();
+    whole.step = readOpenFile(file, options, whole);
+    return whole;
+}
+
+WholeFile readWholeFile(const char* path, const WholeFileOptions& options) {
+    WholeFile whole;
+    if (options.keepIdentity) whole.version = versionOf(path);
+    std::optional<File> file = openInput(path, options.sharing);
+    if (!file) return whole;  // step Open
+    if (options.keepIdentity) whole.id = file->id();
+    whole.step = readOpenFile(*file, options, whole);
+    // The reason of a failed step outlasts the close.
+    const int code = lastSystemError();
+    file.reset();
+    setLastSystemError(code);
+    return whole;
 }
 
 std::optional<PendingOutput> copyBeside(const char* source, const char* target) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/memory.h"
+
 namespace host {
 
 // Which other openers may have the file while it is open: the sharing
@@ -134,6 +136,58 @@ struct FileVersion {
 
 // The version of the file that `path` names, following links.
 std::optional<FileVersion> versionOf(const char* path);
+
+// How readWholeFile reads a file.
+struct WholeFileOptions {
+    // The most bytes the file may hold: a larger one is refused
+    // (WholeFileStep::TooLarge) or, with `cutAtLimit`, its first `limit`
+    // bytes are read.
+    std::uint64_t limit = UINT64_MAX;
+    bool cutAtLimit = false;
+    // Whether the file must end where its size said, told by one more read
+    // after its bytes: a file that grew while it was read, or whose read
+    // past its bytes fails, is refused (WholeFileStep::PastEnd). For a file
+    // read whole, not cut.
+    bool checkEnd = false;
+    Sharing sharing = Sharing::ReadWrite;
+    // Whether the file's identity and version are kept (WholeFile::id and
+    // version): the version taken before the file is opened, so that a save
+    // while it is read makes it differ from the version of the name later.
+    bool keepIdentity = false;
+};
+
+// Where a whole-file read ended.
+enum class WholeFileStep {
+    Read,        // every byte asked for is in WholeFile::bytes
+    Open,        // the file could not be opened: missing, a folder, or no regular file (openInput)
+    Size,        // its size could not be found
+    TooLarge,    // it holds more than the limit
+    NoMemory,    // no memory for its bytes (errorCode(KnownError::outOfMemory))
+    ReadFailed,  // a read failed
+    EndedEarly,  // fewer bytes came than its size (errorCode(KnownError::endedEarly))
+    PastEnd,     // checkEnd: more came after them, or the read for more failed
+};
+
+struct WholeFile {
+    WholeFileStep step = WholeFileStep::Open;
+    ByteBuffer bytes;        // the file's bytes, its first `limit` when cut; empty unless Read
+    std::uint64_t size = 0;  // the file's size, found before the read (also of one cut or refused)
+    std::optional<FileId> id;            // with keepIdentity, once the file is open
+    std::optional<FileVersion> version;  // with keepIdentity, taken before it was opened
+    bool read() const { return step == WholeFileStep::Read; }
+};
+
+// The regular file `path` read whole into memory (host/memory.h's) in one
+// read, and closed: the one reader of whole files of every program. A step
+// that failed leaves its reason in lastSystemError(), all but TooLarge and
+// PastEnd, which have none of the system's.
+WholeFile readWholeFile(const char* path, const WholeFileOptions& options = {});
+
+// The same for the open `file`, read from its start whatever its position
+// (readAt: where the position is afterwards is not said), for a file open
+// already, also one that threads read side by side. Never Open; `sharing`
+// is not used, nor `keepIdentity` but for the id.
+WholeFile readWholeFile(File& file, const WholeFileOptions& options = {});
 
 // Whether the folder `path` is the system's folder of devices, or the one
 // of the process's own descriptors (/dev/stdout and /dev/fd/1 lead there):

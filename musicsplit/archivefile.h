@@ -1,6 +1,6 @@
-// The file operations of musicdat and mdtsplit: the archive by its fixed
-// name, read whole, and each segment file written whole, by the names of
-// the music core (archivenames.h).
+// The file operations of musicdat and mdtsplit beside host::readWholeFile,
+// which reads the archive by its fixed name: each segment file written
+// whole, by the names of the music core (archivenames.h).
 #pragma once
 
 #include <cstddef>
@@ -11,12 +11,6 @@
 #include "sizetables.h"
 
 namespace musicsplit {
-
-// The archive's size; -1 when it cannot be found or a long cannot hold it.
-long archiveSize(host::File& archive);
-
-// Reads up to `size` bytes from the archive's start; returns the count read.
-std::size_t readArchive(host::File& archive, std::uint8_t* buffer, std::size_t size);
 
 // Puts a new file in the place of `name` (host::createReplacing: a link or
 // another name of an old file there is replaced, never written through) and

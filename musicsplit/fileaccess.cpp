@@ -1,9 +1,7 @@
 #include "fileaccess.h"
 
 #include <algorithm>
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 #include "host/syserror.h"
@@ -31,29 +29,12 @@ std::uint64_t fileSizeByName(const std::string& name) {
     return *size;
 }
 
-std::vector<std::uint8_t> readWholeFile(const std::string& name) {
-    std::optional<host::File> file = host::openInput(name.c_str(), host::Sharing::Read);
-    if (!file) {
-        const int code = host::lastSystemError();
-        if (code == host::errorCode(host::KnownError::notRegularFile)) return {};
-        throw fileFailure(name, code);
-    }
-    const std::optional<std::uint64_t> size = file->size();
-    if (!size) throw fileFailure(name, host::lastSystemError());
-
-    std::vector<std::uint8_t> contents;
-    try {
-        contents.resize(static_cast<std::size_t>(*size));
-    } catch (const std::bad_alloc&) {
-        throw fileFailure(name, host::errorCode(host::KnownError::outOfMemory));
-    } catch (const std::length_error&) {
-        throw fileFailure(name, host::errorCode(host::KnownError::outOfMemory));
-    }
-    const std::optional<std::size_t> got = file->read(contents.data(), contents.size());
-    if (!got) throw fileFailure(name, host::lastSystemError());
-    // The file ended before its size: a short read is a failed read.
-    if (*got < contents.size()) throw fileFailure(name, host::errorCode(host::KnownError::endedEarly));
-    return contents;
+host::ByteBuffer archiveContents(const std::string& name) {
+    host::WholeFile read = host::readWholeFile(name.c_str(), {.sharing = host::Sharing::Read});
+    const int code = host::lastSystemError();
+    if (read.step == host::WholeFileStep::Open && code == host::errorCode(host::KnownError::notRegularFile)) return {};
+    if (!read.read()) throw fileFailure(name, code);
+    return std::move(read.bytes);
 }
 
 RunInputs::RunInputs(const std::vector<std::string>& names) {

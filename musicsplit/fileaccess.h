@@ -15,11 +15,11 @@ namespace offsplit {
 // Size of the file by name (directory lookup). Failure: "<name>: <error>".
 std::uint64_t fileSizeByName(const std::string& name);
 
-// Opens an existing file for reading (others may read it too), reads all
-// of it and closes it; a read that ends before the file's size counts as a
-// failure. A named pipe or a device holds no bytes of its own: it reads as
-// an empty file. Failure: "<name>: <error>".
-std::vector<std::uint8_t> readWholeFile(const std::string& name);
+// The whole file `name` (host::readWholeFile, others may read it too); a
+// read that ends before the file's size counts as a failure. A named pipe
+// or a device holds no bytes of its own: it reads as an empty file.
+// Failure: "<name>: <error>".
+host::ByteBuffer archiveContents(const std::string& name);
 
 // The files a run reads: those its arguments name when it starts, by
 // identity, so that every other name of one of them (a link, a hard link,

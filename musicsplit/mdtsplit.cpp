@@ -1,9 +1,9 @@
 #include "mdtsplit.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <optional>
-#include <vector>
 
 #include "archivefile.h"
 #include "host/console.h"
@@ -50,26 +50,22 @@ void splitMdt(long archiveSize, std::span<const std::uint8_t> data, SizeTable ta
 
 int run() {
     host::prepareConsole();
-    SizeTable table = mdtSizes;
-    // A folder, a named pipe or a device of that name counts as missing.
-    std::optional<host::File> in = host::openInput(kMdtName);
-    if (!in) {
-        table = mdtDatSizes;
-        in = host::openInput(kMdtDatName);
-    }
-    if (!in) return -1;
-    const long size = archiveSize(*in);
-    if (size < 0) return -1;
     // Bytes behind the table's total are never written, so they need not be
     // held; an archive of any size costs no more memory than its table.
-    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(size, tableTotal(table)));
-    std::vector<std::uint8_t> data(wanted);
-    const std::size_t got = readArchive(*in, data.data(), data.size());
-    in->close();
+    const auto upToTable = [](SizeTable table) {
+        return host::WholeFileOptions{.limit = static_cast<std::uint64_t>(tableTotal(table)), .cutAtLimit = true};
+    };
+    SizeTable table = mdtSizes;
+    host::WholeFile archive = host::readWholeFile(kMdtName, upToTable(table));
+    // A folder, a named pipe or a device of that name counts as missing.
+    if (archive.step == host::WholeFileStep::Open) {
+        table = mdtDatSizes;
+        archive = host::readWholeFile(kMdtDatName, upToTable(table));
+    }
     // A read that ends early would leave segments without their bytes: the
     // archive counts as unreadable, and nothing is written.
-    if (got != data.size()) return -1;
-    splitMdt(size, data, table);
+    if (!archive.read() || archive.size > static_cast<std::uint64_t>(LONG_MAX)) return -1;
+    splitMdt(static_cast<long>(archive.size), archive.bytes, table);
     return 0;
 }
 

@@ -1,8 +1,6 @@
 #include "musicdat.h"
 
 #include <cstdio>
-#include <optional>
-#include <vector>
 
 #include "archivefile.h"
 #include "host/console.h"
@@ -18,6 +16,9 @@ constexpr int kMaxFiles = 99;  // MUSIC00.MLD to MUSIC98.MLD
 
 static_assert(tableTotal(musicSizes24272) == 24272);
 static_assert(tableTotal(musicSizes37114) == 37114);
+
+// The larger archive: a larger file is none, and is never read.
+constexpr std::uint64_t kLargestArchive = tableTotal(musicSizes37114);
 
 }  // namespace
 
@@ -49,18 +50,13 @@ bool splitMusicDat(std::span<const std::uint8_t> archive) {
 
 int run() {
     host::prepareConsole();
-    // A folder, a named pipe or a device of that name is no archive.
-    std::optional<host::File> in = host::openInput(kMusicDatName);
-    if (!in) return -1;
-    const long size = archiveSize(*in);
-    if (size < 0 || musicTableFor(size).empty()) return -1;
-    std::vector<std::uint8_t> archive(static_cast<std::size_t>(size));
-    const std::size_t got = readArchive(*in, archive.data(), archive.size());
-    in->close();
-    // A read that ends early would leave segments without their bytes: the
-    // archive counts as unreadable, and nothing is written.
-    if (got != archive.size()) return -1;
-    splitMusicDat(archive);
+    // A folder, a named pipe or a device of that name is no archive, nor is
+    // a file of a size that no table has. A read that ends early would leave
+    // segments without their bytes: the archive counts as unreadable, and
+    // nothing is written.
+    const host::WholeFile archive = host::readWholeFile(kMusicDatName, {.limit = kLargestArchive});
+    if (!archive.read() || musicTableFor(static_cast<long>(archive.bytes.size())).empty()) return -1;
+    splitMusicDat(archive.bytes);
     return 0;
 }
 

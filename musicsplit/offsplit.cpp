@@ -78,7 +78,7 @@ void splitContents(const std::string& base, std::uint32_t fileSize, std::span<co
 
 void splitFile(const std::string& name, const RunInputs& inputs) {
     const auto fileSize = static_cast<std::uint32_t>(fileSizeByName(name));
-    const std::vector<std::uint8_t> contents = readWholeFile(name);
+    const host::ByteBuffer contents = archiveContents(name);
     splitContents(stripExtension(name), fileSize, contents, inputs);
 }
 

@@ -12,6 +12,7 @@
 // reference (SourceRead, SourceCopy), never a copy in the patch.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -27,9 +28,12 @@ enum class Action : std::uint8_t { SourceRead = 0, TargetRead = 1, SourceCopy = 
 inline constexpr std::uint64_t kMaxEncodedSize = 0xFFFFFFFEu;
 
 // Appends the actions that make `target` from `source`; both at most
-// kMaxEncodedSize bytes (the caller checks). The same inputs give the same
-// actions on every host.
-void encodeActions(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target, Bytes& out);
+// kMaxEncodedSize bytes (the caller checks). A TargetCopy is taken only
+// for a run of `minTargetCopy` bytes or more (below the match finder's key
+// length it is never found). The same inputs give the same actions on
+// every host.
+void encodeActions(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target, Bytes& out,
+                   std::size_t minTargetCopy = 0);
 
 // Runs `actions` (the whole span: actions and nothing else) into `target`,
 // which holds the declared size; returns "" when the actions fill it

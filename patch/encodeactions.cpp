@@ -57,7 +57,8 @@ private:
 
 }  // namespace
 
-void encodeActions(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target, Bytes& out) {
+void encodeActions(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target, Bytes& out,
+                   std::size_t minTargetCopy) {
     Writer writer(out);
     MatchChains sourceChains(source);
     sourceChains.insertAll();
@@ -84,7 +85,7 @@ void encodeActions(std::span<const std::uint8_t> source, std::span<const std::ui
                   numberLength(std::uint64_t{inSource.length - 1} << 2) +
                       numberLength(signedNumber(inSource.from, writer.sourceCursor)));
         const auto inTarget = targetChains.longest(key, left, t, best.length);
-        if (inTarget.length != 0)
+        if (inTarget.length != 0 && inTarget.length >= minTargetCopy)
             weigh(Action::TargetCopy, inTarget.from, inTarget.length,
                   numberLength(std::uint64_t{inTarget.length - 1} << 2) +
                       numberLength(signedNumber(inTarget.from, writer.targetCursor)));

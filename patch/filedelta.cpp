@@ -9,7 +9,7 @@ Result<Bytes> encodeFileDelta(std::span<const std::uint8_t> original, std::span<
         return Result<Bytes>::failure("a file of more than 4 GiB cannot be encoded");
     Bytes out;
     putNumber(out, edited.size());
-    encodeActions(original, edited, out);
+    encodeActions(original, edited, out, kMinTargetCopy);
     return Result<Bytes>::success(std::move(out));
 }
 

@@ -13,6 +13,19 @@
 
 namespace patch {
 
+// The file-level patch's body is deflated as a whole (ardane: zlib), while
+// a BPS is stored as it is. Deflate codes a repeat of up to 258 bytes
+// within its 32 KiB window in about 3 bytes; a TargetCopy costs its two
+// numbers, which deflate barely shrinks, and the TargetRead it cuts in two
+// one more, 4 to 6 bytes. So the delta repeats the edited file's own bytes
+// by TargetCopy only from kMinTargetCopy bytes on, longer than deflate's
+// longest match, and leaves shorter repeats in the literal bytes: on the
+// 64-disk benchmark image with 200 bytes of new text in one file per disk,
+// the patch came to 7,126 bytes instead of 7,500
+// (bench/ardane_patch.sh). What the edited file keeps of the original is a
+// SourceRead or SourceCopy either way.
+inline constexpr std::size_t kMinTargetCopy = 259;
+
 // Fails only for a file of more than kMaxEncodedSize bytes.
 Result<Bytes> encodeFileDelta(std::span<const std::uint8_t> original, std::span<const std::uint8_t> edited);
 

@@ -661,8 +661,7 @@ Bytes Rebuild::planInMemory(ByteBuffer& source) {
     for (const ImageWrite& write : plan.writes)
         if (write.offset > image->size() || write.bytes.size() > image->size() - write.offset)
             throw CommandFailure("a write would fall outside the image; nothing was written");
-    source = ByteBuffer(static_cast<std::size_t>(image->size()));
-    image->read(0, std::span(source.data(), source.size()));
+    source = this->source->readWhole();  // the image file, whole
     const Expected<Digests> crc = digestsOf(std::span<const std::uint8_t>(source.data(), source.size()), Algorithms::Crc32);
     if (!crc) throw CommandFailure(crc.error());
     if (crc.value().crc32 != imageDigests->crc32) throw CommandFailure(imagePath + ": changed while ardane ran; nothing was written");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -23,11 +24,16 @@ namespace {
 constexpr std::size_t kComparePiece = std::size_t{64} << 10;  // fits the processor's cache
 constexpr std::size_t kWritePiece = std::size_t{1} << 20;
 
+// Why the input `path` could not be opened.
+[[noreturn]] void refuseInput(const std::string& path) {
+    if (host::isSpecialFile(path.c_str()))
+        throw CommandFailure(path + " is a device or a named pipe; ardane reads its inputs from files");
+    throw CommandFailure(systemFailure(path));
+}
+
 host::File openOrFail(const std::string& path) {
     std::optional<host::File> file = host::openInput(path.c_str());
-    if (!file && host::isSpecialFile(path.c_str()))
-        throw CommandFailure(path + " is a device or a named pipe; ardane reads its inputs from files");
-    if (!file) throw CommandFailure(systemFailure(path));
+    if (!file) refuseInput(path);
     return std::move(*file);
 }
 
@@ -67,23 +73,6 @@ InputsRead& inputsRead() {
     return inputs;
 }
 
-ByteBuffer readAll(host::File& file, const std::string& path, std::uint64_t limit) {
-    const std::optional<std::uint64_t> size = file.size();
-    if (!size) throw CommandFailure(systemFailure(path));
-    if (*size > limit) throw CommandFailure(path + " is larger than " + std::to_string(limit) + " bytes");
-    ByteBuffer bytes(static_cast<std::size_t>(*size));
-    // One read of the whole file: a large one read in pieces side by side
-    // gained 3-12% (check of the 64-disk benchmark image packed, 53 MB)
-    // once its memory comes in huge pages, and the game's files are small.
-    const std::optional<std::size_t> got = file.read(bytes.data(), bytes.size());
-    if (!got) throw CommandFailure(systemFailure(path));
-    // A file that changes while it is read is no input to rely on.
-    std::uint8_t extra = 0;
-    const std::optional<std::size_t> more = file.read(&extra, 1);
-    if (*got != bytes.size() || !more || *more != 0) throw CommandFailure(path + ": changed while it was read");
-    return bytes;
-}
-
 }  // namespace
 
 std::string systemFailure(const std::string& what) {
@@ -91,12 +80,27 @@ std::string systemFailure(const std::string& what) {
 }
 
 ByteBuffer readInput(const std::string& path, std::uint64_t limit) {
-    // Taken before the bytes: a save while they are read makes it differ.
-    const std::optional<host::FileVersion> version = host::versionOf(path.c_str());
-    host::File file = openOrFail(path);
-    ByteBuffer bytes = readAll(file, path, limit);
-    if (const std::optional<host::FileId> id = file.id()) inputsRead().add(path, {*id, version});
-    return bytes;
+    // A file that changes while it is read is no input to rely on.
+    host::WholeFile read =
+        host::readWholeFile(path.c_str(), {.limit = limit, .checkEnd = true, .keepIdentity = true});
+    switch (read.step) {
+    case host::WholeFileStep::Read:
+        break;
+    case host::WholeFileStep::Open:
+        refuseInput(path);
+    case host::WholeFileStep::TooLarge:
+        throw CommandFailure(path + " is larger than " + std::to_string(limit) + " bytes");
+    case host::WholeFileStep::NoMemory:
+        throw std::bad_alloc();
+    case host::WholeFileStep::EndedEarly:
+    case host::WholeFileStep::PastEnd:
+        throw CommandFailure(path + ": changed while it was read");
+    case host::WholeFileStep::Size:
+    case host::WholeFileStep::ReadFailed:
+        throw CommandFailure(systemFailure(path));
+    }
+    if (read.id) inputsRead().add(path, {*read.id, read.version});
+    return std::move(read.bytes);
 }
 
 InputFile InputFile::open(const std::string& path, std::uint64_t limit) {
@@ -114,6 +118,17 @@ void InputFile::read(std::uint64_t offset, std::span<std::uint8_t> into) const {
     const std::optional<std::size_t> got = file.readAt(offset, into.data(), into.size());
     if (!got) throw CommandFailure(systemFailure(name));
     if (*got != into.size()) throw CommandFailure(name + ": changed while it was read");
+}
+
+ByteBuffer InputFile::readWhole() const {
+    // Cut at the size found when it was opened: bytes added since are no
+    // part of the input.
+    host::WholeFile read = host::readWholeFile(file, {.limit = length, .cutAtLimit = true});
+    if (read.step == host::WholeFileStep::NoMemory) throw std::bad_alloc();
+    if (read.step == host::WholeFileStep::Size || read.step == host::WholeFileStep::ReadFailed)
+        throw CommandFailure(systemFailure(name));
+    if (!read.read() || read.bytes.size() != length) throw CommandFailure(name + ": changed while it was read");
+    return std::move(read.bytes);
 }
 
 bool fileHoldsFed(const std::string& path, const ByteFeed& bytes) {

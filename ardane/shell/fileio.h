@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,40 +31,15 @@ namespace ardane {
 using Bytes = std::vector<std::uint8_t>;
 
 // Bytes in memory that is not zero-filled first, a file read straight into
-// it, and in the host's memory for large buffers (host/memory.h: huge pages
-// on Linux): the page faults of fresh memory, not the copy, are most of
-// the time of reading 48 MB from the page cache. Moved, never copied.
-class ByteBuffer {
-public:
-    ByteBuffer() = default;
-    // `size` bytes of no particular value, each to be written before it is
-    // read; std::bad_alloc when there is no memory.
-    explicit ByteBuffer(std::size_t size) : bytes(host::allocateBytes(size)), length(size) {
-        if (!bytes) throw std::bad_alloc();
-    }
-    ByteBuffer(ByteBuffer&&) noexcept = default;
-    ByteBuffer& operator=(ByteBuffer&&) noexcept = default;
-
-    std::uint8_t* data() { return bytes.get(); }
-    const std::uint8_t* data() const { return bytes.get(); }
-    std::size_t size() const { return length; }
-    bool empty() const { return length == 0; }
-    std::uint8_t* begin() { return data(); }
-    std::uint8_t* end() { return data() + length; }
-    const std::uint8_t* begin() const { return data(); }
-    const std::uint8_t* end() const { return data() + length; }
-    std::uint8_t& operator[](std::size_t at) { return bytes[at]; }
-    std::uint8_t operator[](std::size_t at) const { return bytes[at]; }
-
-private:
-    host::ByteMemory bytes;
-    std::size_t length = 0;
-};
+// it, in the host's memory for large buffers (host/memory.h: huge pages on
+// Linux). Moved, never copied.
+using ByteBuffer = host::ByteBuffer;
 
 // The largest file the formats' 32-bit sizes can describe.
 inline constexpr std::uint64_t kLargestFormatSize = 0xFFFFFFFFu;
 
-// The whole regular file `path`. CommandFailure "<path>: <system's text>" when it
+// The whole regular file `path` (host::readWholeFile), the file it was kept
+// for the outputs of that name. CommandFailure "<path>: <system's text>" when it
 // cannot be opened or read, "<path> is larger than <limit> bytes" when it is.
 ByteBuffer readInput(const std::string& path, std::uint64_t limit = kLargestFormatSize);
 
@@ -88,6 +62,10 @@ public:
     // CommandFailure "<path>: <system's text>" when a read fails,
     // "<path>: changed while it was read" when the file has grown shorter.
     void read(std::uint64_t offset, std::span<std::uint8_t> into) const;
+
+    // All size() bytes (host::readWholeFile of the open file), with the
+    // failures of read().
+    ByteBuffer readWhole() const;
 
 private:
     InputFile(host::File file, std::string name, std::uint64_t length)

@@ -70,6 +70,30 @@ TEST(ReadInput, RefusesAFileOverItsLimitAndWhatIsNoFile) {
 }
 
 
+// An input open already read whole: the bytes it had when it was opened,
+// never those added since, and a file cut short since told.
+TEST(InputFile, ReadWholeGivesTheBytesItWasOpenedWith) {
+    ScratchDir dir("fileio");
+    const std::string path = (dir / "image.d88").string();
+    const fixtures::Bytes bytes = pattern(5000);
+    fixtures::writeFile(path, bytes);
+    const ardane::InputFile file = ardane::InputFile::open(path);
+    const ByteBuffer whole = file.readWhole();
+    EXPECT_EQ(fixtures::Bytes(whole.begin(), whole.end()), bytes);
+    fixtures::Bytes longer = bytes;
+    longer.resize(7000, 0xAA);
+    fixtures::writeFile(path, longer);  // the same file, grown
+    const ByteBuffer cut = file.readWhole();
+    EXPECT_EQ(fixtures::Bytes(cut.begin(), cut.end()), bytes);
+    fixtures::writeFile(path, pattern(1000));  // and cut short
+    try {
+        (void)file.readWhole();
+        ADD_FAILURE() << "a file cut short was read whole";
+    } catch (const CommandFailure& failure) {
+        EXPECT_EQ(std::string(failure.what()), path + ": changed while it was read");
+    }
+}
+
 // A file saved at the name while the run worked (moved there whole, or
 // written in place) is never replaced: not after an input of that name was
 // read, nor after the new file was begun beside it.

@@ -9,8 +9,9 @@
 
 #include "ardanerun.h"
 #include "bytes.h"
+#include "classicencoder.h"
 #include "files.h"
-#include "lzssencoder.h"
+#include "lzssfixtures.h"
 #include "process.h"
 #include "scratch.h"
 
@@ -190,8 +191,8 @@ TEST(Pack, APackedFileIsNotPackedAgainWithoutForce) {
     EXPECT_EQ(ardane(dir, {"pack", "ZEROS"}).exitCode, 0);
 }
 
-// The smallest stream is never larger than --fast's, nor than the kit's own
-// greedy encoder's but for the items of a whole last group.
+// The smallest stream is never larger than --fast's, nor than the classic
+// encoder's but for the items of a whole last group.
 TEST(Pack, TheDefaultIsTheSmallest) {
     for (const auto& [title, data] : inputs()) {
         SCOPED_TRACE(title);
@@ -202,7 +203,7 @@ TEST(Pack, TheDefaultIsTheSmallest) {
         EXPECT_LE(readFile(dir / "small").size(), readFile(dir / "fast").size());
         // Its last group whole costs at most 63 bits more than the classic
         // encoder's stream.
-        EXPECT_LE(readFile(dir / "small").size(), packFile(data).size() + 8);
+        EXPECT_LE(readFile(dir / "small").size(), 4 + classicEncode(data).size() + 8);
         EXPECT_EQ(readFile(dir / "in"), data);  // with -o the input stays
     }
 }

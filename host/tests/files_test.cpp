@@ -1,7 +1,8 @@
 // The host's files, on every host: host::File's reads, writes, seeks and
-// its stream, what counts as an input, the ways of creating a file, file
-// identity, renaming in one step, the copy across volumes, the sharing
-// modes, and the pending output that replaces its target on commit.
+// its stream, what counts as an input, a file read whole, the ways of
+// creating a file, file identity, renaming in one step, the copy across
+// volumes, the sharing modes, and the pending output that replaces its
+// target on commit.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -165,6 +166,109 @@ TEST(OpenInput, ANamedPipeIsRefusedAtOnce) {
     EXPECT_FALSE(host::openInput(pathOf(dir, "pipe").c_str()));
     EXPECT_EQ(host::lastSystemError(), host::errorCode(host::KnownError::notRegularFile));
     EXPECT_FALSE(host::openForRewrite(pathOf(dir, "pipe").c_str()));
+}
+
+Bytes bytesOf(const host::WholeFile& whole) { return Bytes(whole.bytes.begin(), whole.bytes.end()); }
+
+// Every byte of a file at sizes around where its memory comes in huge
+// pages, within a limit that refuses a larger file or cuts it.
+TEST(ReadWholeFile, EveryByteWithinTheLimit) {
+    ScratchDir dir;
+    const std::string path = pathOf(dir, "f.bin");
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{5000}, (std::size_t{2} << 20) + 3}) {
+        SCOPED_TRACE(size);
+        const Bytes data = randomBytes(size, 11);
+        writeFile(path, data);
+        const host::WholeFile whole = host::readWholeFile(path.c_str());
+        ASSERT_TRUE(whole.read());
+        EXPECT_EQ(whole.size, size);
+        EXPECT_TRUE(bytesOf(whole) == data);
+    }
+    const Bytes data = randomBytes(100, 12);
+    writeFile(path, data);
+    struct Case {
+        std::uint64_t limit;
+        bool cut;
+        host::WholeFileStep step;
+        std::size_t kept;  // the bytes read, from the start
+    };
+    using Step = host::WholeFileStep;
+    for (const Case& c : {Case{100, false, Step::Read, 100}, Case{99, false, Step::TooLarge, 0},
+                          Case{0, false, Step::TooLarge, 0}, Case{99, true, Step::Read, 99},
+                          Case{0, true, Step::Read, 0}, Case{1000, true, Step::Read, 100}}) {
+        SCOPED_TRACE(std::to_string(c.limit) + (c.cut ? " cut" : " refused"));
+        const host::WholeFile whole =
+            host::readWholeFile(path.c_str(), {.limit = c.limit, .cutAtLimit = c.cut, .checkEnd = true});
+        EXPECT_EQ(whole.step, c.step);
+        EXPECT_EQ(whole.size, 100u);  // the file's, also where it was cut or refused
+        EXPECT_EQ(bytesOf(whole), Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(c.kept)));
+    }
+}
+
+// A file open already is read from its start, wherever its position is.
+TEST(ReadWholeFile, AnOpenFileFromItsStart) {
+    ScratchDir dir;
+    const std::string path = pathOf(dir, "f.bin");
+    const Bytes data = randomBytes(3000, 13);
+    writeFile(path, data);
+    std::optional<host::File> file = host::openInput(path.c_str());
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->seek(1000));
+    const host::WholeFile whole = host::readWholeFile(*file, {.keepIdentity = true});
+    ASSERT_TRUE(whole.read());
+    EXPECT_TRUE(bytesOf(whole) == data);
+    EXPECT_EQ(whole.id, host::identityOf(path.c_str()));
+    const host::WholeFile cut = host::readWholeFile(*file, {.limit = 10, .cutAtLimit = true});
+    EXPECT_EQ(bytesOf(cut), Bytes(data.begin(), data.begin() + 10));
+    EXPECT_EQ(cut.size, 3000u);
+}
+
+// What is no regular file is not opened, with the system's reason; the
+// identity and the version are those of the file read, where asked for.
+TEST(ReadWholeFile, OpensOnlyARegularFileAndKeepsItsIdentity) {
+    ScratchDir dir;
+    EXPECT_EQ(host::readWholeFile(pathOf(dir, "missing").c_str()).step, host::WholeFileStep::Open);
+    EXPECT_EQ(host::systemErrorText(host::lastSystemError()), hostErrorText(HostError::noSuchFile));
+    fs::create_directory(dir / "folder");
+    EXPECT_EQ(host::readWholeFile(pathOf(dir, "folder").c_str()).step, host::WholeFileStep::Open);
+    EXPECT_EQ(host::systemErrorText(host::lastSystemError()), hostErrorText(HostError::folderAsFile));
+    const std::string device = fs::exists("/dev/null") ? "/dev/null" : "NUL";
+    EXPECT_EQ(host::readWholeFile(device.c_str()).step, host::WholeFileStep::Open);
+    EXPECT_EQ(host::lastSystemError(), host::errorCode(host::KnownError::notRegularFile));
+    if (kHasNamedPipes) {
+        makeFifo(dir / "pipe");  // no writer: a read that waited would hang here
+        EXPECT_EQ(host::readWholeFile(pathOf(dir, "pipe").c_str()).step, host::WholeFileStep::Open);
+        EXPECT_EQ(host::lastSystemError(), host::errorCode(host::KnownError::notRegularFile));
+    }
+
+    const std::string path = pathOf(dir, "f");
+    writeFile(path, std::string("kept"));
+    const host::WholeFile plain = host::readWholeFile(path.c_str(), {.sharing = host::Sharing::Read});
+    EXPECT_EQ(bytesOf(plain), toBytes("kept"));
+    EXPECT_FALSE(plain.id);
+    EXPECT_FALSE(plain.version);
+    const host::WholeFile kept = host::readWholeFile(path.c_str(), {.keepIdentity = true});
+    EXPECT_EQ(bytesOf(kept), toBytes("kept"));
+    EXPECT_EQ(kept.id, host::identityOf(path.c_str()));
+    EXPECT_EQ(kept.version, host::versionOf(path.c_str()));
+    ASSERT_TRUE(kept.version);
+    EXPECT_EQ(kept.version->size, 4u);
+}
+
+// A file that does not end where its size says, as Linux's /sys and /proc
+// give them: fewer bytes fail the read, more fail it only where the end is
+// checked.
+TEST(ReadWholeFile, AFileThatEndsElsewhereThanItsSizeSays) {
+    const char* shorter = "/sys/devices/system/cpu/online";  // a size of a page, a few bytes
+    const char* longer = "/proc/self/status";                // a size of 0, some lines
+    if (!fs::is_regular_file(shorter) || !fs::is_regular_file(longer))
+        GTEST_SKIP() << "this host has no /sys and /proc whose files hold other than their size";
+    const host::WholeFile early = host::readWholeFile(shorter);
+    EXPECT_EQ(early.step, host::WholeFileStep::EndedEarly);
+    EXPECT_EQ(host::lastSystemError(), host::errorCode(host::KnownError::endedEarly));
+    EXPECT_TRUE(early.bytes.empty());
+    EXPECT_EQ(host::readWholeFile(longer).step, host::WholeFileStep::Read);
+    EXPECT_EQ(host::readWholeFile(longer, {.checkEnd = true}).step, host::WholeFileStep::PastEnd);
 }
 
 TEST(CreateNew, TakesNoNameThatIsThere) {

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "files.h"
-#include "lzssencoder.h"
+#include "lzssfixtures.h"
+#include "lzsspacker.h"
 #include "process.h"
 #include "scratch.h"
 
@@ -98,7 +99,8 @@ TEST(LzFile, FourBytesOfSizeZeroGiveAnEmptyFile) {
 }
 
 TEST(LzFile, AThousandBytePackedFileReports996) {
-    // 110 groups of eight literals and one of five: 996 stream bytes.
+    // 110 groups of eight literals and one of five: 996 stream bytes, a
+    // partial last group, written by hand to have exactly that shape.
     LzssStreamWriter w;
     Bytes data = randomBytes(885, 11);
     for (std::uint8_t b : data) w.literal(b);
@@ -271,7 +273,7 @@ TEST(LzFile, SeveralMebibytesRoundTripByteForByte) {
     const std::vector<Bytes> inputs = {randomBytes(3 << 20, 21), structuredData(6 << 20, 22)};
     for (const Bytes& data : inputs) {
         ScratchDir dir;
-        const Bytes packed = packFile(data);
+        const Bytes packed = packFile(data, LzssPacker::Mode::Fast);
         writeFile(dir / "BIG", packed);
         const RunResult r = run(dir, {"BIG"});
         EXPECT_EQ(r.exitCode, 0);

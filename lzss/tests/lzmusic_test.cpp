@@ -6,7 +6,8 @@
 #include <string>
 
 #include "files.h"
-#include "lzssencoder.h"
+#include "lzssfixtures.h"
+#include "lzsspacker.h"
 #include "process.h"
 #include "scratch.h"
 
@@ -244,7 +245,7 @@ TEST(LzMusic, SeveralMebibytesRoundTripByteForByte) {
     }
     pieces.push_back(text);
     ScratchDir dir;
-    const Bytes archive = packArchive(pieces);
+    const Bytes archive = packArchive(pieces, LzssPacker::Mode::Fast);
     const RunResult r = runOn(dir, archive);
     EXPECT_EQ(r.exitCode, 0);
     std::vector<unsigned long> sizes;

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "classicencoder.h"
 #include "files.h"
 #include "lzssdecoder.h"
+#include "lzssfixtures.h"
+#include "lzsspacker.h"
 #include "lzssstream.h"
-#include "lzssencoder.h"
 
 using namespace fixtures;
 
@@ -61,7 +63,9 @@ Decoded decode(Op op, const Bytes& input, std::uint32_t limit, std::uint32_t ori
     return d;
 }
 
-// Literals 'a', 'b', ... for the first `count` bytes produced.
+// Literals 'a', 'b', ... for the first `count` bytes produced. The cases'
+// streams are made by hand: each has the items its rule needs (a pair at a
+// given window position, one that wraps), which no packer is asked for.
 LzssStreamWriter letters(int count) {
     LzssStreamWriter w;
     for (int k = 0; k < count; ++k) w.literal(static_cast<std::uint8_t>('a' + k));
@@ -179,7 +183,7 @@ Bytes structured(std::size_t size) {
 
 TEST(Decoder, RoundTripsEncodedDataThroughBothOperations) {
     for (const Bytes& data : {structured(1 << 20), randomBytes(300000, 3), Bytes(200000, 0)}) {
-        const Bytes stream = lzssEncode(data);
+        const Bytes stream = LzssPacker().pack(data);
         const auto n = static_cast<std::uint32_t>(data.size());
         const auto c = static_cast<std::uint32_t>(stream.size());
         EXPECT_EQ(decode(Op::ToEnd, stream, c, n).output, data);
@@ -207,7 +211,7 @@ TEST(Decoder, EncodedStreamsEndingInAPartialGroupDecodeExactly) {
         SCOPED_TRACE(n);
         Bytes data = randomBytes(n, static_cast<std::uint32_t>(n));
         for (std::size_t i = n / 2; i < n; ++i) data[i] = data[i - n / 2];  // a repeat, for pairs
-        const Bytes stream = lzssEncode(data);
+        const Bytes stream = classicEncode(data);  // greedy: its last group is mostly partial
         partial += itemsInLastGroup(stream) < 8;
         const auto c = static_cast<std::uint32_t>(stream.size());
         const auto size = static_cast<std::uint32_t>(n);

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "bytes.h"
+#include "classicencoder.h"
 #include "files.h"
 #include "lzssdecoder.h"
-#include "lzssstream.h"
-#include "lzssencoder.h"
+#include "lzssfixtures.h"
 #include "lzsspacker.h"
+#include "lzssstream.h"
 #include "packedfilecheck.h"
 
 using namespace fixtures;
@@ -65,7 +66,7 @@ std::vector<Case> cases() {
     const Bytes text = toBytes("The window starts filled with zero bytes, not spaces. The window starts filled.");
     const Bytes good = packedByThePacker(text);
     const auto n = static_cast<std::uint32_t>(text.size());
-    const Bytes classic = packFile(text);
+    const Bytes classic = withSizeField(n, classicEncode(text));  // greedy, its last group partial
     // Eight literals: one complete group.
     const Bytes eight = withSizeField(8, hex("FF 61 62 63 64 65 66 67 68"));
     return {
@@ -80,7 +81,7 @@ std::vector<Case> cases() {
          producedByLzfile(toBytes("TITLE SCREEN, TRANSLATED\n")), 0, 0},
         {"WorkedExample", hex("07 00 00 00 03 61 62 EE F2"), Verdict::Whole, 7, 7, 5, 0},
         {"PackedByThePacker", good, Verdict::Whole, n, n, good.size() - 4, 0},
-        {"PackedByTheTestEncoder", classic, Verdict::Whole, n, n, classic.size() - 4, 0},
+        {"PackedByTheClassicEncoder", classic, Verdict::Whole, n, n, classic.size() - 4, 0},
         {"CutShort", Bytes(good.begin(), good.end() - 1), Verdict::EndsEarly, n,
          producedByLzfile(Bytes(good.begin(), good.end() - 1)), 0, 0},
         {"SizeFieldTooLarge", plus(hex("08 00 00 00"), hex("03 61 62 EE F2")), Verdict::EndsEarly, 8, 7, 0, 0},

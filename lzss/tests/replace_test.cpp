@@ -16,7 +16,6 @@
 #include "files.h"
 #include "host/files.h"
 #include "lzfile.h"
-#include "lzssencoder.h"
 #include "replace.h"
 #include "scratch.h"
 

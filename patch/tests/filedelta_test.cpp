@@ -50,6 +50,40 @@ TEST(FileDelta, HoldsNoBytesOfTheOriginalThatTheEditKeeps) {
     EXPECT_LT(delta.size(), 200u);
 }
 
+// New bytes that the edited file repeats: a short repeat stays in the
+// literal bytes, for deflate to match, a long one is a TargetCopy.
+TEST(FileDelta, RepeatsNewBytesByTargetCopyOnlyFromItsLeastLength) {
+    const Bytes original = patchtest::randomBytes(5000, 31);
+    struct Case {
+        const char* name;
+        std::size_t repeat;
+        bool copied;
+    };
+    const std::vector<Case> cases = {
+        {"below_the_key", 6, false},
+        {"short", 40, false},
+        {"one_below", patch::kMinTargetCopy - 1, false},
+        {"least", patch::kMinTargetCopy, true},
+        {"long", 2000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes text = patchtest::randomBytes(c.repeat, 32);
+        const Bytes edited = patchtest::applyEdits(original, {{1000, 0, text}, {1100, 0, text}});
+        const Bytes delta = encode(original, edited);
+        const auto applied = patch::applyFileDelta(delta, original, edited.size());
+        ASSERT_TRUE(applied.ok()) << applied.error;
+        EXPECT_EQ(*applied.value, edited);
+        // Both copies of the new bytes in the delta, or one and a few bytes
+        // of actions.
+        if (c.copied) {
+            EXPECT_LT(delta.size(), c.repeat + 24);
+        } else {
+            EXPECT_GE(delta.size(), 2 * c.repeat);
+        }
+    }
+}
+
 TEST(FileDelta, RefusesHostileDeltas) {
     const Bytes original = patchtest::imageLike(2000, 4);
     const Bytes edited = patchtest::applyEdits(original, {{500, 3, {4, 4}}});

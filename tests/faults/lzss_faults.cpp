@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "faults.h"
-#include "lzssencoder.h"
+#include "lzssfixtures.h"
 
 using namespace fixtures;
 using namespace faults;

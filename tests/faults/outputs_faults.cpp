@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "faults.h"
-#include "lzssencoder.h"
+#include "lzssfixtures.h"
 #include "musicarchive.h"
 #include "sizetables.h"
 

@@ -13,7 +13,7 @@
 
 #include "datadisk.h"
 #include "faults.h"
-#include "lzssencoder.h"
+#include "lzssfixtures.h"
 #include "musicarchive.h"
 #include "progdisk_builder.h"
 #include "sizetables.h"

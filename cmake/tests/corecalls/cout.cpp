@@ -1,0 +1,4 @@
+// A would-be core that prints.
+#include <iostream>
+
+void fixturePrints(int value) { std::cout << value << '\n'; }
