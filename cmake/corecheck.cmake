@@ -13,6 +13,11 @@ function(kit_core target)
   set_property(GLOBAL APPEND PROPERTY KIT_CORE_TARGETS ${target})
 endfunction()
 
+# A header-only library (an INTERFACE target) that a core may link as well.
+function(kit_header_only target)
+  set_property(GLOBAL APPEND PROPERTY KIT_HEADER_ONLY_TARGETS ${target})
+endfunction()
+
 # Walks what `target` links (directly and through its interface), `path` the
 # chain from the core that got here; `seen` the name of the list of targets
 # already walked.
@@ -20,6 +25,7 @@ function(kit_core_walk core target path seen)
   get_target_property(links ${target} LINK_LIBRARIES)
   get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
   get_property(cores GLOBAL PROPERTY KIT_CORE_TARGETS)
+  get_property(headers GLOBAL PROPERTY KIT_HEADER_ONLY_TARGETS)
   set(walked ${${seen}})
   foreach(link IN LISTS links interface)
     if(NOT link)
@@ -34,6 +40,12 @@ function(kit_core_walk core target path seen)
     endif()
     if(link STREQUAL "kit_options" OR link STREQUAL target OR link IN_LIST walked)
       continue()
+    endif()
+    if(link IN_LIST headers AND TARGET ${link})
+      get_target_property(type ${link} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY")
+        continue()
+      endif()
     endif()
     if(NOT link IN_LIST cores)
       message(FATAL_ERROR "${core} reaches ${link} through ${path}; a core links only cores (${cores}) "

@@ -57,7 +57,9 @@ public:
     static constexpr int kMaxDisks = 64;
 
     D88Container();
-    ~D88Container();
+    // Virtual: a reader of the image (D88Image, one over memory) is held
+    // and dropped as a container.
+    virtual ~D88Container();
     D88Container(const D88Container&) = delete;
     D88Container& operator=(const D88Container&) = delete;
 

@@ -16,10 +16,11 @@
 
 #include "failure.h"
 #include "fuzzsupport.h"
-#include "disk/imageinfo.h"
+#include "disk/hostnames.h"
+#include "imageinfo.h"
 #include "disk/imagelisting.h"
-#include "disk/imagereader.h"
-#include "disk/listing.h"
+#include "disk/imagefile.h"
+#include "listing.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                std::optional{Layout::Program}}) {
         std::unique_ptr<ardane::ImageReader> reader;
         try {
-            reader = ardane::ImageReader::open(name, forced);
+            reader = ardane::openImageFile(name, forced);
         } catch (const ardane::CommandFailure&) {
             continue;
         }

@@ -21,7 +21,7 @@
 #include "cli.h"
 #include "fuzzsupport.h"
 #include "shell/hashes.h"
-#include "disk/listing.h"
+#include "listing.h"
 
 namespace {
 

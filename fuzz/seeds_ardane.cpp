@@ -16,8 +16,8 @@
 #include "ardanefixtures.h"
 #include "cli.h"
 #include "disk/imagelisting.h"
-#include "disk/imagereader.h"
-#include "disk/listing.h"
+#include "disk/imagefile.h"
+#include "listing.h"
 #include "seeds.h"
 
 using namespace fixtures;
@@ -67,7 +67,7 @@ std::string manifestOf(const std::string& name, const Bytes& image) {
     writeFile(path, image);
     std::string text;
     {
-        std::unique_ptr<ardane::ImageReader> reader = ardane::ImageReader::open(path.string());
+        std::unique_ptr<ardane::ImageReader> reader = ardane::openImageFile(path.string());
         const ardane::Expected<std::string> written =
             ardane::writeListing(ardane::listImage(*reader, image, name).listing);
         if (!written) throw std::runtime_error(written.error());
@@ -135,7 +135,7 @@ std::vector<Seed> patchApplySeeds() {
         // of it.
         std::vector<ardane::Piece> candidates;
         {
-            std::unique_ptr<ardane::ImageReader> reader = ardane::ImageReader::open(original.string());
+            std::unique_ptr<ardane::ImageReader> reader = ardane::openImageFile(original.string());
             const ardane::ImageListing listed = ardane::listImage(*reader, image, name, ardane::Hashes::None);
             for (std::size_t d = 0; d < listed.listing.disks.size(); ++d)
                 for (std::size_t k = 0; k < listed.listing.disks[d].entries.size(); ++k)

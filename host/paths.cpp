@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "filenames.h"
 #include "utf8.h"
 
 namespace host {
@@ -26,7 +27,7 @@ int utf8Length(std::uint8_t c) { return kit::utf8::sequenceLength(c); }
 bool isUtf8Continuation(std::uint8_t c) { return kit::utf8::isContinuation(c); }
 
 bool isLeadByte(const PathConventions& conv, std::uint8_t c) {
-    if (conv.codePage == CodePage::ShiftJis) return static_cast<std::uint8_t>((c ^ 0x20) + 0x5F) < 0x3C;
+    if (conv.codePage == CodePage::ShiftJis) return kit::isShiftJisLeadByte(c);
     return utf8Length(c) > 1;
 }
 
@@ -99,26 +100,7 @@ int compareNoCase(const PathConventions& conv, const char* a, const char* b) {
     }
 }
 
-bool isDeviceName(std::string_view name) {
-    // The base: up to the first dot, without the spaces Windows drops there.
-    std::string_view base = name.substr(0, name.find('.'));
-    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-    const auto equalsNoCase = [](std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (foldAscii(static_cast<std::uint8_t>(a[i])) != foldAscii(static_cast<std::uint8_t>(b[i]))) return false;
-        return true;
-    };
-    for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
-        if (equalsNoCase(base, device)) return true;
-    if (base.size() < 4 || !(equalsNoCase(base.substr(0, 3), "COM") || equalsNoCase(base.substr(0, 3), "LPT")))
-        return false;
-    // COM1-COM9 and LPT1-LPT9, and the superscript digits (in UTF-8) that
-    // Windows takes for 1 to 3 as well.
-    const std::string_view number = base.substr(3);
-    if (number.size() == 1) return number[0] >= '1' && number[0] <= '9';
-    return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
-}
+bool isDeviceName(std::string_view name) { return kit::isDeviceName(name); }
 
 bool isPlainFileName(const PathConventions& conv, const char* name) {
     return !holdsSeparator(conv, name) && !(conv.deviceNames && isDeviceName(name));

@@ -8,135 +8,19 @@
 #include <set>
 #include <utility>
 
-#include "datadirectory.h"
-#include "disk/extractnames.h"
+#include "disk/hostnames.h"
 #include "failure.h"
 #include "shell/hashes.h"
 #include "host/threads.h"
-#include "programdirectory.h"
 
 namespace ardane {
 
 namespace {
 
-// Stretches compared by what they name, for entries that name the same.
-struct PiecesLess {
-    bool operator()(std::span<const Piece> a, std::span<const Piece> b) const {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](const Piece& x, const Piece& y) {
-            return x.offset != y.offset ? x.offset < y.offset : x.length < y.length;
-        });
-    }
-};
-
-// Which entries of a listing made with a bound are hashed, in the
-// listing's order. The stretches of each entry taken are those kept in
-// the listing; `taken` only points into them (a vector moved keeps its
-// elements where they are).
-class HashBudget {
-public:
-    explicit HashBudget(std::optional<std::uint64_t> bound) : left(bound) {}
-
-    // Whether the entry of stretches `where` is hashed: it is where no
-    // bound was given, where an entry before took the same stretches, or
-    // where its bytes fit what the bound leaves, as long as no entry
-    // before it was refused.
-    bool take(const std::vector<Piece>& where) {
-        if (!left) return true;
-        if (reached) return false;
-        if (taken.count(where)) return true;
-        const std::uint64_t bytes = totalLength(where);
-        if (bytes > *left) {
-            reached = true;
-            return false;
-        }
-        *left -= bytes;
-        return true;
-    }
-
-    // Called once an entry taken keeps `where` at its place in the listing.
-    void kept(const std::vector<Piece>& where) {
-        if (left) taken.insert(std::span<const Piece>(where));
-    }
-
-private:
-    std::optional<std::uint64_t> left;
-    bool reached = false;
-    std::set<std::span<const Piece>, PiecesLess> taken;
-};
-
-// An entry listed: hashed and its pieces kept, or counted among those past
-// the bound.
-void keepPieces(ImageListing& out, std::vector<std::vector<Piece>>& pieces, std::vector<Piece> where, bool taken) {
-    if (taken) {
-        pieces.push_back(std::move(where));
-        return;
-    }
-    if (out.unhashed++ == 0) {
-        out.firstUnhashedDisk = out.listing.disks.size();
-        out.firstUnhashedEntry = pieces.size();
-    }
-    pieces.emplace_back();  // `where` and its memory dropped
-}
-
-void listDataDisk(ImageReader& reader, int disk, ImageListing& out, HashBudget& budget) {
-    const std::vector<std::uint8_t> directory = reader.directory(disk).value_or(std::vector<std::uint8_t>{});
-    out.directories[disk] = directory;
-    const std::vector<DataEntry> entries = dataEntries(directory);
-    std::vector<std::string> formed;
-    for (const DataEntry& entry : entries) formed.push_back(entry.formedName());
-    const std::vector<std::string> files = dataEntryFiles(disk, formed);
-    std::map<int, std::vector<int>> overlaps = dataOverlaps(entries);
-    ListedDisk listed{disk, {}};
-    std::vector<std::vector<Piece>> pieces;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        const DataEntry& entry = entries[k];
-        std::vector<Piece> where = readablePieces(entry, disk, reader);
-        listed.entries.push_back({entry.index, readableName(formed[k]), entry.size(),
-                                  static_cast<std::uint32_t>(totalLength(where)), {}, files[k],
-                                  std::move(overlaps[entry.index]),
-                                  DataFields{entry.nameBytes, entry.startSector, entry.endSector}});
-        const bool taken = budget.take(where);
-        keepPieces(out, pieces, std::move(where), taken);
-        if (taken) budget.kept(pieces.back());
-    }
-    out.listing.disks.push_back(std::move(listed));
-    out.pieces.push_back(std::move(pieces));
-}
-
-void listProgramDisk(ImageReader& reader, ImageListing& out, HashBudget& budget) {
-    const std::optional<std::vector<std::uint8_t>> directory = reader.directory(0);
-    if (!directory || directory->size() != programdisk::kDirectorySize)
-        throw CommandFailure("the program disk's directory, track 0 sector 8, cannot be read in full");
-    out.directories[0] = *directory;
-    const std::vector<ProgramEntry> entries =
-        programEntries(std::span<const std::uint8_t, programdisk::kDirectorySize>(directory->data(), directory->size()));
-    std::map<int, std::vector<int>> overlaps = programOverlaps(entries);
-    ListedDisk listed{0, {}};
-    std::vector<std::vector<Piece>> pieces;
-    for (const ProgramEntry& entry : entries) {
-        std::vector<Piece> where = readablePieces(entry, reader);
-        listed.entries.push_back({entry.index, programEntryFileName(entry.index), entry.size(),
-                                  static_cast<std::uint32_t>(totalLength(where)), {},
-                                  programEntryFile(entry.index), std::move(overlaps[entry.index]),
-                                  ProgramFields{entry.startAddress, entry.blockCount}});
-        const bool taken = budget.take(where);
-        keepPieces(out, pieces, std::move(where), taken);
-        if (taken) budget.kept(pieces.back());
-    }
-    out.listing.disks.push_back(std::move(listed));
-    out.pieces.push_back(std::move(pieces));
-}
-
 ImageListing listWithin(ImageReader& reader, std::span<const int> disks, std::optional<std::uint64_t> bound) {
-    ImageListing out;
-    out.listing.layout = reader.layout();
-    HashBudget budget(bound);
-    if (reader.layout() == Layout::Program) {
-        listProgramDisk(reader, out, budget);
-    } else {
-        for (const int disk : disks) listDataDisk(reader, disk, out, budget);
-    }
-    return out;
+    Expected<ImageListing> out = listPlaces(reader, disks, bound, hostDecoder());
+    if (!out) throw CommandFailure(out.error());
+    return std::move(out.value());
 }
 
 Algorithms algorithmsOf(Hashes hashes) { return hashes == Hashes::Crc32 ? Algorithms::Crc32 : Algorithms::All; }
@@ -184,26 +68,6 @@ void addDigestsOf(const ImageBytes& image, ImageListing& out, bool withImage, Al
 
 }  // namespace
 
-Stretches stretchesOf(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces) {
-    Stretches stretches;
-    for (const Piece& piece : pieces) {
-        // The reader's places lie inside the file it read; a file that has
-        // changed since is cut, never read past.
-        if (piece.offset >= image.size()) break;
-        const std::size_t length = std::min<std::uint64_t>(piece.length, image.size() - piece.offset);
-        stretches.push_back(image.subspan(static_cast<std::size_t>(piece.offset), length));
-    }
-    return stretches;
-}
-
-std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(totalLength(pieces)));
-    for (const std::span<const std::uint8_t> stretch : stretchesOf(image, pieces))
-        bytes.insert(bytes.end(), stretch.begin(), stretch.end());
-    return bytes;
-}
-
 Expected<Digests> digestsOfImage(const ImageBytes& image, Algorithms algorithms) {
     const std::uint64_t size = image.size();
     Expected<std::vector<Digests>> digests = digestsOfFed(
@@ -216,13 +80,13 @@ Expected<Digests> digestsOfImage(const ImageBytes& image, Algorithms algorithms)
 
 void addDigests(const ImageBytes& image, ImageListing& out) { addDigestsOf(image, out, true, Algorithms::All); }
 
-void addDigests(std::span<const std::uint8_t> image, ImageListing& out) { addDigests(ImageBytes(image), out); }
+void addDigests(std::span<const std::uint8_t> image, ImageListing& out) { addDigests(MemoryImageBytes(image), out); }
 
 ImageListing listDisks(ImageReader& reader, std::span<const int> disks) { return listWithin(reader, disks, std::nullopt); }
 
 ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image, const std::string& shownPath,
                        Hashes hashes, std::optional<std::uint64_t> bound) {
-    return listImage(reader, ImageBytes(image), shownPath, hashes, bound);
+    return listImage(reader, MemoryImageBytes(image), shownPath, hashes, bound);
 }
 
 ImageListing listImage(ImageReader& reader, const ImageBytes& image, const std::string& shownPath,
@@ -231,9 +95,9 @@ ImageListing listImage(ImageReader& reader, const ImageBytes& image, const std::
     if (reader.layout() == Layout::Data)
         for (int disk = 0; disk < reader.diskCount(); ++disk) disks.push_back(disk);
     if (hashes == Hashes::None) {
-        ImageListing out = listWithin(reader, disks, bound);
-        out.listing.image = {shownPath, image.size(), {}};
-        return out;
+        Expected<ImageListing> out = listImagePlaces(reader, image.size(), shownPath, hostDecoder(), bound);
+        if (!out) throw CommandFailure(out.error());
+        return std::move(out.value());
     }
     // With all three digests, the image hashed while its disks are listed
     // and their entries hashed (on the 64-disk benchmark image a quarter

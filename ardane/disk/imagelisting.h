@@ -1,6 +1,7 @@
-// The listing of an image as its reader gives it: every directory entry of
-// every disk, where its readable bytes lie in the file, their hashes and the
-// files extract gives them, and the image's own hashes. list prints it,
+// The listing of an image as its reader gives it (imageplaces.h, the image
+// core) with the digests: every directory entry of every disk, where its
+// readable bytes lie in the file, their hashes and the files extract gives
+// them, and the image's own hashes. list prints it,
 // extract writes it and its files, rebuild reads a new image back with it.
 #pragma once
 
@@ -12,28 +13,13 @@
 #include <vector>
 
 #include "shell/hashes.h"
-#include "disk/imagebytes.h"
-#include "disk/imagereader.h"
-#include "disk/listing.h"
+#include "disk/fileimagebytes.h"
+#include "imageplaces.h"
+#include "imagereader.h"
+#include "listing.h"
 #include "sectorlocator.h"
 
 namespace ardane {
-
-struct ImageListing {
-    Listing listing;
-    // The stretches of the image file holding each entry's readable bytes,
-    // in the listing's order: pieces[disk][entry]; none for an entry past
-    // the bound (see listImage).
-    std::vector<std::vector<std::vector<Piece>>> pieces;
-    // Each disk's directory as the reader gives it, by disk index.
-    std::map<int, std::vector<std::uint8_t>> directories;
-    // Where a bound was reached: the entries listed without digests, from
-    // the first of them (its disk's place in `listing.disks`, its own in
-    // the disk's entries) to the last entry of the listing.
-    std::size_t unhashed = 0;
-    std::size_t firstUnhashedDisk = 0;
-    std::size_t firstUnhashedEntry = 0;
-};
 
 // Which digests a listing computes. None leaves every digest empty: for a
 // caller that wants where the entries lie and compares their bytes itself;
@@ -72,11 +58,5 @@ Expected<Digests> digestsOfImage(const ImageBytes& image, Algorithms algorithms 
 // reader lacks has no entries; the program disk is listed whatever `disks`
 // holds.
 ImageListing listDisks(ImageReader& reader, std::span<const int> disks);
-
-// The stretches of `image` that `pieces` name, cut where the image ends.
-Stretches stretchesOf(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces);
-
-// The bytes of `pieces`, one after another.
-std::vector<std::uint8_t> gather(std::span<const std::uint8_t> image, const std::vector<Piece>& pieces);
 
 }  // namespace ardane

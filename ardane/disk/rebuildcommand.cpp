@@ -45,17 +45,17 @@
 #include "datadirectory.h"
 #include "disk/extractbound.h"
 #include "disk/extractfolder.h"
-#include "disk/extractnames.h"
+#include "disk/hostnames.h"
 #include "failure.h"
 #include "shell/fileio.h"
 #include "shell/hashes.h"
 #include "host/files.h"
 #include "host/paths.h"
 #include "disk/imagelisting.h"
-#include "disk/imagereader.h"
-#include "disk/listing.h"
+#include "disk/imagefile.h"
+#include "listing.h"
 #include "disk/rebuildcommand.h"
-#include "disk/rebuildplan.h"
+#include "rebuildplan.h"
 
 namespace ardane {
 
@@ -433,7 +433,7 @@ private:
     std::size_t entryCount = 0;
 
     std::optional<InputFile> source;  // the image file, read by offset
-    std::optional<ImageBytes> image;  // its bytes, from `source`
+    std::optional<FileImageBytes> image;  // its bytes, from `source`
     bool imageRead = false;
     std::optional<Digests> imageDigests;  // once the image is read
     std::vector<std::uint64_t> sizes;  // of DIR's files, in the manifest's order
@@ -470,7 +470,7 @@ void Rebuild::readInputs() {
     // nothing on the sample.
     readImage();
     lookOverFolder();
-    reader = ImageReader::open(imagePath, manifest.layout);
+    reader = openImageFile(imagePath, manifest.layout);
     diskCount = reader->diskCount();
     listed = listAll(*reader);
     listed.listing.image = {manifest.image.path, image->size(), manifest.image.digests};
@@ -599,11 +599,11 @@ void Rebuild::checkNew(const WrittenStretches& written) const {
     // The reader and the file are closed again before the file is
     // renamed: Windows renames no file that is open.
     const ImageListing again = [&] {
-        std::unique_ptr<ImageReader> check = ImageReader::open(pending->path(), imagePath, manifest.layout);
+        std::unique_ptr<ImageReader> check = openImageFile(pending->path(), imagePath, manifest.layout);
         return listAll(*check);
     }();
     const InputFile file = InputFile::open(pending->path());
-    const ImageBytes rebuilt(file);
+    const FileImageBytes rebuilt(file);
     const auto places = placesOf(again);
     const auto sourcePlaces = placesOf(listed);
     std::size_t slot = 0;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "shell/fileio.h"
-#include "disk/listing.h"
+#include "listing.h"
 
 namespace ardane {
 

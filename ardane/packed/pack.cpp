@@ -8,7 +8,7 @@
 
 #include "failure.h"
 #include "lzssformat.h"
-#include "shell/stretches.h"
+#include "stretches.h"
 
 namespace ardane::packed {
 

@@ -27,10 +27,10 @@
 #include "bps.h"
 #include "commands.h"
 #include "disk/imagelisting.h"
-#include "disk/imagereader.h"
-#include "disk/listing.h"
+#include "disk/imagefile.h"
+#include "listing.h"
 #include "disk/rebuildcommand.h"
-#include "disk/rebuildplan.h"
+#include "rebuildplan.h"
 #include "failure.h"
 #include "host/files.h"
 #include "host/threads.h"
@@ -165,7 +165,7 @@ struct ImageOnHand {
 std::unique_ptr<ImageOnHand> readImage(const std::string& path, std::optional<Layout> layout = std::nullopt) {
     auto image = std::make_unique<ImageOnHand>();
     image->bytes = readInput(path);
-    image->reader = ImageReader::open(path, layout);
+    image->reader = openImageFile(path, layout);
     image->list(path);
     return image;
 }
@@ -175,7 +175,7 @@ std::unique_ptr<ImageOnHand> readImage(const std::string& path, std::optional<La
 std::unique_ptr<ImageOnHand> readBack(const std::string& pending, const ListedImage& source) {
     auto image = std::make_unique<ImageOnHand>();
     image->bytes = readInput(pending);
-    image->reader = ImageReader::open(pending, source.name(), source.layout());
+    image->reader = openImageFile(pending, source.name(), source.layout());
     image->list(pending);
     return image;
 }
@@ -226,7 +226,7 @@ void makePatch(const PatchOptions& options) {
             out = std::move(*made.value);
         } else {
             ImageOnHand original;
-            original.reader = ImageReader::open(rebuilt.imagePath, rebuilt.layout);
+            original.reader = openImageFile(rebuilt.imagePath, rebuilt.layout);
             original.bytes = std::move(rebuilt.source);
             original.list(rebuilt.imagePath);
             // The edited image read as the original is: its bytes under a

@@ -43,12 +43,12 @@
 
 #include "bps.h"
 #include "disk/imagelisting.h"
-#include "disk/imagereader.h"
-#include "disk/listing.h"
-#include "disk/rebuildplan.h"
+#include "imagereader.h"
+#include "listing.h"
+#include "rebuildplan.h"
 #include "expected.h"
 #include "patchfile.h"
-#include "shell/stretches.h"
+#include "stretches.h"
 
 namespace ardane::patchwork {
 

@@ -24,7 +24,7 @@
 
 #include "host/files.h"
 #include "host/memory.h"
-#include "shell/stretches.h"
+#include "stretches.h"
 
 namespace ardane {
 

@@ -41,17 +41,6 @@ constexpr int kAlgorithms[] = {GCRY_MD_CRC32, GCRY_MD_MD5, GCRY_MD_SHA1};
 
 }  // namespace
 
-std::string lowerHex(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * bytes.size());
-    for (const std::uint8_t byte : bytes) {
-        out += kDigits[byte >> 4];
-        out += kDigits[byte & 0x0F];
-    }
-    return out;
-}
-
 void Hasher::Close::operator()(gcry_md_handle* h) const { gcry_md_close(h); }
 
 Expected<Hasher> Hasher::create(Algorithms algorithms) {

@@ -10,20 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "digests.h"
 #include "expected.h"
-#include "shell/stretches.h"
+#include "stretches.h"
 
 struct gcry_md_handle;
 
 namespace ardane {
-
-struct Digests {
-    std::string crc32;  // 8 digits
-    std::string md5;    // 32 digits
-    std::string sha1;   // 40 digits
-
-    friend bool operator==(const Digests&, const Digests&) = default;
-};
 
 // Which of the three a hasher computes. MD5 takes as long as SHA-1, or
 // three times as long where the processor has instructions for SHA-1, and
@@ -51,9 +44,6 @@ private:
     std::unique_ptr<gcry_md_handle, Close> handle;
     Algorithms algorithms;
 };
-
-// Bytes as lowercase hexadecimal, two digits each.
-std::string lowerHex(std::span<const std::uint8_t> bytes);
 
 // All three of each stream (its stretches hashed one after another),
 // computed side by side (host::runTogether): MD5 apart from CRC32 and

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "disk/extractnames.h"
+#include "disk/hostnames.h"
 
 using namespace ardane;
 

@@ -7,12 +7,13 @@
 
 #include "datadirectory.h"
 #include "datadisk.h"
-#include "disk/extractnames.h"
+#include "disk/hostnames.h"
 #include "fakelocator.h"
-#include "disk/listing.h"
+#include "listing.h"
 #include "programdirectory.h"
+#include "shell/hashes.h"
 #include "progdisk_builder.h"
-#include "disk/rebuildplan.h"
+#include "rebuildplan.h"
 
 namespace ardanetest {
 

@@ -13,12 +13,14 @@
 #include "failure.h"
 #include "shell/fileio.h"
 #include "files.h"
-#include "disk/imagebytes.h"
+#include "disk/fileimagebytes.h"
 #include "scratch.h"
 
 namespace {
 
+using ardane::FileImageBytes;
 using ardane::ImageBytes;
+using ardane::MemoryImageBytes;
 using ardane::InputFile;
 using ardane::Piece;
 using fixtures::ScratchDir;
@@ -76,8 +78,8 @@ TEST(ImageBytes, FromTheFileAsFromMemory) {
     fixtures::writeFile(path, image);
     const InputFile file = InputFile::open(path);
     ASSERT_EQ(file.size(), kImageSize);
-    const ImageBytes fromFile(file);
-    const ImageBytes fromMemory{std::span<const std::uint8_t>(image)};
+    const FileImageBytes fromFile(file);
+    const MemoryImageBytes fromMemory{std::span<const std::uint8_t>(image)};
 
     const Case cases[] = {
         {"nothing", {}},
@@ -124,7 +126,7 @@ TEST(ImageBytes, AFileCutShortSinceItWasOpenedIsTold) {
     fixtures::writeFile(path, pattern(kImageSize));
     const InputFile file = InputFile::open(path);
     fixtures::writeFile(path, pattern(1000));  // the same file, truncated and rewritten
-    const ImageBytes image(file);
+    const FileImageBytes image(file);
     try {
         (void)image.gather({{900, 512}});
         FAIL() << "a short read was taken for the image's bytes";

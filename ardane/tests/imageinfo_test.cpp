@@ -8,7 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "disk/imageinfo.h"
+#include "disk/hostnames.h"
+#include "imageinfo.h"
 
 using namespace ardane;
 

@@ -21,7 +21,7 @@
 #include "datadirectory.h"
 #include "datadisk.h"
 #include "disk/imagelisting.h"
-#include "disk/imagereader.h"
+#include "disk/imagefile.h"
 #include "files.h"
 #include "patch/patchwork.h"
 #include "patchfile.h"
@@ -70,8 +70,8 @@ std::unique_ptr<Held> hold(const fs::path& path, const std::string& name, std::o
                            const fs::path& formatFrom = {}) {
     auto held = std::make_unique<Held>();
     held->bytes = readFile(path);
-    held->reader = formatFrom.empty() ? ardane::ImageReader::open(path.string(), layout)
-                                      : ardane::ImageReader::open(path.string(), formatFrom.string(), *layout);
+    held->reader = formatFrom.empty() ? ardane::openImageFile(path.string(), layout)
+                                      : ardane::openImageFile(path.string(), formatFrom.string(), *layout);
     held->listed = ardane::listImage(*held->reader, held->bytes, name, ardane::Hashes::None);
     held->view.emplace(name, std::span<const std::uint8_t>(held->bytes), *held->reader, held->listed);
     return held;

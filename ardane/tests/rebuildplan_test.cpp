@@ -6,7 +6,7 @@
 
 #include "bytes.h"
 #include "flatimage.h"
-#include "disk/rebuildplan.h"
+#include "rebuildplan.h"
 
 using namespace ardane;
 using namespace ardanetest;

@@ -37,7 +37,7 @@ D88Disk plainDisk(int tracks) {
     return disk;
 }
 
-Bytes readOne(SectorSource& source, std::uint32_t track, std::uint32_t sector, std::uint32_t size,
+Bytes readOne(SectorReader& source, std::uint32_t track, std::uint32_t sector, std::uint32_t size,
               std::uint32_t* count = nullptr) {
     Bytes buffer(size, 0xEE);
     const std::uint32_t got = source.readSector(track, sector, buffer.data(), size);
@@ -406,6 +406,37 @@ TEST_F(SectorSourceTest, KnowsItsImageFile) {
         source->close();
         EXPECT_FALSE(source->isImageFile(name)) << name;
     }
+}
+
+// The readers over memory (sectorreader.h) are the ones the file sources
+// use: every sector, place and header the same, the image's size choosing
+// the raw geometry; what is neither kind is refused alike.
+TEST_F(SectorSourceTest, TheReadersOverMemoryGiveWhatTheFileGives) {
+    D88Disk odd = plainDisk(3);
+    odd.tracks[1].sectors[2] = makeSector(0, 1, 3, 1, marked(1, 3, 256));
+    odd.offsetOverrides[2] = 0;
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } images[] = {{"d.d88", buildD88Disk(odd)}, {"disk.img", randomBytes(327680, 3)}, {"big.img", randomBytes(1261568, 4)}};
+    for (const auto& image : images) {
+        memfs::put(image.name, image.bytes);
+        auto file = openSectorSource(image.name, ImageKind::None);
+        const bool d88 = detectImageKind(image.name) == ImageKind::D88;
+        auto stream = std::make_unique<MemorySectorStream>(image.bytes);
+        auto memory = d88 ? readD88Sectors(std::move(stream)) : readRawSectors(std::move(stream));
+        ASSERT_TRUE(file && memory) << image.name;
+        for (std::uint32_t track = 0; track < 4; ++track) {
+            EXPECT_EQ(file->trackHeaders(track), memory->trackHeaders(track)) << image.name << " " << track;
+            for (std::uint32_t r = 0; r <= 18; ++r) {
+                EXPECT_EQ(file->locateSector(track, r), memory->locateSector(track, r)) << image.name;
+                EXPECT_EQ(readOne(*file, track, r, 2048), readOne(*memory, track, r, 2048)) << image.name;
+            }
+        }
+    }
+    const Bytes header(100, 0);
+    EXPECT_FALSE(readD88Sectors(std::make_unique<MemorySectorStream>(header)));
+    EXPECT_FALSE(readRawSectors(std::make_unique<MemorySectorStream>(header)));
 }
 
 TEST(RawGeometries, SizesFollowFromTheTable) {

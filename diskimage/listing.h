@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "expected.h"
-#include "shell/hashes.h"
+#include "digests.h"
 
 namespace ardane {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <tuple>
 
-#include "disk/imageinfo.h"
+#include "imageinfo.h"
 
 namespace ardane {
 

@@ -1,4 +1,4 @@
-#include "disk/rebuildplan.h"
+#include "rebuildplan.h"
 
 #include <algorithm>
 #include <set>
@@ -529,7 +529,7 @@ Expected<RebuildPlan> planRebuild(const Listing& manifest, const std::map<std::s
 Expected<RebuildPlan> planRebuild(const Listing& manifest, const std::map<std::string, Bytes>& changed,
                                   const std::map<int, Bytes>& directories, const SectorLocator& locator,
                                   std::span<const std::uint8_t> source, RebuildOptions options) {
-    return planRebuild(manifest, changed, directories, locator, ImageBytes(source), options);
+    return planRebuild(manifest, changed, directories, locator, MemoryImageBytes(source), options);
 }
 
 std::string dataSectorsText(const DataFields& fields) {

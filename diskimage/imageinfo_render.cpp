@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "disk/extractnames.h"
-#include "disk/imageinfo.h"
+#include "extractnames.h"
+#include "imageinfo.h"
 #include "utf8.h"
 
 namespace ardane {
@@ -72,10 +72,10 @@ std::string placeOf(const Anomaly& a) {
     return format("disk %d track %d", a.disk, a.track);
 }
 
-std::string diskName(const DiskInfo& disk) {
+std::string diskName(const DiskInfo& disk, const CharacterDecoder& decode) {
     std::size_t length = 0;
     while (length < disk.name.size() && disk.name[length] != 0) ++length;
-    return readableName(std::string_view(reinterpret_cast<const char*>(disk.name.data()), length));
+    return readableName(std::string_view(reinterpret_cast<const char*>(disk.name.data()), length), decode);
 }
 
 const char* kindName(AnomalyKind kind) {
@@ -387,7 +387,8 @@ std::uint64_t outputBound(std::uint64_t fileSize) { return kOutputPerByte * file
 
 std::string describe(const Anomaly& anomaly, Layout layout) { return placeOf(anomaly) + ": " + what(anomaly, layout); }
 
-std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& anomalies, bool sectors) {
+std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& anomalies, bool sectors,
+                           const CharacterDecoder& decode) {
     std::string out = "image: " + image.path + "\n";
     out += format("size: %llu bytes\n", static_cast<unsigned long long>(image.fileSize));
     if (image.format == ImageFormat::Raw) {
@@ -402,7 +403,7 @@ std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& a
     for (std::size_t d = 0; d < image.disks.size(); ++d) {
         const DiskInfo& disk = image.disks[d];
         std::string text = format("disk %d at %llu: name \"", disk.index, static_cast<unsigned long long>(disk.offset)) +
-                           diskName(disk) +
+                           diskName(disk, decode) +
                            format("\", media type 0x%02X, write protect 0x%02X, size %u\n", disk.mediaType,
                                   disk.writeProtect, disk.size);
         for (const std::string& line : maps[d]) text += "  " + line + "\n";
@@ -471,7 +472,8 @@ std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& a
     return out + legend + tail;
 }
 
-Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<Anomaly>& anomalies) {
+Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<Anomaly>& anomalies,
+                                     const CharacterDecoder& decode) {
     if (!kit::utf8::isValid(image.path)) return Failure{"the image's path is not UTF-8"};
     // Small parts on a line each; the lists of disks, tracks, sectors and
     // anomalies an element per line.
@@ -546,7 +548,7 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
     std::size_t tracksLeftOut = 0;
     for (std::size_t d = 0; d < image.disks.size(); ++d) {
         const DiskInfo& disk = image.disks[d];
-        Json fields = {{"index", disk.index},        {"offset", disk.offset},         {"name", diskName(disk)},
+        Json fields = {{"index", disk.index},        {"offset", disk.offset},         {"name", diskName(disk, decode)},
                        {"nameBytes", lowerHex(disk.name)}, {"mediaType", disk.mediaType}, {"writeProtect", disk.writeProtect},
                        {"size", disk.size}};
         std::string text = fields.dump();

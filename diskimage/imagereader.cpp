@@ -1,20 +1,17 @@
-#include "disk/imagereader.h"
+#include "imagereader.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 
-#include "d88image.h"
 #include "datadirectory.h"
-#include "failure.h"
-#include "shell/fileio.h"
-#include "host/files.h"
 #include "programdirectory.h"
-#include "sectorsource.h"
 
 namespace ardane {
 
 namespace {
+
+using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kDataSizeCode = datadisk::kSizeCode;
 
@@ -52,7 +49,7 @@ bool headerFitsFile(const d88::DiskHeader& header, std::uint64_t fileSize) {
 }
 
 // Whether the disks the reader indexed add up to the file's size.
-bool disksAddUp(D88Image& image, std::uint64_t fileSize) {
+bool disksAddUp(D88Container& image, std::uint64_t fileSize) {
     std::uint64_t sum = 0;
     for (int d = 0; d < image.getDiskCount(); ++d) {
         const std::optional<D88DiskInfo> disk = image.diskInfo(d);
@@ -63,7 +60,7 @@ bool disksAddUp(D88Image& image, std::uint64_t fileSize) {
 }
 
 // The program disk's directory: track 0 sector 8, whole, as progdisk reads it.
-std::optional<Bytes> programDirectoryOf(SectorSource& source) {
+std::optional<Bytes> programDirectoryOf(SectorReader& source) {
     Bytes directory(programdisk::kDirectorySize);
     if (source.readSector(programdisk::kDirectoryTrack, programdisk::kDirectorySector, directory.data(),
                           programdisk::kDirectorySize) != programdisk::kDirectorySize)
@@ -71,7 +68,7 @@ std::optional<Bytes> programDirectoryOf(SectorSource& source) {
     return directory;
 }
 
-std::optional<SectorLocation> programSectorOf(SectorSource* source, std::uint32_t track, std::uint32_t sector) {
+std::optional<SectorLocation> programSectorOf(SectorReader* source, std::uint32_t track, std::uint32_t sector) {
     if (!source) return std::nullopt;
     const std::optional<::SectorLocation> at = source->locateSector(track, sector);
     if (!at) return std::nullopt;
@@ -82,7 +79,7 @@ std::optional<SectorLocation> programSectorOf(SectorSource* source, std::uint32_
 // progdisk's D88 source reads it.
 class D88Reader final : public ImageReader {
 public:
-    D88Reader(std::unique_ptr<D88Image> image, std::unique_ptr<SectorSource> source, Layout layout)
+    D88Reader(std::unique_ptr<D88Container> image, std::unique_ptr<SectorReader> source, Layout layout)
         : image(std::move(image)), source(std::move(source)), shape(layout),
           fileSize(this->image->imageSize().value_or(0)) {}
 
@@ -152,8 +149,8 @@ private:
         return true;
     }
 
-    std::unique_ptr<D88Image> image;
-    std::unique_ptr<SectorSource> source;
+    std::unique_ptr<D88Container> image;
+    std::unique_ptr<SectorReader> source;
     Layout shape;
     std::uint64_t fileSize;
     mutable int selected = -1;
@@ -259,9 +256,9 @@ ImageInfo D88Reader::structure(const std::string& shownPath) {
 // logical sector s on track s / 9 as sector s % 9 + 1 of 512 bytes.
 class RawReader final : public ImageReader {
 public:
-    RawReader(host::File file, std::unique_ptr<SectorSource> source, RawGeometry geometry, std::uint64_t fileSize,
-              Layout layout)
-        : file(std::move(file)), source(std::move(source)), geometry(geometry), fileSize(fileSize), shape(layout) {}
+    RawReader(std::unique_ptr<d88::ByteSource> bytes, std::unique_ptr<SectorReader> source, RawGeometry geometry,
+              std::uint64_t fileSize, Layout layout)
+        : bytes(std::move(bytes)), source(std::move(source)), geometry(geometry), fileSize(fileSize), shape(layout) {}
 
     Layout layout() const override { return shape; }
     int diskCount() const override { return 1; }
@@ -284,20 +281,21 @@ public:
         if (shape == Layout::Program) return source ? programDirectoryOf(*source) : std::nullopt;
         // Whole sectors from logical sector 6 on, up to the first that is
         // not there, as for a D88 file.
-        Bytes bytes;
+        Bytes directory;
         for (int s = datadisk::kDirectorySector;
-             bytes.size() < static_cast<std::size_t>(datadisk::kDirectorySize); ++s) {
+             directory.size() < static_cast<std::size_t>(datadisk::kDirectorySize); ++s) {
             const std::optional<SectorLocation> at = dataSector(disk, s);
             if (!at || at->size < datadisk::kSectorSize) break;
-            const std::size_t had = bytes.size();
-            bytes.resize(had + datadisk::kSectorSize);
-            const std::optional<std::size_t> got = file.readAt(at->offset, bytes.data() + had, datadisk::kSectorSize);
-            if (!got || *got != static_cast<std::size_t>(datadisk::kSectorSize)) {
-                bytes.resize(had);
+            const std::size_t had = directory.size();
+            directory.resize(had + datadisk::kSectorSize);
+            const std::size_t got = bytes->read(static_cast<std::int64_t>(at->offset),
+                                                std::span(directory.data() + had, datadisk::kSectorSize));
+            if (got != static_cast<std::size_t>(datadisk::kSectorSize)) {
+                directory.resize(had);
                 break;
             }
         }
-        return bytes;
+        return directory;
     }
 
     ImageInfo structure(const std::string& shownPath) override {
@@ -311,8 +309,8 @@ public:
     }
 
 private:
-    host::File file;
-    std::unique_ptr<SectorSource> source;  // progdisk's raw source; none for a geometry it does not open
+    std::unique_ptr<d88::ByteSource> bytes;
+    std::unique_ptr<SectorReader> source;  // progdisk's raw reader; none for a geometry it does not open
     RawGeometry geometry;
     std::uint64_t fileSize;
     Layout shape;
@@ -332,7 +330,7 @@ Layout layoutOf(const RawGeometry& geometry) {
 // The layout a D88 file's first track tells: the data disks' 512-byte
 // sectors 1 to 9 with their directory's first sector (7), or the program
 // disk's sector 8 of 1024 bytes.
-std::optional<Layout> recognise(D88Image& image, SectorSource* source) {
+std::optional<Layout> recognise(D88Container& image, SectorReader* source) {
     if (image.getDiskCount() > 1) return Layout::Data;
     if (image.getDiskCount() == 1 && image.selectDisk(0)) {
         for (const D88TrackHeader& header : image.trackHeaders(0).headers) {
@@ -345,11 +343,43 @@ std::optional<Layout> recognise(D88Image& image, SectorSource* source) {
     return std::nullopt;
 }
 
-// What the file is read as: a file of a raw dump's size is one unless it
-// reads as a D88 file whose disks add up to it; any other file is a D88
-// file when its first disk header fits it. Nothing for a file that is
-// neither.
-std::optional<ImageFormat> formatOf(D88Image& image, std::uint64_t size) {
+std::string noImage(const std::string& name) {
+    return name + " is not a disk image: neither a D88 file whose first disk header fits it, nor a raw dump of a "
+                  "known size";
+}
+
+// A D88 container over an image in memory.
+class MemoryContainer final : public D88Container {
+public:
+    explicit MemoryContainer(std::span<const std::uint8_t> image) : source(image) { open(source); }
+
+private:
+    d88::MemorySource source;
+};
+
+// The parts of an image held in memory.
+class MemoryOpener final : public ImageOpener {
+public:
+    explicit MemoryOpener(std::span<const std::uint8_t> image) : image(image) {}
+
+    std::uint64_t size() override { return image.size(); }
+    std::unique_ptr<D88Container> container() override { return std::make_unique<MemoryContainer>(image); }
+    std::unique_ptr<d88::ByteSource> bytes() override { return std::make_unique<d88::MemorySource>(image); }
+    std::unique_ptr<SectorReader> sectors(bool d88) override {
+        auto stream = std::make_unique<MemorySectorStream>(image);
+        return d88 ? readD88Sectors(std::move(stream)) : readRawSectors(std::move(stream));
+    }
+
+private:
+    std::span<const std::uint8_t> image;
+};
+
+}  // namespace
+
+// A file of a raw dump's size is one unless it reads as a D88 file whose
+// disks add up to it; any other file is a D88 file when its first disk
+// header fits it.
+std::optional<ImageFormat> imageFormatOf(D88Container& image, std::uint64_t size) {
     const std::optional<D88DiskInfo> first = image.diskInfo(0);
     const bool d88 = first && headerFitsFile(first->header, size);
     if (rawGeometryOf(size) && !(d88 && disksAddUp(image, size))) return ImageFormat::Raw;
@@ -357,68 +387,49 @@ std::optional<ImageFormat> formatOf(D88Image& image, std::uint64_t size) {
     return std::nullopt;
 }
 
-std::unique_ptr<D88Image> openD88(const std::string& path) {
-    auto image = std::make_unique<D88Image>();
-    if (!image->open(path.c_str())) throw CommandFailure(systemFailure(path));
-    return image;
+Expected<ImageFormat> imageFormat(ImageOpener& opener, const std::string& name) {
+    const std::uint64_t size = opener.size();
+    const std::optional<ImageFormat> format = imageFormatOf(*opener.container(), size);
+    if (!format) return Failure{noImage(name)};
+    return *format;
 }
 
-CommandFailure noImage(const std::string& path) {
-    return CommandFailure(path + " is not a disk image: neither a D88 file whose first disk header fits it, nor a "
-                                 "raw dump of a known size");
-}
-
-// The file at `path` read as `format` (nothing: as the file itself tells),
-// in the layout `forced` or the one it tells.
-std::unique_ptr<ImageReader> openAs(const std::string& path, std::optional<ImageFormat> format,
-                                    std::optional<Layout> forced) {
-    const std::uint64_t size = inputSize(path);  // CommandFailure for what is no regular file
-    std::unique_ptr<D88Image> image = openD88(path);
-    if (!format) format = formatOf(*image, size);
-    if (!format) throw noImage(path);
+Expected<std::unique_ptr<ImageReader>> openImage(ImageOpener& opener, std::optional<ImageFormat> format,
+                                                 std::optional<Layout> forced, const std::string& name) {
+    const std::uint64_t size = opener.size();
+    std::unique_ptr<D88Container> image = opener.container();
+    if (!format) format = imageFormatOf(*image, size);
+    if (!format) return Failure{noImage(name)};
     if (*format == ImageFormat::Raw) {
         image.reset();
         const std::optional<RawGeometry> geometry = rawGeometryOf(size);
-        if (!geometry) throw noImage(path);
-        std::optional<host::File> file = host::openInput(path.c_str());
-        if (!file) throw CommandFailure(systemFailure(path));
-        std::unique_ptr<SectorSource> source;
+        if (!geometry) return Failure{noImage(name)};
+        std::unique_ptr<d88::ByteSource> bytes = opener.bytes();
+        std::unique_ptr<SectorReader> source;
         if (geometry->imageSize() != kDataDiskGeometry.imageSize()) {
-            source = openSectorSource(path.c_str(), ImageKind::Beta);
-            if (!source) throw CommandFailure(systemFailure(path));
+            source = opener.sectors(false);
+            if (!source) return Failure{name + " cannot be read as a raw dump"};
         }
-        return std::make_unique<RawReader>(std::move(*file), std::move(source), *geometry, size,
-                                           forced.value_or(layoutOf(*geometry)));
+        return std::unique_ptr<ImageReader>(std::make_unique<RawReader>(
+            std::move(bytes), std::move(source), *geometry, size, forced.value_or(layoutOf(*geometry))));
     }
-    std::unique_ptr<SectorSource> source = openSectorSource(path.c_str(), ImageKind::D88);
+    std::unique_ptr<SectorReader> source = opener.sectors(true);
     // What tells neither layout is read as data disks, as d88dir reads any
     // file: its directories then give what they hold, often nothing.
     const Layout layout = forced ? *forced : recognise(*image, source.get()).value_or(Layout::Data);
-    if (layout == Layout::Program && !source) throw CommandFailure(path + " is shorter than a D88 disk header");
-    return std::make_unique<D88Reader>(std::move(image), std::move(source), layout);
+    if (layout == Layout::Program && !source) return Failure{name + " is shorter than a D88 disk header"};
+    return std::unique_ptr<ImageReader>(std::make_unique<D88Reader>(std::move(image), std::move(source), layout));
 }
 
-}  // namespace
-
-std::unique_ptr<ImageReader> ImageReader::open(const std::string& path, std::optional<Layout> forced) {
-    return openAs(path, std::nullopt, forced);
+Expected<std::unique_ptr<ImageReader>> openImage(std::span<const std::uint8_t> image, const std::string& name,
+                                                 std::optional<Layout> forced) {
+    MemoryOpener opener(image);
+    return openImage(opener, std::nullopt, forced, name);
 }
 
-std::unique_ptr<ImageReader> ImageReader::open(const std::string& path, const std::string& formatFrom, Layout layout) {
-    const std::uint64_t size = inputSize(formatFrom);
-    std::unique_ptr<D88Image> image = openD88(formatFrom);
-    const std::optional<ImageFormat> format = formatOf(*image, size);
-    if (!format) throw noImage(formatFrom);
-    return openAs(path, format, layout);
-}
-
-bool ImageReader::isDiskImage(const std::string& path) {
-    try {
-        const std::uint64_t size = inputSize(path);
-        return formatOf(*openD88(path), size).has_value();
-    } catch (const CommandFailure&) {
-        return false;
-    }
+bool isDiskImage(std::span<const std::uint8_t> image) {
+    MemoryOpener opener(image);
+    return imageFormatOf(*opener.container(), image.size()).has_value();
 }
 
 }  // namespace ardane

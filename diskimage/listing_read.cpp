@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "disk/listing.h"
+#include "listing.h"
 #include "utf8.h"
 
 namespace ardane {

@@ -1,11 +1,10 @@
-#include "disk/extractnames.h"
+#include "extractnames.h"
 
 #include <cstdio>
 #include <optional>
 #include <set>
 
-#include "host/paths.h"
-#include "host/textconv.h"
+#include "filenames.h"
 #include "utf8.h"
 
 namespace ardane {
@@ -36,18 +35,16 @@ bool isShownCharacter(char32_t c) {
 
 // The character of code page 932 at bytes[at] as UTF-8, when there is one
 // the name may show; its length in bytes goes to *length.
-std::optional<std::string> decodedCharacter(std::string_view bytes, std::size_t at, std::size_t* length) {
+std::optional<std::string> decodedCharacter(std::string_view bytes, std::size_t at, std::size_t* length,
+                                            const CharacterDecoder& decode) {
     const auto byte = static_cast<std::uint8_t>(bytes[at]);
-    *length = host::isLeadByte(host::kWindowsConventions, byte) ? 2 : 1;
+    *length = kit::isShiftJisLeadByte(byte) ? 2 : 1;
     if (at + *length > bytes.size()) return std::nullopt;
-    std::optional<std::string> text = host::cp932ToUtf8(bytes.substr(at, *length));
+    std::optional<std::string> text = decode(bytes.substr(at, *length));
     if (!text) return std::nullopt;
     std::size_t pos = 0;
     const std::optional<char32_t> c = kit::utf8::next(*text, pos);
     if (!c || pos != text->size() || !isShownCharacter(*c)) return std::nullopt;
-    // Only where the host can name a file with it: a Windows code page
-    // without the character gets its bytes in hex.
-    if (!host::nativeFromUtf8(*text)) return std::nullopt;
     return text;
 }
 
@@ -63,7 +60,7 @@ char32_t foldedCapital(char32_t c) {
 
 }  // namespace
 
-std::string readableName(std::string_view bytes) {
+std::string readableName(std::string_view bytes, const CharacterDecoder& decode) {
     std::string out;
     for (std::size_t at = 0; at < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
@@ -76,7 +73,7 @@ std::string readableName(std::string_view bytes) {
             continue;
         }
         std::size_t length = 1;
-        if (const std::optional<std::string> text = decodedCharacter(bytes, at, &length)) {
+        if (const std::optional<std::string> text = decodedCharacter(bytes, at, &length, decode)) {
             out += *text;
             at += length;
         } else {
@@ -93,13 +90,13 @@ bool isSafeFileName(std::string_view name) {
         if (isControl(static_cast<unsigned char>(c)) || kReservedCharacters.find(c) != std::string_view::npos)
             return false;
     if (name.back() == '.' || name.back() == ' ') return false;
-    return !host::isDeviceName(name);
+    return !kit::isDeviceName(name);
 }
 
-std::string dataEntryFileName(std::string_view formedName) {
+std::string dataEntryFileName(std::string_view formedName, const CharacterDecoder& decode) {
     if (formedName.empty()) return "%20";
     std::string name;
-    for (const char c : readableName(formedName)) {
+    for (const char c : readableName(formedName, decode)) {
         if (kReservedCharacters.find(c) != std::string_view::npos)
             appendHex(name, static_cast<unsigned char>(c));
         else
@@ -110,7 +107,7 @@ std::string dataEntryFileName(std::string_view formedName) {
         name.pop_back();
         appendHex(name, last);
     }
-    if (host::isDeviceName(name)) {
+    if (kit::isDeviceName(name)) {
         const auto first = static_cast<unsigned char>(name.front());  // ASCII: every device name is
         std::string escaped;
         appendHex(escaped, first);
@@ -155,10 +152,11 @@ std::string diskFolderName(int disk) {
     return text;
 }
 
-std::vector<std::string> dataEntryFiles(int disk, const std::vector<std::string>& formedNames) {
+std::vector<std::string> dataEntryFiles(int disk, const std::vector<std::string>& formedNames,
+                                        const CharacterDecoder& decode) {
     std::vector<std::string> names;
     names.reserve(formedNames.size());
-    for (const std::string& formed : formedNames) names.push_back(dataEntryFileName(formed));
+    for (const std::string& formed : formedNames) names.push_back(dataEntryFileName(formed, decode));
     std::vector<std::string> files = uniqueNames(names);
     const std::string folder = diskFolderName(disk) + "/";
     for (std::string& file : files) file.insert(0, folder);

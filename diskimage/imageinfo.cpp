@@ -1,4 +1,4 @@
-#include "disk/imageinfo.h"
+#include "imageinfo.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "disk/imagebytes.h"
+#include "imagebytes.h"
 
 #include <algorithm>
 
@@ -6,13 +6,14 @@ namespace ardane {
 
 void ImageBytes::feedRun(std::uint64_t offset, std::uint64_t count, std::vector<std::uint8_t>& scratch,
                          const EachPiece& each, std::size_t most) const {
+    const std::span<const std::uint8_t>* memory = inMemory();
     while (count > 0) {
         const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(count, most));
-        if (!file) {
-            each(memory.subspan(static_cast<std::size_t>(offset), take));
+        if (memory) {
+            each(memory->subspan(static_cast<std::size_t>(offset), take));
         } else {
             if (scratch.size() < take) scratch.resize(std::max(take, std::min(most, kFeedPiece)));
-            file->read(offset, std::span(scratch.data(), take));
+            read(offset, std::span(scratch.data(), take));
             each(std::span<const std::uint8_t>(scratch.data(), take));
         }
         offset += take;
@@ -31,7 +32,8 @@ constexpr std::uint64_t kLargestGapRead = 4096;
 
 void ImageBytes::feed(const std::vector<Piece>& pieces, std::vector<std::uint8_t>& scratch, const EachPiece& each,
                       std::size_t most) const {
-    if (!file) {
+    const std::uint64_t length = size();
+    if (inMemory()) {
         for (const Piece& piece : pieces) {
             if (piece.offset >= length) break;
             feedRun(piece.offset, std::min<std::uint64_t>(piece.length, length - piece.offset), scratch, each, most);
@@ -57,7 +59,7 @@ void ImageBytes::feed(const std::vector<Piece>& pieces, std::vector<std::uint8_t
         } else {
             const auto span = static_cast<std::size_t>(to - from);
             if (scratch.size() < span) scratch.resize(std::max(span, std::min(most, kFeedPiece)));
-            file->read(from, std::span(scratch.data(), span));
+            read(from, std::span(scratch.data(), span));
             for (std::size_t k = first; k < end; ++k) {
                 const Piece& piece = pieces[k];
                 const auto at = static_cast<std::size_t>(piece.offset - from);
@@ -70,10 +72,11 @@ void ImageBytes::feed(const std::vector<Piece>& pieces, std::vector<std::uint8_t
 }
 
 void ImageBytes::feedAll(std::vector<std::uint8_t>& scratch, const EachPiece& each, std::size_t most) const {
-    feedRun(0, length, scratch, each, most);
+    feedRun(0, size(), scratch, each, most);
 }
 
 std::uint64_t ImageBytes::sizeOf(const std::vector<Piece>& pieces) const {
+    const std::uint64_t length = size();
     std::uint64_t total = 0;
     for (const Piece& piece : pieces) {
         if (piece.offset >= length) break;
@@ -90,12 +93,8 @@ std::vector<std::uint8_t> ImageBytes::gather(const std::vector<Piece>& pieces) c
     return bytes;
 }
 
-void ImageBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) const {
-    if (file) {
-        file->read(offset, into);
-    } else {
-        std::copy_n(memory.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
-    }
+void MemoryImageBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) const {
+    std::copy_n(memory.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
 }
 
 }  // namespace ardane

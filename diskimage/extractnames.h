@@ -11,20 +11,29 @@
 // names them: file_01.bin, file_0a.bin, ...
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ardane {
 
+// One character of code page 932 (one byte, or a lead byte and the next)
+// as UTF-8 text, or nothing where the decoder has none for it or where
+// the file names of the system the names are for cannot hold it. The
+// programs pass the host's (ardane/disk/hostnames.h); a web page its
+// browser's.
+using CharacterDecoder = std::function<std::optional<std::string>(std::string_view)>;
+
 // Text for bytes from a disk: printable ASCII as itself; each character of
-// code page 932 that the host decodes to a printable character beyond
-// ASCII (no control, no private-use character) as that character in UTF-8;
+// code page 932 that `decode` gives as a printable character beyond ASCII
+// (no control, no private-use character) as that character in UTF-8;
 // every other byte (a control byte, '%', a byte that begins no such
-// character, a character the host's file names cannot hold) as %XX. The
-// same text on every host that decodes code page 932 and can name files
-// with its characters; elsewhere those bytes are shown in hex.
-std::string readableName(std::string_view bytes);
+// character, a character `decode` refuses) as %XX. The same text for every
+// decoder that decodes code page 932 and can name files with its
+// characters; elsewhere those bytes are shown in hex.
+std::string readableName(std::string_view bytes, const CharacterDecoder& decode);
 
 // Whether name can be one file's name in a folder on every platform: not
 // empty, UTF-8, no control byte, none of / \ : < > " | ? *, no trailing dot
@@ -36,7 +45,7 @@ bool isSafeFileName(std::string_view name);
 // with / \ : < > " | ? * as %XX too, a trailing dot or space and the first
 // character of a device name as %XX, and the empty name (the first byte
 // was a space) as %20. isSafeFileName holds for every result.
-std::string dataEntryFileName(std::string_view formedName);
+std::string dataEntryFileName(std::string_view formedName, const CharacterDecoder& decode);
 
 // Two names with the same key are one file on a system that ignores case
 // and trailing dots and spaces: ASCII and full-width Latin letters, Greek,
@@ -53,7 +62,8 @@ std::string diskFolderName(int disk);
 
 // The `file` (folder/name) of each entry of a data disk, from the entries'
 // formed names in directory order.
-std::vector<std::string> dataEntryFiles(int disk, const std::vector<std::string>& formedNames);
+std::vector<std::string> dataEntryFiles(int disk, const std::vector<std::string>& formedNames,
+                                        const CharacterDecoder& decode);
 
 // "file_01.bin" for entry 1, "file_be.bin" for entry 190.
 std::string programEntryFileName(int index);

@@ -1,4 +1,4 @@
-#include "disk/listing.h"
+#include "listing.h"
 
 #include <algorithm>
 #include <bitset>
@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "disk/extractnames.h"
-#include "progdisk.h"
+#include "extractnames.h"
+#include "programdirectory.h"
 #include "utf8.h"
 
 namespace ardane {
@@ -37,8 +37,8 @@ std::optional<std::string> digestsProblem(const Digests& d, const std::string& p
 }
 
 bool isProgramEntryIndex(int index) {
-    return std::find(progdisk::kExtractedEntries.begin(), progdisk::kExtractedEntries.end(), index) !=
-           progdisk::kExtractedEntries.end();
+    return std::find(diskcore::programdisk::kExtractedEntries.begin(), diskcore::programdisk::kExtractedEntries.end(), index) !=
+           diskcore::programdisk::kExtractedEntries.end();
 }
 
 std::optional<std::string> fieldsProblem(const ListedEntry& e, Layout layout, const std::string& place) {

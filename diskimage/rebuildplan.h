@@ -37,10 +37,10 @@
 #include <vector>
 
 #include "expected.h"
-#include "disk/imagebytes.h"
-#include "disk/listing.h"
+#include "imagebytes.h"
+#include "listing.h"
 #include "sectorlocator.h"
-#include "shell/stretches.h"
+#include "stretches.h"
 
 namespace ardane {
 

@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
 namespace ardane {
 
 using Stretches = std::vector<std::span<const std::uint8_t>>;
+
+// What takes a run of bytes a piece at a time.
+using EachPiece = std::function<void(std::span<const std::uint8_t>)>;
 
 inline std::uint64_t totalSize(const Stretches& stretches) {
     std::uint64_t total = 0;

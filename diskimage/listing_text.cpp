@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "disk/listing.h"
+#include "listing.h"
 #include "programdirectory.h"
 
 namespace ardane {

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "expected.h"
-#include "disk/listing.h"
+#include "extractnames.h"
+#include "listing.h"
 
 namespace ardane {
 
@@ -220,8 +221,11 @@ inline constexpr std::size_t kExamplesPerKind = 3;
 // disk's tracks with the sector headers they walk as indexes into one
 // table of the headers, each once, in the order of the file; each disk's
 // map; a summary; the anomalies by kind (refused when the path is not UTF-8).
-std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& anomalies, bool sectors = false);
-Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<Anomaly>& anomalies);
+// A disk's name is shown as readableName shows it, with `decode`.
+std::string renderInfoText(const ImageInfo& image, const std::vector<Anomaly>& anomalies, bool sectors,
+                           const CharacterDecoder& decode);
+Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<Anomaly>& anomalies,
+                                     const CharacterDecoder& decode);
 
 // The map of a track: a character per sector. With a layout that applies
 // to the disk, its sectors in order (1 to 9, the program disk 1 to 8),

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "disk/listing.h"
+#include "listing.h"
 
 using namespace ardane;
 using Json = nlohmann::ordered_json;
