@@ -234,6 +234,20 @@ Expected<std::string> renderInfoJson(const ImageInfo& image, const std::vector<A
 // 'x' a deleted mark, 'D' an ID there more than once.
 std::string trackMap(const TrackInfo* track, int index, bool layoutApplies, Layout layout, std::uint64_t fileSize);
 
+// The same map with the sector each character tells: its index in the
+// track's headers() (-1 for a missing sector), the '+' before the others
+// walked left out; for a picture of the map that tells each sector.
+struct MapCell {
+    char state = '.';
+    std::int32_t header = -1;
+};
+std::vector<MapCell> trackCells(const TrackInfo* track, int index, bool layoutApplies, Layout layout,
+                                std::uint64_t fileSize);
+// Whether the layout's sectors are mapped on `disk`: on every data disk,
+// and on the first disk of a file for the program disk, the only one its
+// reader sees.
+bool layoutAppliesTo(const ImageInfo& image, const DiskInfo& disk);
+
 // The lines of a disk's map: a line per cylinder (c00, ...), head 0 then
 // head 1, the cylinders of alike lines in one (c05-78); and the legend.
 std::vector<std::string> diskMap(const ImageInfo& image, const DiskInfo& disk);

@@ -23,11 +23,6 @@ std::int64_t heldBytes(const SectorHeaderInfo& s, std::uint64_t fileSize) {
     return static_cast<std::int64_t>(std::min<std::uint64_t>(s.dataSize, fileSize - s.dataOffset));
 }
 
-bool layoutAppliesTo(const ImageInfo& image, const DiskInfo& disk) {
-    // The program disk's reader sees the first disk of a file only.
-    return image.layout == Layout::Data || disk.index == 0;
-}
-
 // The maps of tracks that walk from one start, by start, index and
 // whether the layout applies; and a buffer for each track in turn.
 struct MapBuffers {
@@ -41,11 +36,16 @@ struct MapMemo {
 };
 
 std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout layout, std::uint64_t fileSize,
-                  MapBuffers& buffers);
+                  MapBuffers& buffers, std::vector<MapCell>* cells = nullptr);
 
 std::vector<std::string> mapLines(const ImageInfo& image, const DiskInfo& disk, MapMemo& memo);
 
 }  // namespace
+
+bool layoutAppliesTo(const ImageInfo& image, const DiskInfo& disk) {
+    // The program disk's reader sees the first disk of a file only.
+    return image.layout == Layout::Data || disk.index == 0;
+}
 
 std::vector<std::string> diskMap(const ImageInfo& image, const DiskInfo& disk) {
     MapMemo memo;
@@ -127,10 +127,18 @@ std::string trackMap(const TrackInfo* track, int index, bool layoutApplies, Layo
     return mapOf(track, index, layoutApplies, layout, fileSize, buffers);
 }
 
+std::vector<MapCell> trackCells(const TrackInfo* track, int index, bool layoutApplies, Layout layout,
+                                std::uint64_t fileSize) {
+    MapBuffers buffers;
+    std::vector<MapCell> cells;
+    mapOf(track, index, layoutApplies, layout, fileSize, buffers, &cells);
+    return cells;
+}
+
 namespace {
 
 std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout layout, std::uint64_t fileSize,
-                  MapBuffers& buffers) {
+                  MapBuffers& buffers, std::vector<MapCell>* cells) {
     const LayoutShape shape = layoutShapeOf(layout);
     static const std::vector<SectorHeaderInfo> none;
     const std::vector<SectorHeaderInfo>& sectors = track ? track->headers() : none;
@@ -171,8 +179,11 @@ std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout 
             slot[s.r] = i;
             used[i] = 1;
         }
-        for (int r = 1; r <= shape.sectorsPerTrack; ++r)
-            map += slot[static_cast<std::size_t>(r)] == sectors.size() ? '-' : state(slot[static_cast<std::size_t>(r)], shape.sectorSize);
+        for (int r = 1; r <= shape.sectorsPerTrack; ++r) {
+            const std::size_t at = slot[static_cast<std::size_t>(r)];
+            map += at == sectors.size() ? '-' : state(at, shape.sectorSize);
+            if (cells) cells->push_back({map.back(), at == sectors.size() ? -1 : static_cast<std::int32_t>(at)});
+        }
     }
     bool first = true;
     for (std::size_t i = 0; i < sectors.size(); ++i) {
@@ -180,6 +191,7 @@ std::string mapOf(const TrackInfo* track, int index, bool layoutApplies, Layout 
         if (layoutApplies && first) map += '+';
         first = false;
         map += state(i, ownSize(sectors[i]));
+        if (cells) cells->push_back({map.back(), static_cast<std::int32_t>(i)});
     }
     return map;
 }

@@ -540,6 +540,50 @@ TEST(ImageInfo, TheMapOfEachKindOfSector) {
     EXPECT_EQ(trackMap(&first, 5, true, Layout::Program, program.fileSize), ".......s");
 }
 
+TEST(ImageInfo, TheMapsCellsTellTheSectorOfEachCharacter) {
+    // The track of the case above: stored as R 1, 3, 5, 7, 9, 2, 4, 6, 8,
+    // then R 6 again and two headers of R 40.
+    ImageInfo image = dataImage(1);
+    TrackInfo& track = image.disks[0].tracks[0];
+    sectorR(image.disks[0], 0, 2).dataSize = 500;
+    sectorR(image.disks[0], 0, 3).r = 30;
+    sectorR(image.disks[0], 0, 4).status = 0xA0;
+    track.sectors.push_back(sectorR(image.disks[0], 0, 6));
+    SectorHeaderInfo small = sectorR(image.disks[0], 0, 1);
+    small.r = 40;
+    track.sectors.push_back(small);
+    const auto states = [](const std::vector<MapCell>& cells, std::size_t slots) {
+        std::string text;
+        for (const MapCell& cell : cells) {
+            if (text.size() == slots) text += '+';
+            text += cell.state;
+        }
+        return text;
+    };
+    const auto headers = [](const std::vector<MapCell>& cells) {
+        std::vector<std::int32_t> out;
+        for (const MapCell& cell : cells) out.push_back(cell.header);
+        return out;
+    };
+    const std::vector<MapCell> cells = trackCells(&track, 0, true, Layout::Data, image.fileSize);
+    EXPECT_EQ(states(cells, 9), trackMap(&track, 0, true, Layout::Data, image.fileSize));
+    // R 1 to 9 where they are stored (R 3 missing), then R 30 and R 40 and
+    // the second R 6 in the order walked.
+    EXPECT_EQ(headers(cells), (std::vector<std::int32_t>{0, 5, -1, 6, 2, 7, 3, 8, 4, 1, 9, 10}));
+    const std::vector<MapCell> walked = trackCells(&track, 0, false, Layout::Data, image.fileSize);
+    EXPECT_EQ(states(walked, std::string::npos), trackMap(&track, 0, false, Layout::Data, image.fileSize));
+    EXPECT_EQ(headers(walked), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(headers(trackCells(nullptr, 3, true, Layout::Data, image.fileSize)), std::vector<std::int32_t>(9, -1));
+    EXPECT_TRUE(trackCells(nullptr, 3, false, Layout::Data, image.fileSize).empty());
+    // The layout's sectors on every data disk; on the first disk alone for
+    // the program disk, whose reader sees no other.
+    ImageInfo two = dataImage(2);
+    EXPECT_TRUE(layoutAppliesTo(two, two.disks[1]));
+    two.layout = Layout::Program;
+    EXPECT_TRUE(layoutAppliesTo(two, two.disks[0]));
+    EXPECT_FALSE(layoutAppliesTo(two, two.disks[1]));
+}
+
 TEST(ImageInfo, TheReportAsJson) {
     const ImageInfo image = tinyImage();
     const auto text = renderInfoJson(image, tinyAnomalies());
