@@ -1,26 +1,115 @@
 // The web page's module: the cores over the bytes the page hands in, and
 // their results handed back as text (JSON) or bytes. The page holds one
 // image at a time; every call answers into one result buffer, which stays
-// valid until the next call (kit_result, kit_result_size).
+// valid until the next call (kit_result, kit_result_size; a number beside
+// it in kit_value).
 //
-// Hashes are the page's (hash-wasm): the module asks for them through
-// kit_js_crc32, which the page defines before it calls in.
+// What the programs take from the host the module asks of the page, which
+// defines it before it calls in: the digests (hash-wasm: kitDigests,
+// kitCrc32, kitSha1) and the characters of code page 932 (the browser's
+// TextDecoder: kitCp932).
+#include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <emscripten/emscripten.h>
+#include <nlohmann/json.hpp>
 
-#include "bps.h"
-#include "d88container.h"
-#include "d88source.h"
+#include "extractnames.h"
+#include "imagebytes.h"
+#include "imageinfo.h"
+#include "imageplaces.h"
+#include "imagereader.h"
+#include "listing.h"
 #include "patchfile.h"
+// What ardane's shell holds over values alone: extract's bound and patch
+// apply's work (see CMakeLists.txt).
+#include "disk/extractbound.h"
+#include "patch/patchwork.h"
 
 namespace {
 
-std::vector<std::uint8_t> image;
-std::string imageName;
+using Json = nlohmann::ordered_json;
+using namespace ardane;
+
+EM_JS(void, kit_js_digests, (const std::uint8_t* bytes, std::size_t size, char* out), {
+    const text = Module.kitDigests(HEAPU8.subarray(bytes, bytes + size));
+    for (let k = 0; k < 80; ++k) HEAPU8[out + k] = text.charCodeAt(k);
+});
+
+EM_JS(std::uint32_t, kit_js_crc32, (const std::uint8_t* bytes, std::size_t size), {
+    return Module.kitCrc32(HEAPU8.subarray(bytes, bytes + size));
+});
+
+EM_JS(void, kit_js_sha1, (const std::uint8_t* bytes, std::size_t size, std::uint8_t* out), {
+    HEAPU8.set(Module.kitSha1(HEAPU8.subarray(bytes, bytes + size)), out);
+});
+
+// The UTF-8 text of one character of code page 932 into `out` (at most
+// `room` bytes); its length, or -1 where the browser has none for it.
+EM_JS(int, kit_js_cp932, (const char* bytes, std::size_t size, char* out, std::size_t room), {
+    const text = Module.kitCp932(HEAPU8.subarray(bytes, bytes + size));
+    if (text === null) return -1;
+    const utf8 = new TextEncoder().encode(text);
+    if (utf8.length > room) return -1;
+    HEAPU8.set(utf8, out);
+    return utf8.length;
+});
+
+const CharacterDecoder browserDecoder = [](std::string_view bytes) -> std::optional<std::string> {
+    char text[16];
+    const int length = kit_js_cp932(bytes.data(), bytes.size(), text, sizeof text);
+    if (length < 0) return std::nullopt;
+    return std::string(text, static_cast<std::size_t>(length));
+};
+
+Digests digestsOf(std::span<const std::uint8_t> bytes) {
+    char text[80];
+    kit_js_digests(bytes.data(), bytes.size(), text);
+    return Digests{std::string(text, 8), std::string(text + 8, 32), std::string(text + 40, 40)};
+}
+
+std::uint32_t crc32Of(std::span<const std::uint8_t> bytes) { return kit_js_crc32(bytes.data(), bytes.size()); }
+
+patch::Sha1 sha1Of(std::span<const std::uint8_t> bytes) {
+    patch::Sha1 sha1{};
+    kit_js_sha1(bytes.data(), bytes.size(), sha1.data());
+    return sha1;
+}
+
+patchwork::Tools tools() {
+    patchwork::Tools t;
+    t.crc32 = crc32Of;
+    t.sha1 = sha1Of;
+    t.stamp = [](const Stretches& stretches) {
+        std::vector<std::uint8_t> joined;
+        for (const auto& s : stretches) joined.insert(joined.end(), s.begin(), s.end());
+        return patch::Stamp{joined.size(), crc32Of(joined), sha1Of(joined)};
+    };
+    return t;
+}
+
+// The image the page opened, as the kit reads it.
+struct Opened {
+    std::vector<std::uint8_t> bytes;
+    std::string name;
+    std::unique_ptr<ImageReader> reader;
+    ImageListing listed;
+    std::optional<ImageInfo> info;  // its structure, once asked for
+    std::uint64_t bound = 0;        // of the bytes hashed and extracted
+
+    const ImageInfo& structure() {
+        if (!info) info = reader->structure(name);
+        return *info;
+    }
+};
+
+std::unique_ptr<Opened> opened;
 std::vector<std::uint8_t> result;
 double value = 0;
 std::vector<std::uint8_t> patched;
@@ -28,11 +117,108 @@ std::vector<std::uint8_t> patched;
 void answer(std::span<const std::uint8_t> bytes) { result.assign(bytes.begin(), bytes.end()); }
 void answer(const std::string& text) { result.assign(text.begin(), text.end()); }
 
-}  // namespace
+// The digests list gives, which the listing without them left empty: of
+// the image, and of every entry before the first that the bound left
+// without pieces.
+void addDigests(Opened& image) {
+    ImageListing& listed = image.listed;
+    listed.listing.image.digests = digestsOf(image.bytes);
+    const MemoryImageBytes bytes(image.bytes);
+    for (std::size_t d = 0; d < listed.listing.disks.size(); ++d) {
+        auto& entries = listed.listing.disks[d].entries;
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            if (listed.unhashed > 0 && (d > listed.firstUnhashedDisk ||
+                                        (d == listed.firstUnhashedDisk && e >= listed.firstUnhashedEntry)))
+                return;
+            entries[e].digests = digestsOf(bytes.gather(listed.pieces[d][e]));
+        }
+    }
+}
 
-EM_JS(std::uint32_t, kit_js_crc32, (const std::uint8_t* bytes, std::size_t size), {
-    return Module.kitCrc32(HEAPU8.subarray(bytes, bytes + size));
-});
+// Which entry of the listing each byte of the image belongs to, for the
+// map's colours: the first entry whose pieces hold it.
+class FileOfOffset {
+public:
+    explicit FileOfOffset(const ImageListing& listed) {
+        int file = 0;
+        for (const auto& disk : listed.pieces)
+            for (const auto& pieces : disk) {
+                for (const Piece& piece : pieces) runs.push_back({piece.offset, piece.offset + piece.length, file});
+                ++file;
+            }
+        std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.from < b.from; });
+    }
+    int at(std::uint64_t offset) const {
+        int found = -1;
+        for (auto it = std::upper_bound(runs.begin(), runs.end(), offset,
+                                        [](std::uint64_t o, const Run& r) { return o < r.from; });
+             it != runs.begin();) {
+            --it;
+            if (offset < it->to && (found < 0 || it->file < found)) found = it->file;
+            if (offset - it->from > kLongestRun) break;
+        }
+        return found;
+    }
+
+private:
+    // Pieces join where sectors follow on in the file; no entry is longer.
+    static constexpr std::uint64_t kLongestRun = std::uint64_t{1} << 24;
+    struct Run {
+        std::uint64_t from, to;
+        int file;
+    };
+    std::vector<Run> runs;
+};
+
+// A refusal of the cores, thrown on to the call's guard.
+struct Refusal : std::exception {
+    explicit Refusal(std::string message) : message(std::move(message)) {}
+    const char* what() const noexcept override { return message.c_str(); }
+    std::string message;
+};
+template <class T>
+T valueOf(Expected<T> expected) {
+    if (!expected) throw Refusal(expected.error());
+    return std::move(expected.value());
+}
+
+// The most a patch's plain body may claim, as patch apply bounds it: twice
+// the image and a MiB.
+std::uint64_t maxBody() { return 2 * static_cast<std::uint64_t>(opened->bytes.size()) + (std::uint64_t{1} << 20); }
+
+// An image listed without digests, as patch apply lists the image it
+// patches and the new image it reads back: opened with the layout the
+// patch gives, or read as another image is.
+class Listed {
+public:
+    Listed(std::span<const std::uint8_t> bytes, const std::string& name, std::optional<Layout> layout)
+        : reader(valueOf(openImage(bytes, name, layout))),
+          listed(valueOf(listImagePlaces(*reader, bytes.size(), name, browserDecoder))),
+          image(name, bytes, *reader, listed) {}
+    Listed(std::span<const std::uint8_t> bytes, const std::string& name, const Listed& like)
+        : reader(valueOf(openImage(bytes, name, like.reader->layout()))),
+          listed(valueOf(listImagePlaces(*reader, bytes.size(), name, browserDecoder))),
+          image(name, bytes, *reader, listed) {}
+    const patchwork::ListedImage& view() const { return image; }
+
+private:
+    std::unique_ptr<ImageReader> reader;
+    ImageListing listed;
+    patchwork::ListedImage image;
+};
+
+// Runs `work`, turning what it throws into the answer 0 with its message.
+template <class Work>
+int guarded(Work work) {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        answer(std::string(e.what()));
+        return 0;
+    }
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -40,10 +226,26 @@ extern "C" {
 // `bytes`, and `name` (UTF-8) as the path its listing shows. 1 when the
 // kit reads it as an image; 0 and the reason as the result when not.
 EMSCRIPTEN_KEEPALIVE int kit_open(const std::uint8_t* bytes, std::size_t size, const char* name) {
-    image.assign(bytes, bytes + size);
-    imageName = name;
-    answer(std::string("the image reader over bytes is not in a core yet"));
-    return 0;
+    opened.reset();
+    return guarded([&] {
+        auto image = std::make_unique<Opened>();
+        image->bytes.assign(bytes, bytes + size);
+        image->name = name;
+        auto reader = openImage(std::span<const std::uint8_t>(image->bytes), image->name);
+        if (!reader) {
+            answer(reader.error());
+            return 0;
+        }
+        image->reader = std::move(reader.value());
+        // The bytes hashed stay within extract's bound, as list keeps them:
+        // an image of a megabyte may name thousands of times as many.
+        image->bound = extractLimit(image->reader->diskCount(), image->bytes.size());
+        image->listed = valueOf(
+            listImagePlaces(*image->reader, image->bytes.size(), image->name, browserDecoder, image->bound));
+        addDigests(*image);
+        opened = std::move(image);
+        return 1;
+    });
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* kit_result() { return result.data(); }
@@ -51,47 +253,227 @@ EMSCRIPTEN_KEEPALIVE std::size_t kit_result_size() { return result.size(); }
 EMSCRIPTEN_KEEPALIVE double kit_value() { return value; }
 
 // The structure `ardane info --json` gives, as its text.
-EMSCRIPTEN_KEEPALIVE int kit_info() { return 0; }
-// The map of each disk: its tracks' cells, each sector's state as info
-// maps it with its ID, size, status and the file it belongs to.
-EMSCRIPTEN_KEEPALIVE int kit_map() { return 0; }
-// The listing `ardane list --json` gives, as its text.
-EMSCRIPTEN_KEEPALIVE int kit_listing() { return 0; }
-// The bytes extract writes for entry `entry` of the listing's disk `disk`
-// (their places in the listing).
-EMSCRIPTEN_KEEPALIVE int kit_entry(int, int) { return 0; }
-
-// What a patch needs before it is checked: 2 when its body is stored as a
-// zlib stream, the stream as the result and the plain body's size as the
-// value, for the page to inflate; 1 when nothing is to be inflated; 0 and
-// the reason when the bytes are no patch the kit reads.
-EMSCRIPTEN_KEEPALIVE int kit_patch_body(const std::uint8_t* bytes, std::size_t size) {
-    const std::span<const std::uint8_t> patchBytes(bytes, size);
-    if (patch::patchKind(patchBytes) != patch::PatchKind::FilePatch) return 1;
-    auto header = patch::readHeader(patchBytes);
-    if (!header.ok()) {
-        answer(header.error);
-        return 0;
-    }
-    if (header.value->storage != patch::Storage::Zlib) return 1;
-    answer(patchBytes.subspan(patch::kHeaderSize));
-    value = header.value->bodySize;
-    return 2;
+EMSCRIPTEN_KEEPALIVE int kit_info() {
+    if (!opened) return 0;
+    return guarded([] {
+        const ImageInfo& info = opened->structure();
+        auto json = renderInfoJson(info, findAnomalies(info), browserDecoder);
+        if (!json) {
+            answer(json.error());
+            return 0;
+        }
+        answer(json.value());
+        return 1;
+    });
 }
 
-// The patch checked against the image and applied: 1 and the report in
-// the CLI's words as the result, the new image kept for kit_patched; 0 and
-// the refusal. `body` the plain body the page inflated, or none.
-EMSCRIPTEN_KEEPALIVE int kit_patch(const std::uint8_t* bytes, std::size_t size, const std::uint8_t* body,
-                                   std::size_t bodySize, const char* newName) {
-    (void)bytes;
-    (void)size;
-    (void)body;
-    (void)bodySize;
-    (void)newName;
-    answer(std::string("patch apply over bytes is not in a core yet"));
+// The map of each disk: a cell per sector as info maps it, with its ID,
+// size, status and deleted mark and the file it belongs to (its place in
+// the listing's entries, all disks' one after another; -1 for none):
+//   { "files": [FILE...], "disks": [ { "index", "slots", "expectedTracks",
+//       "tracks": [ { "index", "cells": [ { "s", "c", "h", "r", "n",
+//       "size", "status", "deleted", "file" } ] } ] } ] }
+// "slots" is the layout's sectors per track where it applies to the disk
+// (0 where every sector walked is mapped); a missing sector has its ID
+// and "s" "-" alone.
+EMSCRIPTEN_KEEPALIVE int kit_map() {
+    if (!opened) return 0;
+    return guarded([] {
+        const ImageInfo& info = opened->structure();
+        const FileOfOffset fileOf(opened->listed);
+        const LayoutShape shape = layoutShapeOf(info.layout);
+        Json files = Json::array();
+        for (const auto& disk : opened->listed.listing.disks)
+            for (const auto& entry : disk.entries) files.push_back(entry.file);
+        Json disks = Json::array();
+        for (const DiskInfo& disk : info.disks) {
+            const bool applies = layoutAppliesTo(info, disk);
+            std::vector<const TrackInfo*> byIndex(d88::kTrackCount, nullptr);
+            for (const TrackInfo& t : disk.tracks)
+                if (t.index >= 0 && t.index < d88::kTrackCount) byIndex[static_cast<std::size_t>(t.index)] = &t;
+            Json tracks = Json::array();
+            for (int t = 0; t < d88::kTrackCount; ++t) {
+                const TrackInfo* track = byIndex[static_cast<std::size_t>(t)];
+                const bool expected = applies && t < shape.tracks;
+                if (!track && !expected) continue;
+                Json cells = Json::array();
+                for (const MapCell& cell : trackCells(track, t, expected, info.layout, info.fileSize)) {
+                    if (cell.header < 0) {
+                        // The layout's sector looked for.
+                        cells.push_back({{"s", std::string(1, cell.state)}, {"c", t / 2}, {"h", t % 2},
+                                         {"r", cells.size() + 1}, {"n", shape.sectorSize == 1024 ? 3 : 2}});
+                        continue;
+                    }
+                    const SectorHeaderInfo& s = track->headers()[static_cast<std::size_t>(cell.header)];
+                    cells.push_back({{"s", std::string(1, cell.state)}, {"c", s.c}, {"h", s.h}, {"r", s.r}, {"n", s.n},
+                                     {"size", s.dataSize}, {"status", s.status}, {"deleted", s.deletedMark},
+                                     {"file", fileOf.at(s.dataOffset)}});
+                }
+                tracks.push_back({{"index", t}, {"cells", std::move(cells)}});
+            }
+            disks.push_back({{"index", disk.index}, {"slots", applies ? shape.sectorsPerTrack : 0},
+                             {"expectedTracks", applies ? shape.tracks : 0}, {"tracks", std::move(tracks)}});
+        }
+        answer(Json{{"files", std::move(files)}, {"disks", std::move(disks)}}.dump());
+        return 1;
+    });
+}
+
+// The listing `ardane list --json` gives, as its text; the value is the
+// count of entries the bound left without hashes (null in the text), which
+// kit_listing_note tells as list does.
+EMSCRIPTEN_KEEPALIVE int kit_listing() {
+    if (!opened) return 0;
+    return guarded([] {
+        auto text = writeListing(opened->listed.listing, Unhashed::AsNull);
+        if (!text) {
+            answer(text.error());
+            return 0;
+        }
+        answer(text.value());
+        value = static_cast<double>(opened->listed.unhashed);
+        return 1;
+    });
+}
+
+// list's line for a listing whose entries passed the bound; empty for one
+// whose entries are all hashed.
+EMSCRIPTEN_KEEPALIVE int kit_listing_note() {
+    if (!opened) return 0;
+    const ImageListing& listed = opened->listed;
+    if (listed.unhashed == 0) {
+        answer(std::string());
+        return 1;
+    }
+    const ListedDisk& disk = listed.listing.disks[listed.firstUnhashedDisk];
+    answer("bound of " + std::to_string(opened->bound) + " bytes hashed reached: " + std::to_string(listed.unhashed) +
+           (listed.unhashed == 1 ? " entry" : " entries") + " from entry " +
+           std::to_string(disk.entries[listed.firstUnhashedEntry].index) + " of disk " + std::to_string(disk.index) +
+           " on listed without hashes");
+    return 1;
+}
+
+// Whether extract writes the image's files: 1 when their bytes stay within
+// its bound; 0 and extract's refusal when not.
+EMSCRIPTEN_KEEPALIVE int kit_extractable() {
+    if (!opened) return 0;
+    std::uint64_t content = 0;
+    for (const ListedDisk& disk : opened->listed.listing.disks)
+        for (const ListedEntry& entry : disk.entries) content += entry.readable;
+    if (content <= opened->bound) return 1;
+    answer("the entries of " + opened->name + " name " + std::to_string(content) +
+           " bytes, more than its disks can hold (" + std::to_string(opened->bound) + "); nothing was extracted");
     return 0;
 }
+
+// The bytes extract writes for entry `entry` of the listing's disk `disk`
+// (their places in the listing).
+EMSCRIPTEN_KEEPALIVE int kit_entry(int disk, int entry) {
+    if (!opened || disk < 0 || static_cast<std::size_t>(disk) >= opened->listed.pieces.size()) return 0;
+    const auto& pieces = opened->listed.pieces[static_cast<std::size_t>(disk)];
+    if (entry < 0 || static_cast<std::size_t>(entry) >= pieces.size()) return 0;
+    answer(MemoryImageBytes(opened->bytes).gather(pieces[static_cast<std::size_t>(entry)]));
+    return 1;
+}
+
+// What a patch needs before it is applied: 2 when its body is stored as a
+// zlib stream, the stream as the result and the plain body's size as the
+// value, for the page to inflate; 1 when nothing is to be inflated; 0 and
+// the refusal, in the words of patch apply, naming the patch `name`.
+EMSCRIPTEN_KEEPALIVE int kit_patch_body(const std::uint8_t* bytes, std::size_t size, const char* name) {
+    if (!opened) return 0;
+    return guarded([&] {
+        const std::span<const std::uint8_t> file(bytes, size);
+        auto kind = patchwork::patchKindOf(file, name);
+        if (!kind) {
+            answer(kind.error());
+            return 0;
+        }
+        if (kind.value() == patch::PatchKind::Bps) return 1;
+        auto stored = patchwork::readStoredPatch(file, maxBody(), name);
+        if (!stored) {
+            answer(stored.error());
+            return 0;
+        }
+        if (stored->header.storage == patch::Storage::Plain) return 1;
+        answer(stored->stored);
+        value = stored->header.bodySize;
+        return 2;
+    });
+}
+
+// The patch `name` checked against the image and applied: 1 and the
+// report patch apply prints for NEW `newName`, the new image kept for
+// kit_patched; 0 and the refusal. `body` is the plain body the page
+// inflated from the stream kit_patch_body gave (`inflated` 0 where the
+// stream was damaged or not of the size the header says), or none.
+EMSCRIPTEN_KEEPALIVE int kit_patch(const std::uint8_t* bytes, std::size_t size, const std::uint8_t* body,
+                                   std::size_t bodySize, int inflated, const char* name, const char* newName) {
+    patched.clear();
+    if (!opened) return 0;
+    return guarded([&] {
+        const std::span<const std::uint8_t> file(bytes, size);
+        const std::string patchName = name;
+        auto kind = patchwork::patchKindOf(file, patchName);
+        if (!kind) {
+            answer(kind.error());
+            return 0;
+        }
+        if (kind.value() == patch::PatchKind::Bps) {
+            auto header = patchwork::readBpsToApply(file, patchName, crc32Of);
+            if (!header) {
+                answer(header.error());
+                return 0;
+            }
+            auto made = patchwork::applyBpsPatch(file, header.value(), opened->bytes, patchName, opened->name, crc32Of);
+            if (!made) {
+                answer(made.error());
+                return 0;
+            }
+            answer(patchwork::appliedReport(made.value(), newName));
+            patched = std::move(made->target);
+            return 1;
+        }
+        auto stored = patchwork::readStoredPatch(file, maxBody(), patchName);
+        if (!stored) {
+            answer(stored.error());
+            return 0;
+        }
+        std::span<const std::uint8_t> plain = stored->stored;
+        if (stored->header.storage == patch::Storage::Zlib) {
+            if (!inflated || bodySize != stored->header.bodySize) {
+                // The words of the command's own inflation.
+                answer(patchName + ": the compressed body is damaged or is not the size the header says (" +
+                       std::to_string(stored->header.bodySize) + " bytes)");
+                return 0;
+            }
+            plain = {body, bodySize};
+        }
+        auto model = patchwork::readPatchBody(stored->header, plain, patchName, crc32Of);
+        if (!model) {
+            answer(model.error());
+            return 0;
+        }
+        // The image read as the patch's layout reads it.
+        Listed target(opened->bytes, opened->name, patchwork::layoutOf(model.value()));
+        auto apply = patchwork::checkFilePatch(model.value(), target.view(), patchName, tools());
+        if (!apply) {
+            answer(apply.error());
+            return 0;
+        }
+        patch::Bytes made = patchwork::newImageBytes(target.view(), apply.value());
+        // The new image read back as its source was, and held to what was meant.
+        Listed again(made, newName, target);
+        if (auto problem = patchwork::readBackProblem(again.view(), target.view(), apply.value())) {
+            answer(*problem);
+            return 0;
+        }
+        answer(patchwork::appliedReport(apply.value(), newName, opened->name));
+        patched = std::move(made);
+        return 1;
+    });
+}
+
 // The new image of the last patch applied.
 EMSCRIPTEN_KEEPALIVE int kit_patched() {
     answer(patched);
