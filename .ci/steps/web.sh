@@ -10,7 +10,10 @@ cd "$(dirname "$0")/../.."
 
 . .ci/install.sh
 kit_install cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libgcrypt20-dev zlib1g-dev \
-  emscripten node-acorn npm chromium chromium-driver python3-selenium
+  emscripten node-acorn chromium chromium-driver python3-selenium
+# npm fetches the page's two libraries; Debian's, unless a node of another
+# source that brings its own npm is there (Debian's npm conflicts with it).
+command -v npm >/dev/null || kit_install npm
 
 cmake --preset default >/dev/null
 cmake --build --preset default
