@@ -26,5 +26,7 @@ cmake --build --preset web
 artifacts=build/web-artifacts
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
+# The real images beside the repository, where they are kept (the check
+# says so where they are not).
 /usr/bin/python3 web/tests/page_test.py build/web build/default/ardane/ardane \
-  build/default/share/ardanekit/sample "$artifacts"
+  build/default/share/ardanekit/sample "$artifacts" ../shared/testdata/real-images

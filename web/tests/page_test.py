@@ -10,7 +10,7 @@ another disk and a file that is no image (the CLI's message). It checks
 that the page made no request beyond its own files, also opened from
 file://, and keeps screenshots of the maps.
 
-    page_test.py PAGE_DIR ARDANE SAMPLE_DIR ARTIFACTS_DIR
+    page_test.py PAGE_DIR ARDANE SAMPLE_DIR ARTIFACTS_DIR [REAL_IMAGES_DIR]
 
 Exit code 0 when every check passed, 1 otherwise; each check prints one line.
 """
@@ -38,6 +38,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 PAGE_DIR, ARDANE, SAMPLE, ARTIFACTS = (pathlib.Path(p).resolve() for p in sys.argv[1:5])
+# Real images kept beside the repository (../shared/testdata/real-images), where there are.
+REAL = pathlib.Path(sys.argv[5]).resolve() if len(sys.argv) > 5 else None
 ARTIFACTS.mkdir(parents=True, exist_ok=True)
 SCRATCH = pathlib.Path(tempfile.mkdtemp(prefix="kitweb-"))
 DOWNLOADS = SCRATCH / "downloads"
@@ -328,6 +330,24 @@ try:
         saved = download("save-listing", "progdisk.json")
         check(f"{name}: the listing equals ardane list --json", saved == ardane("list", "--json", name).stdout)
         check(f"{name}: the map has info's states", page_map_lines(page_map()) == cli_map_lines(name))
+
+    # Real images, where they are kept: listed and mapped as ardane does, or refused in its words.
+    if REAL and REAL.is_dir():
+        real = sorted(p for p in REAL.iterdir() if p.is_file() and p.suffix.lower() != ".md")
+        same = []
+        for path in real:
+            shutil.copy(path, SCRATCH / path.name)
+            open_image(SCRATCH / path.name)
+            run = ardane("list", "--json", path.name, ok=False)
+            if run.returncode == 1:
+                same.append((path.name, driver.find_element(By.ID, "error").text == cli_error(run)))
+                continue
+            saved = download("save-listing", path.name.rsplit(".", 1)[0] + ".json")
+            same.append((path.name, saved == run.stdout and page_map_lines(page_map()) == cli_map_lines(path.name)))
+        differ = [name for name, ok in same if not ok]
+        check(f"{len(real)} real images listed, mapped or refused as ardane does", real and not differ, str(differ))
+    else:
+        print(f"skipped real images: {REAL} is not there" if REAL else "skipped real images: none given")
 
     # The file-level patch on the player's dump.
     open_image(SCRATCH / "datadisks-other.d88")
