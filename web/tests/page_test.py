@@ -14,6 +14,7 @@ file://, and keeps screenshots of the maps.
 
 Exit code 0 when every check passed, 1 otherwise; each check prints one line.
 """
+import base64
 import functools
 import gzip
 import hashlib
@@ -415,6 +416,19 @@ try:
     check("at 400 px wide the page needs no sideways scrolling", width[0] <= width[1], str(width))
     driver.save_screenshot(str(ARTIFACTS / "page-400px.png"))
     driver.set_window_size(1200, 1800)
+
+    # Dropped on the page rather than chosen: the same listing.
+    load(ORIGIN + "/index.html")
+    driver.execute_script("""
+        const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+        const data = new DataTransfer();
+        data.items.add(new File([bytes], 'datadisks.d88'));
+        document.getElementById('status').dataset.ms = '';
+        document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true }));
+    """, base64.b64encode((SCRATCH / "datadisks.d88").read_bytes()).decode())
+    WebDriverWait(driver, 20).until(lambda d: d.execute_script("return document.getElementById('status').dataset.ms !== ''"))
+    check("an image dropped on the page is listed as list lists it",
+          download("save-listing", "datadisks.json") == ardane("list", "--json", "datadisks.d88").stdout)
 
     # With the keyboard alone: the input, the map and the buttons take focus.
     load(ORIGIN + "/index.html")
