@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -136,38 +138,54 @@ void addDigests(Opened& image) {
 }
 
 // Which entry of the listing each byte of the image belongs to, for the
-// map's colours: the first entry whose pieces hold it.
+// map's colours: the first entry whose pieces hold it. The pieces, which
+// may overlap, are cut into stretches that each one entry or none holds
+// first, found by a binary search.
 class FileOfOffset {
 public:
     explicit FileOfOffset(const ImageListing& listed) {
+        struct Edge {
+            std::uint64_t at;
+            bool starts;
+            int file;
+        };
+        std::vector<Edge> edges;
         int file = 0;
         for (const auto& disk : listed.pieces)
             for (const auto& pieces : disk) {
-                for (const Piece& piece : pieces) runs.push_back({piece.offset, piece.offset + piece.length, file});
+                for (const Piece& piece : pieces)
+                    if (piece.length > 0) {
+                        edges.push_back({piece.offset, true, file});
+                        edges.push_back({piece.offset + piece.length, false, file});
+                    }
                 ++file;
             }
-        std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.from < b.from; });
+        std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.at < b.at; });
+        std::multiset<int> holding;
+        for (std::size_t k = 0; k < edges.size();) {
+            const std::uint64_t at = edges[k].at;
+            for (; k < edges.size() && edges[k].at == at; ++k) {
+                if (edges[k].starts)
+                    holding.insert(edges[k].file);
+                else
+                    holding.erase(holding.find(edges[k].file));
+            }
+            const int first = holding.empty() ? -1 : *holding.begin();
+            if (stretches.empty() || stretches.back().file != first) stretches.push_back({at, first});
+        }
     }
     int at(std::uint64_t offset) const {
-        int found = -1;
-        for (auto it = std::upper_bound(runs.begin(), runs.end(), offset,
-                                        [](std::uint64_t o, const Run& r) { return o < r.from; });
-             it != runs.begin();) {
-            --it;
-            if (offset < it->to && (found < 0 || it->file < found)) found = it->file;
-            if (offset - it->from > kLongestRun) break;
-        }
-        return found;
+        auto it = std::upper_bound(stretches.begin(), stretches.end(), offset,
+                                   [](std::uint64_t o, const Stretch& s) { return o < s.from; });
+        return it == stretches.begin() ? -1 : std::prev(it)->file;
     }
 
 private:
-    // Pieces join where sectors follow on in the file; no entry is longer.
-    static constexpr std::uint64_t kLongestRun = std::uint64_t{1} << 24;
-    struct Run {
-        std::uint64_t from, to;
+    struct Stretch {
+        std::uint64_t from;  // up to the next stretch's start
         int file;
     };
-    std::vector<Run> runs;
+    std::vector<Stretch> stretches;
 };
 
 // A refusal of the cores, thrown on to the call's guard.
@@ -271,11 +289,11 @@ EMSCRIPTEN_KEEPALIVE int kit_info() {
 // size, status and deleted mark and the file it belongs to (its place in
 // the listing's entries, all disks' one after another; -1 for none):
 //   { "files": [FILE...], "disks": [ { "index", "slots", "expectedTracks",
-//       "tracks": [ { "index", "cells": [ { "s", "c", "h", "r", "n",
-//       "size", "status", "deleted", "file" } ] } ] } ] }
+//       "tracks": [ { "index", "cells": [ [STATE, C, H, R, N, SIZE,
+//       STATUS, DELETED, FILE] ] } ] } ] }
 // "slots" is the layout's sectors per track where it applies to the disk
-// (0 where every sector walked is mapped); a missing sector has its ID
-// and "s" "-" alone.
+// (0 where every sector walked is mapped); a missing sector ("-") has the
+// layout's ID alone.
 EMSCRIPTEN_KEEPALIVE int kit_map() {
     if (!opened) return 0;
     return guarded([] {
@@ -285,36 +303,63 @@ EMSCRIPTEN_KEEPALIVE int kit_map() {
         Json files = Json::array();
         for (const auto& disk : opened->listed.listing.disks)
             for (const auto& entry : disk.entries) files.push_back(entry.file);
-        Json disks = Json::array();
+        // Written as text, a cell at a time: a 64-disk image has 92,160.
+        std::string out = "{\"files\":" + files.dump() + ",\"disks\":[";
+        const auto number = [&out](std::int64_t v) { out += std::to_string(v); };
+        bool firstDisk = true;
         for (const DiskInfo& disk : info.disks) {
             const bool applies = layoutAppliesTo(info, disk);
             std::vector<const TrackInfo*> byIndex(d88::kTrackCount, nullptr);
             for (const TrackInfo& t : disk.tracks)
                 if (t.index >= 0 && t.index < d88::kTrackCount) byIndex[static_cast<std::size_t>(t.index)] = &t;
-            Json tracks = Json::array();
+            out += firstDisk ? "{\"index\":" : ",{\"index\":";
+            firstDisk = false;
+            number(disk.index);
+            out += ",\"slots\":";
+            number(applies ? shape.sectorsPerTrack : 0);
+            out += ",\"expectedTracks\":";
+            number(applies ? shape.tracks : 0);
+            out += ",\"tracks\":[";
+            bool firstTrack = true;
             for (int t = 0; t < d88::kTrackCount; ++t) {
                 const TrackInfo* track = byIndex[static_cast<std::size_t>(t)];
                 const bool expected = applies && t < shape.tracks;
                 if (!track && !expected) continue;
-                Json cells = Json::array();
+                out += firstTrack ? "{\"index\":" : ",{\"index\":";
+                firstTrack = false;
+                number(t);
+                out += ",\"cells\":[";
+                int position = 0;
                 for (const MapCell& cell : trackCells(track, t, expected, info.layout, info.fileSize)) {
+                    out += position == 0 ? "[\"" : ",[\"";
+                    out += cell.state;
+                    out += '"';
+                    ++position;
                     if (cell.header < 0) {
                         // The layout's sector looked for.
-                        cells.push_back({{"s", std::string(1, cell.state)}, {"c", t / 2}, {"h", t % 2},
-                                         {"r", cells.size() + 1}, {"n", shape.sectorSize == 1024 ? 3 : 2}});
+                        for (const int field : {t / 2, t % 2, position, shape.byIdAlone ? 2 : 3}) {
+                            out += ',';
+                            number(field);
+                        }
+                        out += ']';
                         continue;
                     }
                     const SectorHeaderInfo& s = track->headers()[static_cast<std::size_t>(cell.header)];
-                    cells.push_back({{"s", std::string(1, cell.state)}, {"c", s.c}, {"h", s.h}, {"r", s.r}, {"n", s.n},
-                                     {"size", s.dataSize}, {"status", s.status}, {"deleted", s.deletedMark},
-                                     {"file", fileOf.at(s.dataOffset)}});
+                    for (const std::int64_t field : {std::int64_t{s.c}, std::int64_t{s.h}, std::int64_t{s.r},
+                                                     std::int64_t{s.n}, std::int64_t{s.dataSize},
+                                                     std::int64_t{s.status}, std::int64_t{s.deletedMark},
+                                                     std::int64_t{fileOf.at(s.dataOffset)}}) {
+                        out += ',';
+                        number(field);
+                    }
+                    out += ']';
                 }
-                tracks.push_back({{"index", t}, {"cells", std::move(cells)}});
+                out += "]}";
             }
-            disks.push_back({{"index", disk.index}, {"slots", applies ? shape.sectorsPerTrack : 0},
-                             {"expectedTracks", applies ? shape.tracks : 0}, {"tracks", std::move(tracks)}});
+            out += "]}";
         }
-        answer(Json{{"files", std::move(files)}, {"disks", std::move(disks)}}.dump());
+        out += "]}";
+        answer(out);
         return 1;
     });
 }

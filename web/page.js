@@ -122,7 +122,16 @@
     $('save-patched').hidden = true;
     $('patch-report').textContent = '';
     $('patch-report').classList.remove('refused');
+    const stages = {};
+    let mark = started;
+    const stage = (what) => {
+      const now = performance.now();
+      stages[what] = Math.round(now - mark);
+      mark = now;
+    };
+    stage('read');
     const ok = withBytes(bytes, (at, size) => withText(name, (namePtr) => kit._kit_open(at, size, namePtr)));
+    stage('open and list');
     if (!ok) {
       opened = null;
       for (const id of ['image', 'map', 'files', 'patch']) $(id).hidden = true;
@@ -137,7 +146,17 @@
       return null;
     };
     const info = answered(kit._kit_info());
+    stage('structure');
     const map = answered(kit._kit_map());
+    if (map) {
+      const names = ['s', 'c', 'h', 'r', 'n', 'size', 'status', 'deleted', 'file'];
+      for (const disk of map.disks) {
+        for (const track of disk.tracks) {
+          track.cells = track.cells.map((fields) => Object.fromEntries(fields.map((v, k) => [names[k], v])));
+        }
+      }
+    }
+    stage('map');
     let listingText = null;
     let listingError = null;
     let listingNote = '';
@@ -157,7 +176,10 @@
     $('listing-note').textContent = listingNote;
     $('listing-note').hidden = !listingNote;
     $('patch').hidden = false;
+    stage('shown');
     const ms = performance.now() - started;
+    // Where the time went, for who measures the page.
+    $('status').dataset.stages = JSON.stringify(stages);
     $('status').dataset.ms = ms.toFixed(1);
     status(`${name}: ${bytes.length} bytes, listed and mapped in ${ms.toFixed(0)} ms`);
   }
