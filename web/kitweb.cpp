@@ -447,8 +447,9 @@ EMSCRIPTEN_KEEPALIVE int kit_patch_body(const std::uint8_t* bytes, std::size_t s
     });
 }
 
-// The patch `name` checked against the image and applied: 1 and the
-// report patch apply prints for NEW `newName`, the new image kept for
+// The patch `name` checked against the image and applied: 1 and what
+// patch apply --check prints, then what patch apply prints for NEW
+// `newName`, the new image kept for
 // kit_patched; 0 and the refusal. `body` is the plain body the page
 // inflated from the stream kit_patch_body gave (`inflated` 0 where the
 // stream was damaged or not of the size the header says), or none.
@@ -475,7 +476,8 @@ EMSCRIPTEN_KEEPALIVE int kit_patch(const std::uint8_t* bytes, std::size_t size, 
                 answer(made.error());
                 return 0;
             }
-            answer(patchwork::appliedReport(made.value(), newName));
+            answer(patchwork::checkReport(made.value(), patchName, opened->name) +
+                   patchwork::appliedReport(made.value(), newName));
             patched = std::move(made->target);
             return 1;
         }
@@ -513,7 +515,8 @@ EMSCRIPTEN_KEEPALIVE int kit_patch(const std::uint8_t* bytes, std::size_t size, 
             answer(*problem);
             return 0;
         }
-        answer(patchwork::appliedReport(apply.value(), newName, opened->name));
+        answer(patchwork::checkReport(apply.value(), patchName, opened->name) +
+               patchwork::appliedReport(apply.value(), newName, opened->name));
         patched = std::move(made);
         return 1;
     });

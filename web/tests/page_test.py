@@ -120,6 +120,17 @@ def bounded_image():
 
 bounded_image()
 
+
+def edited_title_image():
+    """datadisks.d88 with a byte of TITL (logical sector 10: track 1, R 2) changed."""
+    b = bytearray((SCRATCH / "datadisks.d88").read_bytes())
+    place = struct.unpack_from("<I", b, 0x20 + 4)[0] + 1 * (16 + 512) + 16
+    b[place] ^= 0xFF
+    (SCRATCH / "othertitle.d88").write_bytes(bytes(b))
+
+
+edited_title_image()
+
 # The sample's patch, as the worked example makes it: TITL edited in an
 # extract folder, the patch made against the image its manifest names.
 ardane("extract", "datadisks.d88", "disks")
@@ -355,9 +366,10 @@ try:
     open_file("patch-input", SCRATCH / "english.ardp")
     WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
     run = ardane("patch", "apply", "english.ardp", "datadisks-other.d88", "-o", "datadisks-other-patched.d88")
+    said = ardane("patch", "apply", "english.ardp", "datadisks-other.d88", "--check").stdout.decode() + run.stdout.decode()
     report = driver.find_element(By.ID, "patch-report").get_attribute("textContent")
-    check("the file-level patch is reported in the CLI's words", report == run.stdout.decode(),
-          f"{report!r} != {run.stdout.decode()!r}")
+    check("the file-level patch is checked and applied in the CLI's words (apply --check, then apply)", report == said,
+          f"{report!r} != {said!r}")
     new = download("save-patched", "datadisks-other-patched.d88")
     want_sha1 = hashlib.sha1((SCRATCH / "datadisks-other-patched.d88").read_bytes()).hexdigest()
     check("the patched image saved has patch apply's SHA-1", hashlib.sha1(new).hexdigest() == want_sha1)
@@ -367,9 +379,9 @@ try:
     open_file("patch-input", SCRATCH / "other.bps")
     WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
     run = ardane("patch", "apply", "other.bps", "datadisks.d88", "-o", "datadisks-patched.d88")
+    said = ardane("patch", "apply", "other.bps", "datadisks.d88", "--check").stdout.decode() + run.stdout.decode()
     report = driver.find_element(By.ID, "patch-report").get_attribute("textContent")
-    check("the BPS patch is reported in the CLI's words", report == run.stdout.decode(),
-          f"{report!r} != {run.stdout.decode()!r}")
+    check("the BPS patch is checked and applied in the CLI's words", report == said, f"{report!r} != {said!r}")
     new = download("save-patched", "datadisks-patched.d88")
     check("the BPS-patched image equals patch apply's NEW", new == (SCRATCH / "datadisks-patched.d88").read_bytes())
 
@@ -381,6 +393,15 @@ try:
     check("a patch for another disk is refused with the CLI's message", run.returncode != 0 and report == cli_error(run),
           f"{report!r} != {cli_error(run)!r}")
     check("nothing is offered to save after a refused patch", not driver.find_element(By.ID, "save-patched").is_displayed())
+
+    # The patch on an image whose TITL differs: refused, the file that differs named as the CLI names it.
+    open_image(SCRATCH / "othertitle.d88")
+    open_file("patch-input", SCRATCH / "english.ardp")
+    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    run = ardane("patch", "apply", "english.ardp", "othertitle.d88", "-o", "othertitle-patched.d88", ok=False)
+    report = driver.find_element(By.ID, "patch-report").get_attribute("textContent")
+    check("a patch whose file differs in the image is refused naming it as the CLI does",
+          run.returncode == 1 and report == cli_error(run) and "TITL" in report, f"{report!r} != {cli_error(run)!r}")
 
     # A damaged image: its map shows the damaged sectors.
     open_image(SCRATCH / "damaged.d88")
