@@ -443,7 +443,7 @@
           element('td', { text: place }),
           element('td', { class: 'number', text: String(entry.size) }),
           element('td', { class: 'number', text: String(entry.readable) }),
-          element('td', { class: 'hash', text: entry.crc32 || '-' }),
+          element('td', { class: 'hash crc32', text: entry.crc32 || '-' }),
           element('td', { class: 'hash sha1', text: entry.sha1 || '-' }),
           element('td', null, element('button', {
             type: 'button', 'aria-label': label, text: 'save',
