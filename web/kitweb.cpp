@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -121,18 +122,23 @@ void answer(const std::string& text) { result.assign(text.begin(), text.end()); 
 
 // The digests list gives, which the listing without them left empty: of
 // the image, and of every entry before the first that the bound left
-// without pieces.
+// without pieces. Entries that name the same stretches are hashed once,
+// as the bound counts them once: 16,384 entries may all name one disk.
 void addDigests(Opened& image) {
     ImageListing& listed = image.listed;
     listed.listing.image.digests = digestsOf(image.bytes);
     const MemoryImageBytes bytes(image.bytes);
+    std::map<std::vector<Piece>, Digests, PiecesLess> known;
     for (std::size_t d = 0; d < listed.listing.disks.size(); ++d) {
         auto& entries = listed.listing.disks[d].entries;
         for (std::size_t e = 0; e < entries.size(); ++e) {
             if (listed.unhashed > 0 && (d > listed.firstUnhashedDisk ||
                                         (d == listed.firstUnhashedDisk && e >= listed.firstUnhashedEntry)))
                 return;
-            entries[e].digests = digestsOf(bytes.gather(listed.pieces[d][e]));
+            const std::vector<Piece>& pieces = listed.pieces[d][e];
+            auto [at, added] = known.try_emplace(pieces);
+            if (added) at->second = digestsOf(bytes.gather(pieces));
+            entries[e].digests = at->second;
         }
     }
 }

@@ -121,6 +121,22 @@ def bounded_image():
 bounded_image()
 
 
+def shared_image():
+    """datadisks.d88 whose 512 entries, on both disks, all name the whole of their disk's files."""
+    b = bytearray((SCRATCH / "datadisks.d88").read_bytes())
+    for disk in (0, struct.unpack_from("<I", b, 0x1C)[0]):
+        track = lambda t: disk + struct.unpack_from("<I", b, disk + 0x20 + 4 * t)[0]
+        for k in range(256):
+            sector, at = divmod(6 * 512 + 8 * k, 512)
+            t, r = divmod(sector, 9)
+            place = track(t) + r * (16 + 512) + 16 + at
+            b[place:place + 8] = f"{k:04d}".encode() + struct.pack("<HH", 10, 1439)
+    (SCRATCH / "shared.d88").write_bytes(bytes(b))
+
+
+shared_image()
+
+
 def edited_title_image():
     """datadisks.d88 with a byte of TITL (logical sector 10: track 1, R 2) changed."""
     b = bytearray((SCRATCH / "datadisks.d88").read_bytes())
@@ -335,6 +351,13 @@ try:
     shown = driver.find_element(By.ID, "error").text
     check("the zip is refused with extract's message", run.returncode == 1 and shown == cli_error(run),
           f"{shown!r} != {cli_error(run)!r}")
+
+    # Entries that all name the same stretches: each hashed once, listed as list lists them.
+    open_image(SCRATCH / "shared.d88")
+    figures["512 entries naming one stretch listed and mapped (ms)"] = float(
+        driver.find_element(By.ID, "status").get_attribute("data-ms"))
+    check("512 entries naming the same sectors are listed as list lists them",
+          download("save-listing", "shared.json") == ardane("list", "--json", "shared.d88").stdout)
 
     # The program disk, as a D88 file and as a raw dump: listed and mapped as ardane does.
     for name in ["progdisk.d88", "progdisk.img"]:
