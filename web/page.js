@@ -482,6 +482,7 @@
     const newName = `${baseName(opened.name)}-patched${extension(opened.name)}`;
     patched = null;
     $('save-patched').hidden = true;
+    report.textContent = '';
     // A body the patch keeps compressed is inflated here; the module asks
     // for it by answering 2 with the stream and its plain size.
     const patchName = file.name;

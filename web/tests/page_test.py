@@ -204,7 +204,8 @@ def load(url):
 
 
 def open_file(input_id, path):
-    driver.execute_script("document.getElementById('status').dataset.ms = ''")
+    driver.execute_script("document.getElementById('status').dataset.ms = '';"
+                          "document.getElementById('patch-report').textContent = ''")
     driver.find_element(By.ID, input_id).send_keys(str(path))
 
 
