@@ -204,8 +204,10 @@ def load(url):
 
 
 def open_file(input_id, path):
+    # What the last step left, cleared, so that the wait sees this step's.
     driver.execute_script("document.getElementById('status').dataset.ms = '';"
-                          "document.getElementById('patch-report').textContent = ''")
+                          "document.getElementById('patch-report').textContent = '';"
+                          "document.getElementById('error').hidden = true")
     driver.find_element(By.ID, input_id).send_keys(str(path))
 
 
