@@ -198,8 +198,11 @@ TEST_P(InMemory, MakeAndApplyGiveWhatTheCommandWrites) {
         if (target == images.name) {
             EXPECT_EQ(bytes, images.edited);
         }
-        const auto again = hold(dir / "new.d88", "new.d88", image->image().layout(), dir / target);
-        EXPECT_EQ(pw::readBackProblem(again->image(), image->image(), apply.value()), std::nullopt);
+        {
+            // Closed before NEW is removed: Windows removes no file held open.
+            const auto again = hold(dir / "new.d88", "new.d88", image->image().layout(), dir / target);
+            EXPECT_EQ(pw::readBackProblem(again->image(), image->image(), apply.value()), std::nullopt);
+        }
         fs::remove(dir / "new.d88");
     }
 }
@@ -304,7 +307,7 @@ TEST(PatchworkReadBack, AnEntryChangedOutsideThePatchIsTold) {
         SCOPED_TRACE(c.what);
         Bytes bytes = good;
         writeFile(made.dir / "new.d88", bytes);
-        const auto listed = hold(made.dir / "new.d88", "new.d88", source.layout(), made.dir / "data.d88");
+        auto listed = hold(made.dir / "new.d88", "new.d88", source.layout(), made.dir / "data.d88");
         if (c.entry) {
             bytes[firstByte(listed->image(), c.entry->first, c.entry->second) + 5] ^= 0x01;
         } else if (c.what != "nothing") {
@@ -315,6 +318,7 @@ TEST(PatchworkReadBack, AnEntryChangedOutsideThePatchIsTold) {
             free.endSector = 300;
             bytes[ardane::readablePieces(free, 0, *listed->reader).front().offset] ^= 0x01;
         }
+        listed.reset();  // closed before the file is written again, as Windows asks
         writeFile(made.dir / "new.d88", bytes);
         const auto again = hold(made.dir / "new.d88", "new.d88", source.layout(), made.dir / "data.d88");
         const std::optional<std::string> problem = pw::readBackProblem(again->image(), source, apply);
