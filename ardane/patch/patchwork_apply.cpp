@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "disk/extractbound.h"
+#include "extractbound.h"
 #include "filedelta.h"
 #include "patch/patchwork_plan.h"
 
