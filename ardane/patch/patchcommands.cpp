@@ -34,7 +34,7 @@
 #include "failure.h"
 #include "host/files.h"
 #include "host/threads.h"
-#include "patch/patchwork.h"
+#include "patchwork.h"
 #include "patchfile.h"
 #include "shell/fileio.h"
 #include "shell/hashes.h"

@@ -23,7 +23,7 @@
 #include "disk/imagelisting.h"
 #include "disk/imagefile.h"
 #include "files.h"
-#include "patch/patchwork.h"
+#include "patchwork.h"
 #include "patchfile.h"
 #include "progdisk_builder.h"
 #include "scratch.h"

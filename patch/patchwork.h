@@ -2,10 +2,11 @@
 // body uncompressed, the image's bytes, the image as the disk code lists
 // it, and the hashes passed in. Every result and every refusal is a value,
 // in the words the command prints; nothing here reads or writes a file,
-// compresses, starts a thread or prints. The command (patchcommands.cpp)
-// reads the files, inflates and deflates the body with zlib, hashes with
-// libgcrypt, writes NEW beside its target and reads it back; a web page
-// does the same with its own files, compression and hashes.
+// compresses, starts a thread or prints. ardane's command
+// (ardane/patch/patchcommands.cpp) reads the files, inflates and deflates
+// the body with zlib, hashes with libgcrypt, writes NEW beside its target
+// and reads it back; a web page does the same with its own files,
+// compression and hashes.
 //
 // The file-level patch (patch/patchfile.h) keys each changed file by its
 // disk, directory entry and name bytes and holds the original file's
@@ -42,7 +43,7 @@
 #include <vector>
 
 #include "bps.h"
-#include "disk/imagelisting.h"
+#include "imageplaces.h"
 #include "imagereader.h"
 #include "listing.h"
 #include "rebuildplan.h"
