@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ardanerun.h"
@@ -200,6 +202,75 @@ TEST_P(InMemory, MakeAndApplyGiveWhatTheCommandWrites) {
         }
         const auto again = hold(dir / "new.d88", "new.d88", image->image().layout(), dir / target);
         EXPECT_EQ(pw::readBackProblem(again->image(), image->image(), apply.value()), std::nullopt);
+        fs::remove(dir / "new.d88");
+    }
+}
+
+// The page's one call: the patch file's header and its body inflated,
+// the image in memory. It gives what apply --check and apply print and the
+// image apply writes, for the original and another dump, and refuses an
+// image patched already in the command's words; a BPS patch likewise.
+TEST_P(InMemory, OneCallChecksAndAppliesAsTheCommandDoes) {
+    const Images images = GetParam()();
+    ScratchDir dir("patchwork");
+    writeFile(dir / images.name, images.original);
+    writeFile(dir / "edited.d88", images.edited);
+    writeFile(dir / "other.d88", images.otherDump);
+    ASSERT_EQ(ardanetest::ardane(dir, {"patch", "make", images.name, "edited.d88", "-o", "p.ardp"}).exitCode, 0);
+    ASSERT_EQ(ardanetest::ardane(dir, {"patch", "make", images.name, "edited.d88", "-o", "p.bps", "--bps"}).exitCode, 0);
+    const ardane::CharacterDecoder decode = [](std::string_view) { return std::optional<std::string>(); };
+    const Bytes file = readFile(dir / "p.ardp");
+    const Bytes body = plainBody(file);
+    const Bytes bps = readFile(dir / "p.bps");
+
+    for (const std::string& target : {images.name, std::string("other.d88"), std::string("edited.d88")}) {
+        SCOPED_TRACE(target);
+        const Bytes image = readFile(dir / target);
+        const pw::StoredPatch stored = pw::readStoredPatch(file, pw::mostBodyFor(image.size()), "p.ardp").value();
+        const pw::ApplyNames names{"p.ardp", target, "new.d88"};
+        const ardane::Expected<pw::AppliedPatch> applied =
+            pw::applyFilePatchInMemory(stored.header, body, image, names, decode, tools());
+        const RunResult checked = ardanetest::ardane(dir, {"patch", "apply", "p.ardp", target, "--check"});
+        const RunResult run = ardanetest::ardane(dir, {"patch", "apply", "p.ardp", target, "-o", "new.d88"});
+        if (target == "edited.d88") {
+            ASSERT_FALSE(applied);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ("ardane: error: " + applied.error() + "\n", run.err);
+            EXPECT_EQ("ardane: error: " + applied.error() + "\n", checked.err);
+            continue;
+        }
+        ASSERT_TRUE(applied) << applied.error();
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(applied->checked, checked.out);
+        EXPECT_EQ(applied->applied, run.out);
+        EXPECT_EQ(applied->image, readFile(dir / "new.d88"));
+        fs::remove(dir / "new.d88");
+    }
+    // A body that is not the size its header gives.
+    const pw::StoredPatch stored = pw::readStoredPatch(file, 1 << 24, "p.ardp").value();
+    const ardane::Expected<pw::AppliedPatch> cut = pw::applyFilePatchInMemory(
+        stored.header, std::span(body).first(body.size() - 1), images.original, {"p.ardp", images.name, "new.d88"},
+        decode, tools());
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error(), "p.ardp: the body holds " + std::to_string(body.size() - 1) + " bytes, the header says " +
+                               std::to_string(body.size()));
+
+    for (const std::string& target : {images.name, std::string("other.d88")}) {
+        SCOPED_TRACE(target + " with the BPS patch");
+        const ardane::Expected<pw::AppliedPatch> applied =
+            pw::applyBpsInMemory(bps, readFile(dir / target), {"p.bps", target, "new.d88"}, zlibCrc);
+        const RunResult checked = ardanetest::ardane(dir, {"patch", "apply", "p.bps", target, "--check"});
+        const RunResult run = ardanetest::ardane(dir, {"patch", "apply", "p.bps", target, "-o", "new.d88"});
+        if (target == "other.d88") {
+            ASSERT_FALSE(applied);
+            EXPECT_EQ("ardane: error: " + applied.error() + "\n", run.err);
+            continue;
+        }
+        ASSERT_TRUE(applied) << applied.error();
+        EXPECT_EQ(applied->checked, checked.out);
+        EXPECT_EQ(applied->applied, run.out);
+        EXPECT_EQ(applied->image, readFile(dir / "new.d88"));
+        EXPECT_EQ(applied->image, images.edited);
         fs::remove(dir / "new.d88");
     }
 }
