@@ -30,6 +30,11 @@
 //           patchHeaderFor, madeReport
 //   info    patchKindOf; readBpsToDescribe and describeBps, or the body
 //           read as for apply and describeFilePatch
+//   apply, the image and the patch held in memory (a web page)
+//           patchKindOf; BPS: applyBpsInMemory; file-level:
+//           readStoredPatch with mostBodyFor the image's size, the body
+//           inflated where it is stored compressed (damagedBody where it
+//           does not give header.bodySize bytes), applyFilePatchInMemory
 #pragma once
 
 #include <cstdint>
