@@ -422,14 +422,16 @@ Expected<std::unique_ptr<ImageReader>> openImage(ImageOpener& opener, std::optio
 }
 
 Expected<std::unique_ptr<ImageReader>> openImage(std::span<const std::uint8_t> image, const std::string& name,
-                                                 std::optional<Layout> forced) {
+                                                 std::optional<Layout> forced, std::optional<ImageFormat> format) {
     MemoryOpener opener(image);
-    return openImage(opener, std::nullopt, forced, name);
+    return openImage(opener, format, forced, name);
 }
 
-bool isDiskImage(std::span<const std::uint8_t> image) {
+std::optional<ImageFormat> imageFormatOf(std::span<const std::uint8_t> image) {
     MemoryOpener opener(image);
-    return imageFormatOf(*opener.container(), image.size()).has_value();
+    return imageFormatOf(*opener.container(), image.size());
 }
+
+bool isDiskImage(std::span<const std::uint8_t> image) { return imageFormatOf(image).has_value(); }
 
 }  // namespace ardane

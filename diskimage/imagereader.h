@@ -86,9 +86,11 @@ Expected<std::unique_ptr<ImageReader>> openImage(ImageOpener& opener, std::optio
 
 // The reader of an image held in memory, which must outlive it; as above.
 Expected<std::unique_ptr<ImageReader>> openImage(std::span<const std::uint8_t> image, const std::string& name,
-                                                 std::optional<Layout> forced = std::nullopt);
+                                                 std::optional<Layout> forced = std::nullopt,
+                                                 std::optional<ImageFormat> format = std::nullopt);
 
-// Whether openImage reads the image in memory as an image.
+// Whether openImage reads the image in memory as an image, and as what.
 bool isDiskImage(std::span<const std::uint8_t> image);
+std::optional<ImageFormat> imageFormatOf(std::span<const std::uint8_t> image);
 
 }  // namespace ardane

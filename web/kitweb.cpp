@@ -29,11 +29,9 @@
 #include "imageplaces.h"
 #include "imagereader.h"
 #include "listing.h"
+#include "extractbound.h"
 #include "patchfile.h"
-// What ardane's shell holds over values alone: extract's bound and patch
-// apply's work (see CMakeLists.txt).
-#include "disk/extractbound.h"
-#include "patch/patchwork.h"
+#include "patchwork.h"
 
 namespace {
 
@@ -89,11 +87,6 @@ patchwork::Tools tools() {
     patchwork::Tools t;
     t.crc32 = crc32Of;
     t.sha1 = sha1Of;
-    t.stamp = [](const Stretches& stretches) {
-        std::vector<std::uint8_t> joined;
-        for (const auto& s : stretches) joined.insert(joined.end(), s.begin(), s.end());
-        return patch::Stamp{joined.size(), crc32Of(joined), sha1Of(joined)};
-    };
     return t;
 }
 
@@ -205,31 +198,6 @@ T valueOf(Expected<T> expected) {
     if (!expected) throw Refusal(expected.error());
     return std::move(expected.value());
 }
-
-// The most a patch's plain body may claim, as patch apply bounds it: twice
-// the image and a MiB.
-std::uint64_t maxBody() { return 2 * static_cast<std::uint64_t>(opened->bytes.size()) + (std::uint64_t{1} << 20); }
-
-// An image listed without digests, as patch apply lists the image it
-// patches and the new image it reads back: opened with the layout the
-// patch gives, or read as another image is.
-class Listed {
-public:
-    Listed(std::span<const std::uint8_t> bytes, const std::string& name, std::optional<Layout> layout)
-        : reader(valueOf(openImage(bytes, name, layout))),
-          listed(valueOf(listImagePlaces(*reader, bytes.size(), name, browserDecoder))),
-          image(name, bytes, *reader, listed) {}
-    Listed(std::span<const std::uint8_t> bytes, const std::string& name, const Listed& like)
-        : reader(valueOf(openImage(bytes, name, like.reader->layout()))),
-          listed(valueOf(listImagePlaces(*reader, bytes.size(), name, browserDecoder))),
-          image(name, bytes, *reader, listed) {}
-    const patchwork::ListedImage& view() const { return image; }
-
-private:
-    std::unique_ptr<ImageReader> reader;
-    ImageListing listed;
-    patchwork::ListedImage image;
-};
 
 // Runs `work`, turning what it throws into the answer 0 with its message.
 template <class Work>
@@ -435,95 +403,48 @@ EMSCRIPTEN_KEEPALIVE int kit_patch_body(const std::uint8_t* bytes, std::size_t s
     if (!opened) return 0;
     return guarded([&] {
         const std::span<const std::uint8_t> file(bytes, size);
-        auto kind = patchwork::patchKindOf(file, name);
-        if (!kind) {
-            answer(kind.error());
-            return 0;
-        }
-        if (kind.value() == patch::PatchKind::Bps) return 1;
-        auto stored = patchwork::readStoredPatch(file, maxBody(), name);
-        if (!stored) {
-            answer(stored.error());
-            return 0;
-        }
-        if (stored->header.storage == patch::Storage::Plain) return 1;
-        answer(stored->stored);
-        value = stored->header.bodySize;
+        const patch::PatchKind kind = valueOf(patchwork::patchKindOf(file, name));
+        if (kind == patch::PatchKind::Bps) return 1;
+        const patchwork::StoredPatch stored =
+            valueOf(patchwork::readStoredPatch(file, patchwork::mostBodyFor(opened->bytes.size()), name));
+        if (stored.header.storage == patch::Storage::Plain) return 1;
+        answer(stored.stored);
+        value = stored.header.bodySize;
         return 2;
     });
 }
 
-// The patch `name` checked against the image and applied: 1 and what
-// patch apply --check prints, then what patch apply prints for NEW
-// `newName`, the new image kept for
-// kit_patched; 0 and the refusal. `body` is the plain body the page
-// inflated from the stream kit_patch_body gave (`inflated` 0 where the
-// stream was damaged or not of the size the header says), or none.
+// The patch `name` checked against the image and applied as patch apply
+// applies it: 1 and what apply --check prints, then what apply prints for
+// NEW `newName`, the new image kept for kit_patched; 0 and the refusal.
+// `body` is the plain body the page inflated from the stream
+// kit_patch_body gave (`inflated` 0 where the stream was damaged or not
+// of the size the header says), or none.
 EMSCRIPTEN_KEEPALIVE int kit_patch(const std::uint8_t* bytes, std::size_t size, const std::uint8_t* body,
                                    std::size_t bodySize, int inflated, const char* name, const char* newName) {
     patched.clear();
     if (!opened) return 0;
     return guarded([&] {
         const std::span<const std::uint8_t> file(bytes, size);
-        const std::string patchName = name;
-        auto kind = patchwork::patchKindOf(file, patchName);
-        if (!kind) {
-            answer(kind.error());
-            return 0;
-        }
-        if (kind.value() == patch::PatchKind::Bps) {
-            auto header = patchwork::readBpsToApply(file, patchName, crc32Of);
-            if (!header) {
-                answer(header.error());
-                return 0;
+        const patchwork::ApplyNames names{name, opened->name, newName};
+        const patch::PatchKind kind = valueOf(patchwork::patchKindOf(file, names.patch));
+        patchwork::AppliedPatch applied;
+        if (kind == patch::PatchKind::Bps) {
+            applied = valueOf(patchwork::applyBpsInMemory(file, opened->bytes, names, crc32Of));
+        } else {
+            const patchwork::StoredPatch stored = valueOf(
+                patchwork::readStoredPatch(file, patchwork::mostBodyFor(opened->bytes.size()), names.patch));
+            std::span<const std::uint8_t> plain = stored.stored;
+            if (stored.header.storage == patch::Storage::Zlib) {
+                if (!inflated || bodySize != stored.header.bodySize)
+                    throw Refusal(patchwork::damagedBody(names.patch, stored.header.bodySize));
+                plain = {body, bodySize};
             }
-            auto made = patchwork::applyBpsPatch(file, header.value(), opened->bytes, patchName, opened->name, crc32Of);
-            if (!made) {
-                answer(made.error());
-                return 0;
-            }
-            answer(patchwork::checkReport(made.value(), patchName, opened->name) +
-                   patchwork::appliedReport(made.value(), newName));
-            patched = std::move(made->target);
-            return 1;
+            applied = valueOf(patchwork::applyFilePatchInMemory(stored.header, plain, opened->bytes, names,
+                                                                browserDecoder, tools()));
         }
-        auto stored = patchwork::readStoredPatch(file, maxBody(), patchName);
-        if (!stored) {
-            answer(stored.error());
-            return 0;
-        }
-        std::span<const std::uint8_t> plain = stored->stored;
-        if (stored->header.storage == patch::Storage::Zlib) {
-            if (!inflated || bodySize != stored->header.bodySize) {
-                // The words of the command's own inflation.
-                answer(patchName + ": the compressed body is damaged or is not the size the header says (" +
-                       std::to_string(stored->header.bodySize) + " bytes)");
-                return 0;
-            }
-            plain = {body, bodySize};
-        }
-        auto model = patchwork::readPatchBody(stored->header, plain, patchName, crc32Of);
-        if (!model) {
-            answer(model.error());
-            return 0;
-        }
-        // The image read as the patch's layout reads it.
-        Listed target(opened->bytes, opened->name, patchwork::layoutOf(model.value()));
-        auto apply = patchwork::checkFilePatch(model.value(), target.view(), patchName, tools());
-        if (!apply) {
-            answer(apply.error());
-            return 0;
-        }
-        patch::Bytes made = patchwork::newImageBytes(target.view(), apply.value());
-        // The new image read back as its source was, and held to what was meant.
-        Listed again(made, newName, target);
-        if (auto problem = patchwork::readBackProblem(again.view(), target.view(), apply.value())) {
-            answer(*problem);
-            return 0;
-        }
-        answer(patchwork::checkReport(apply.value(), patchName, opened->name) +
-               patchwork::appliedReport(apply.value(), newName, opened->name));
-        patched = std::move(made);
+        answer(applied.checked + applied.applied);
+        patched = std::move(applied.image);
         return 1;
     });
 }

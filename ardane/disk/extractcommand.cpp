@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "disk/diskcommands.h"
-#include "disk/extractbound.h"
+#include "extractbound.h"
 #include "disk/extractfolder.h"
 #include "disk/fileimagebytes.h"
 #include "disk/imagefile.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "disk/diskcommands.h"
-#include "disk/extractbound.h"
+#include "extractbound.h"
 #include "disk/fileimagebytes.h"
 #include "disk/imagefile.h"
 #include "disk/imagelisting.h"

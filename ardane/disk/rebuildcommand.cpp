@@ -43,7 +43,7 @@
 
 #include "commands.h"
 #include "datadirectory.h"
-#include "disk/extractbound.h"
+#include "extractbound.h"
 #include "disk/extractfolder.h"
 #include "disk/hostnames.h"
 #include "failure.h"

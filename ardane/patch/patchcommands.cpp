@@ -34,7 +34,7 @@
 #include "failure.h"
 #include "host/files.h"
 #include "host/threads.h"
-#include "patch/patchwork.h"
+#include "patchwork.h"
 #include "patchfile.h"
 #include "shell/fileio.h"
 #include "shell/hashes.h"
@@ -118,8 +118,7 @@ patch::Bytes inflateBody(const std::string& path, std::span<const std::uint8_t> 
     }
     ::inflateEnd(&stream);
     if (status != Z_STREAM_END || produced != claimed || !allIn)
-        throw CommandFailure(path + ": the compressed body is damaged or is not the size the header says (" +
-                             std::to_string(claimed) + " bytes)");
+        throw CommandFailure(patchwork::damagedBody(path, claimed));
     return body;
 }
 
@@ -289,7 +288,7 @@ void applyPatch(const PatchOptions& options) {
     if (kind == patch::PatchKind::Bps) return applyBpsPatch(options, patchBytes);
 
     const std::optional<std::uint64_t> imageSize = host::sizeOfName(options.image.c_str());
-    const std::uint64_t maxBody = 2 * imageSize.value_or(0) + (std::uint64_t{1} << 20);
+    const std::uint64_t maxBody = patchwork::mostBodyFor(imageSize.value_or(0));
     const patch::FilePatch model = readFilePatch(options.patchPath, patchBytes, maxBody);
     const std::unique_ptr<ImageOnHand> target = readImage(options.image, patchwork::layoutOf(model));
     const patchwork::FileApply apply =

@@ -3,11 +3,16 @@
 
 #include <limits>
 
-#include "disk/extractbound.h"
+#include "d88dir.h"
+#include "extractbound.h"
 
 using namespace ardane;
 
 namespace {
+
+// The bound is the one d88dir keeps.
+static_assert(kWholeDiskBytes == static_cast<std::uint64_t>(d88dir::kFileBufferSize));
+static_assert(kExtractBoundFactor == static_cast<std::uint64_t>(d88dir::kBoundFactor));
 
 TEST(ExtractBound, FourWholeDisksPerHeaderOrFourTimesTheImage) {
     struct Case {

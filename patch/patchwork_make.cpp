@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "filedelta.h"
-#include "patch/patchwork_plan.h"
+#include "patchwork_plan.h"
 
 namespace ardane::patchwork {
 

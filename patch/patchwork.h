@@ -2,10 +2,11 @@
 // body uncompressed, the image's bytes, the image as the disk code lists
 // it, and the hashes passed in. Every result and every refusal is a value,
 // in the words the command prints; nothing here reads or writes a file,
-// compresses, starts a thread or prints. The command (patchcommands.cpp)
-// reads the files, inflates and deflates the body with zlib, hashes with
-// libgcrypt, writes NEW beside its target and reads it back; a web page
-// does the same with its own files, compression and hashes.
+// compresses, starts a thread or prints. ardane's command
+// (ardane/patch/patchcommands.cpp) reads the files, inflates and deflates
+// the body with zlib, hashes with libgcrypt, writes NEW beside its target
+// and reads it back; a web page does the same with its own files,
+// compression and hashes.
 //
 // The file-level patch (patch/patchfile.h) keys each changed file by its
 // disk, directory entry and name bytes and holds the original file's
@@ -29,11 +30,17 @@
 //           patchHeaderFor, madeReport
 //   info    patchKindOf; readBpsToDescribe and describeBps, or the body
 //           read as for apply and describeFilePatch
+//   apply, the image and the patch held in memory (a web page)
+//           patchKindOf; BPS: applyBpsInMemory; file-level:
+//           readStoredPatch with mostBodyFor the image's size, the body
+//           inflated where it is stored compressed (damagedBody where it
+//           does not give header.bodySize bytes), applyFilePatchInMemory
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -42,7 +49,8 @@
 #include <vector>
 
 #include "bps.h"
-#include "disk/imagelisting.h"
+#include "extractnames.h"
+#include "imageplaces.h"
 #include "imagereader.h"
 #include "listing.h"
 #include "rebuildplan.h"
@@ -91,6 +99,15 @@ struct StoredPatch {
 };
 Expected<StoredPatch> readStoredPatch(std::span<const std::uint8_t> file, std::uint64_t maxBody,
                                       const std::string& name);
+
+// The most bytes a file-level patch's body may claim for an image of
+// `imageSize` bytes: twice the image and a mebibyte, far above the files
+// any edit of the game gives (readStoredPatch's `maxBody`).
+std::uint64_t mostBodyFor(std::uint64_t imageSize);
+
+// The refusal of a compressed body that does not inflate into exactly the
+// `claimed` bytes its header gives, naming the patch `name`.
+std::string damagedBody(const std::string& name, std::uint64_t claimed);
 
 // The patch in `body`, the plain body, held to the header's CRC32.
 Expected<patch::FilePatch> readPatchBody(const patch::PatchHeader& header, std::span<const std::uint8_t> body,
@@ -149,6 +166,33 @@ private:
     std::set<int> diskIndices;
 };
 
+// An image held in memory, opened by the image core's reader and listed
+// as the commands list it (no bound, no digests, data-disk names read
+// with `decode`): what a ListedImage stands on for one who holds the
+// bytes, a web page or a test. `bytes` must outlive it.
+class HeldImage {
+public:
+    // Read as `format` (nothing: as the bytes tell) in `layout` (nothing:
+    // the one they tell); refused as openImage and listImagePlaces refuse,
+    // `name` naming the image.
+    static Expected<std::unique_ptr<HeldImage>> open(std::span<const std::uint8_t> bytes, const std::string& name,
+                                                     const CharacterDecoder& decode,
+                                                     std::optional<Layout> layout = std::nullopt,
+                                                     std::optional<ImageFormat> format = std::nullopt);
+    HeldImage(const HeldImage&) = delete;
+    HeldImage& operator=(const HeldImage&) = delete;
+
+    const ListedImage& image() const { return *view; }
+    const ImageReader& reader() const { return *sectors; }
+
+private:
+    HeldImage() = default;
+
+    std::unique_ptr<ImageReader> sectors;
+    ImageListing listed;
+    std::optional<ListedImage> view;
+};
+
 // --- Apply -------------------------------------------------------------------
 
 struct PatchedFile {
@@ -190,6 +234,41 @@ std::optional<std::string> readBackProblem(const ListedImage& again, const Liste
 // is written, every line ending in a line break.
 std::string checkReport(const FileApply& apply, const std::string& patchName, const std::string& imageName);
 std::string appliedReport(const FileApply& apply, const std::string& newName, const std::string& imageName);
+
+// --- Check and apply in memory -------------------------------------------------
+
+// The names a patch applied in memory is shown with: the patch, the image
+// it applies to and the new image (NEW), as the command shows its paths.
+struct ApplyNames {
+    std::string patch;
+    std::string image;
+    std::string output;
+};
+
+// A patch checked and applied in one call: what apply --check prints,
+// what apply prints once NEW is written (every line ending in a line
+// break), and NEW's bytes.
+struct AppliedPatch {
+    std::string checked;
+    std::string applied;
+    patch::Bytes image;
+};
+
+// The file-level patch of `header` (readStoredPatch's) and `body`, the
+// plain body (inflated by the caller where the header says it is stored
+// compressed), applied to `image` as patch apply applies it: the image
+// opened with openImage and listed with listImagePlaces (names read with
+// `decode`), the records held to it with `tools`' hashes, the new image
+// made, opened again as the image was and held to the plan. Refused in
+// the command's words, naming the patch and the image by `names`.
+Expected<AppliedPatch> applyFilePatchInMemory(const patch::PatchHeader& header, std::span<const std::uint8_t> body,
+                                              std::span<const std::uint8_t> image, const ApplyNames& names,
+                                              const CharacterDecoder& decode, const Tools& tools);
+
+// The BPS patch in `file` (the whole file, which starts with BPS1)
+// applied to `image` as patch apply applies it.
+Expected<AppliedPatch> applyBpsInMemory(std::span<const std::uint8_t> file, std::span<const std::uint8_t> image,
+                                        const ApplyNames& names, const patch::Crc32& crc32);
 
 // --- BPS -----------------------------------------------------------------------
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "patch/patchwork.h"
+#include "patchwork.h"
 
 namespace ardane::patchwork {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "patch/patchwork.h"
+#include "patchwork.h"
 
 namespace ardane::patchwork {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "disk/extractbound.h"
+#include "extractbound.h"
 #include "filedelta.h"
-#include "patch/patchwork_plan.h"
+#include "patchwork_plan.h"
 
 namespace ardane::patchwork {
 

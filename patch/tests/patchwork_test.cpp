@@ -13,21 +13,21 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "ardanerun.h"
 #include "d88builder.h"
 #include "datadirectory.h"
 #include "datadisk.h"
-#include "disk/imagelisting.h"
-#include "disk/imagefile.h"
 #include "files.h"
-#include "patch/patchwork.h"
 #include "patchfile.h"
+#include "patchwork.h"
+#include "process.h"
 #include "progdisk_builder.h"
 #include "scratch.h"
-#include "shell/hashes.h"
+#include "testsha1.h"
 
 using namespace fixtures;
 namespace fs = std::filesystem;
@@ -39,12 +39,14 @@ std::uint32_t zlibCrc(std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint32_t>(::crc32_z(0, bytes.data(), bytes.size()));
 }
 
-patch::Sha1 sha1Bytes(std::span<const std::uint8_t> bytes) {
-    const std::string hex = ardane::sha1Of(bytes).value();
-    patch::Sha1 out{};
-    for (std::size_t k = 0; k < out.size(); ++k) out[k] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * k, 2), nullptr, 16));
-    return out;
+patch::Sha1 sha1Bytes(std::span<const std::uint8_t> bytes) { return patchtest::sha1(bytes); }
+
+RunResult ardane(const ScratchDir& dir, const std::vector<std::string>& args) {
+    return runProgram(ARDANE_PATH, args, dir.path());
 }
+
+// Names read as the fixtures give them, printable ASCII.
+std::optional<std::string> noDecoder(std::string_view) { return std::nullopt; }
 
 // The tools of a caller that hashes one buffer at a time, without
 // threads: `stamp` and `together` left empty.
@@ -55,26 +57,24 @@ pw::Tools tools() {
     return out;
 }
 
-// An image held in memory and listed as the command lists it; the reader
-// reads the file, which holds the same bytes.
+// An image file held in memory and listed as the command lists it, read
+// as the file `formatFrom` is where one is given.
 struct Held {
     Bytes bytes;
-    std::unique_ptr<ardane::ImageReader> reader;
-    ardane::ImageListing listed;
-    std::optional<pw::ListedImage> view;
+    std::unique_ptr<pw::HeldImage> held;
 
-    const pw::ListedImage& image() const { return *view; }
+    const pw::ListedImage& image() const { return held->image(); }
+    const ardane::ImageReader& reader() const { return held->reader(); }
 };
 
 std::unique_ptr<Held> hold(const fs::path& path, const std::string& name, std::optional<ardane::Layout> layout = {},
                            const fs::path& formatFrom = {}) {
-    auto held = std::make_unique<Held>();
-    held->bytes = readFile(path);
-    held->reader = formatFrom.empty() ? ardane::openImageFile(path.string(), layout)
-                                      : ardane::openImageFile(path.string(), formatFrom.string(), *layout);
-    held->listed = ardane::listImage(*held->reader, held->bytes, name, ardane::Hashes::None);
-    held->view.emplace(name, std::span<const std::uint8_t>(held->bytes), *held->reader, held->listed);
-    return held;
+    auto out = std::make_unique<Held>();
+    out->bytes = readFile(path);
+    const std::optional<ardane::ImageFormat> format =
+        formatFrom.empty() ? std::nullopt : ardane::imageFormatOf(readFile(formatFrom));
+    out->held = std::move(pw::HeldImage::open(out->bytes, name, noDecoder, layout, format).value());
+    return out;
 }
 
 // The plain body of a patch file the command wrote (zlib).
@@ -159,7 +159,7 @@ TEST_P(InMemory, MakeAndApplyGiveWhatTheCommandWrites) {
     writeFile(dir / images.name, images.original);
     writeFile(dir / "edited.d88", images.edited);
     writeFile(dir / "other.d88", images.otherDump);
-    const RunResult made = ardanetest::ardane(dir, {"patch", "make", images.name, "edited.d88", "-o", "p.ardp", "--title", "T"});
+    const RunResult made = ardane(dir, {"patch", "make", images.name, "edited.d88", "-o", "p.ardp", "--title", "T"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
 
     const auto original = hold(dir / images.name, images.name);
@@ -183,14 +183,14 @@ TEST_P(InMemory, MakeAndApplyGiveWhatTheCommandWrites) {
         const ardane::Expected<pw::FileApply> apply = pw::checkFilePatch(model.value(), image->image(), "p.ardp", tools());
         ASSERT_TRUE(apply) << apply.error();
         EXPECT_EQ(apply->fromOriginal, target == images.name);
-        const RunResult checked = ardanetest::ardane(dir, {"patch", "apply", "p.ardp", target, "--check"});
+        const RunResult checked = ardane(dir, {"patch", "apply", "p.ardp", target, "--check"});
         EXPECT_EQ(checked.exitCode, 0) << checked.err;
         EXPECT_EQ(pw::checkReport(apply.value(), "p.ardp", target), checked.out);
         if (images.name == "data.d88") {
             EXPECT_NE(checked.out.find("BETA: 1024 bytes to 1536, moved to logical sectors 50-52"), std::string::npos)
                 << checked.out;
         }
-        const RunResult applied = ardanetest::ardane(dir, {"patch", "apply", "p.ardp", target, "-o", "new.d88"});
+        const RunResult applied = ardane(dir, {"patch", "apply", "p.ardp", target, "-o", "new.d88"});
         ASSERT_EQ(applied.exitCode, 0) << applied.err;
         EXPECT_EQ(pw::appliedReport(apply.value(), "new.d88", target), applied.out);
         const Bytes bytes = pw::newImageBytes(image->image(), apply.value());
@@ -198,8 +198,80 @@ TEST_P(InMemory, MakeAndApplyGiveWhatTheCommandWrites) {
         if (target == images.name) {
             EXPECT_EQ(bytes, images.edited);
         }
-        const auto again = hold(dir / "new.d88", "new.d88", image->image().layout(), dir / target);
-        EXPECT_EQ(pw::readBackProblem(again->image(), image->image(), apply.value()), std::nullopt);
+        {
+            // Closed before NEW is removed: Windows removes no file held open.
+            const auto again = hold(dir / "new.d88", "new.d88", image->image().layout(), dir / target);
+            EXPECT_EQ(pw::readBackProblem(again->image(), image->image(), apply.value()), std::nullopt);
+        }
+        fs::remove(dir / "new.d88");
+    }
+}
+
+// The page's one call: the patch file's header and its body inflated,
+// the image in memory. It gives what apply --check and apply print and the
+// image apply writes, for the original and another dump, and refuses an
+// image patched already in the command's words; a BPS patch likewise.
+TEST_P(InMemory, OneCallChecksAndAppliesAsTheCommandDoes) {
+    const Images images = GetParam()();
+    ScratchDir dir("patchwork");
+    writeFile(dir / images.name, images.original);
+    writeFile(dir / "edited.d88", images.edited);
+    writeFile(dir / "other.d88", images.otherDump);
+    ASSERT_EQ(ardane(dir, {"patch", "make", images.name, "edited.d88", "-o", "p.ardp"}).exitCode, 0);
+    ASSERT_EQ(ardane(dir, {"patch", "make", images.name, "edited.d88", "-o", "p.bps", "--bps"}).exitCode, 0);
+    const ardane::CharacterDecoder decode = noDecoder;
+    const Bytes file = readFile(dir / "p.ardp");
+    const Bytes body = plainBody(file);
+    const Bytes bps = readFile(dir / "p.bps");
+
+    for (const std::string& target : {images.name, std::string("other.d88"), std::string("edited.d88")}) {
+        SCOPED_TRACE(target);
+        const Bytes image = readFile(dir / target);
+        const pw::StoredPatch stored = pw::readStoredPatch(file, pw::mostBodyFor(image.size()), "p.ardp").value();
+        const pw::ApplyNames names{"p.ardp", target, "new.d88"};
+        const ardane::Expected<pw::AppliedPatch> applied =
+            pw::applyFilePatchInMemory(stored.header, body, image, names, decode, tools());
+        const RunResult checked = ardane(dir, {"patch", "apply", "p.ardp", target, "--check"});
+        const RunResult run = ardane(dir, {"patch", "apply", "p.ardp", target, "-o", "new.d88"});
+        if (target == "edited.d88") {
+            ASSERT_FALSE(applied);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ("ardane: error: " + applied.error() + "\n", run.err);
+            EXPECT_EQ("ardane: error: " + applied.error() + "\n", checked.err);
+            continue;
+        }
+        ASSERT_TRUE(applied) << applied.error();
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(applied->checked, checked.out);
+        EXPECT_EQ(applied->applied, run.out);
+        EXPECT_EQ(applied->image, readFile(dir / "new.d88"));
+        fs::remove(dir / "new.d88");
+    }
+    // A body that is not the size its header gives.
+    const pw::StoredPatch stored = pw::readStoredPatch(file, 1 << 24, "p.ardp").value();
+    const ardane::Expected<pw::AppliedPatch> cut = pw::applyFilePatchInMemory(
+        stored.header, std::span(body).first(body.size() - 1), images.original, {"p.ardp", images.name, "new.d88"},
+        decode, tools());
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error(), "p.ardp: the body holds " + std::to_string(body.size() - 1) + " bytes, the header says " +
+                               std::to_string(body.size()));
+
+    for (const std::string& target : {images.name, std::string("other.d88")}) {
+        SCOPED_TRACE(target + " with the BPS patch");
+        const ardane::Expected<pw::AppliedPatch> applied =
+            pw::applyBpsInMemory(bps, readFile(dir / target), {"p.bps", target, "new.d88"}, zlibCrc);
+        const RunResult checked = ardane(dir, {"patch", "apply", "p.bps", target, "--check"});
+        const RunResult run = ardane(dir, {"patch", "apply", "p.bps", target, "-o", "new.d88"});
+        if (target == "other.d88") {
+            ASSERT_FALSE(applied);
+            EXPECT_EQ("ardane: error: " + applied.error() + "\n", run.err);
+            continue;
+        }
+        ASSERT_TRUE(applied) << applied.error();
+        EXPECT_EQ(applied->checked, checked.out);
+        EXPECT_EQ(applied->applied, run.out);
+        EXPECT_EQ(applied->image, readFile(dir / "new.d88"));
+        EXPECT_EQ(applied->image, images.edited);
         fs::remove(dir / "new.d88");
     }
 }
@@ -304,7 +376,7 @@ TEST(PatchworkReadBack, AnEntryChangedOutsideThePatchIsTold) {
         SCOPED_TRACE(c.what);
         Bytes bytes = good;
         writeFile(made.dir / "new.d88", bytes);
-        const auto listed = hold(made.dir / "new.d88", "new.d88", source.layout(), made.dir / "data.d88");
+        auto listed = hold(made.dir / "new.d88", "new.d88", source.layout(), made.dir / "data.d88");
         if (c.entry) {
             bytes[firstByte(listed->image(), c.entry->first, c.entry->second) + 5] ^= 0x01;
         } else if (c.what != "nothing") {
@@ -313,8 +385,9 @@ TEST(PatchworkReadBack, AnEntryChangedOutsideThePatchIsTold) {
             free.nameBytes = {'F', 'R', 'E', 'E'};
             free.startSector = 300;
             free.endSector = 300;
-            bytes[ardane::readablePieces(free, 0, *listed->reader).front().offset] ^= 0x01;
+            bytes[ardane::readablePieces(free, 0, listed->reader()).front().offset] ^= 0x01;
         }
+        listed.reset();  // closed before the file is written again, as Windows asks
         writeFile(made.dir / "new.d88", bytes);
         const auto again = hold(made.dir / "new.d88", "new.d88", source.layout(), made.dir / "data.d88");
         const std::optional<std::string> problem = pw::readBackProblem(again->image(), source, apply);

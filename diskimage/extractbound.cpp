@@ -1,4 +1,4 @@
-#include "disk/extractbound.h"
+#include "extractbound.h"
 
 #include <algorithm>
 #include <limits>
@@ -8,10 +8,9 @@ namespace ardane {
 namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-constexpr auto kFactor = static_cast<std::uint64_t>(d88dir::kBoundFactor);
 
-// n times d88dir's factor, held at the largest count where it would pass it.
-std::uint64_t timesFactor(std::uint64_t n) { return n > kMax / kFactor ? kMax : kFactor * n; }
+// n times the factor, held at the largest count where it would pass it.
+std::uint64_t timesFactor(std::uint64_t n) { return n > kMax / kExtractBoundFactor ? kMax : kExtractBoundFactor * n; }
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 // patch file described.
 #include <string>
 
-#include "patch/patchwork_plan.h"
+#include "patchwork_plan.h"
 
 namespace ardane::patchwork {
 
