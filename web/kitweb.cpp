@@ -18,18 +18,19 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <emscripten/emscripten.h>
 #include <nlohmann/json.hpp>
 
+#include "extractbound.h"
 #include "extractnames.h"
 #include "imagebytes.h"
 #include "imageinfo.h"
 #include "imageplaces.h"
 #include "imagereader.h"
 #include "listing.h"
-#include "extractbound.h"
 #include "patchfile.h"
 #include "patchwork.h"
 

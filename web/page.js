@@ -51,6 +51,7 @@
   // Bytes into the module's memory, for the length of one call.
   function withBytes(bytes, use) {
     const at = kit._malloc(Math.max(bytes.length, 1));
+    if (!at) throw new Error(`${bytes.length} bytes do not fit in the page's memory`);
     kit.HEAPU8.set(bytes, at);
     try {
       return use(at, bytes.length);
