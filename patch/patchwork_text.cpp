@@ -3,6 +3,7 @@
 // patch file described.
 #include <string>
 
+#include "digests.h"
 #include "patchwork_plan.h"
 
 namespace ardane::patchwork {
@@ -44,15 +45,7 @@ std::string crcHex(std::uint32_t crc) {
     return out;
 }
 
-std::string hexOf(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve(2 * bytes.size());
-    for (const std::uint8_t b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 0xF];
-    }
-    return out;
-}
+std::string hexOf(std::span<const std::uint8_t> bytes) { return lowerHex(bytes); }
 
 std::string nameText(std::span<const std::uint8_t> name) {
     std::string out;
