@@ -1,11 +1,15 @@
 // The image core's reader over an image in memory (imagereader.h) against
 // the programs' reader of the same image as a file (disk/imagefile.h):
 // the same layout, disks, directories, places of sectors and structure,
-// and the same refusal of what is no image.
+// and the same refusal of what is no image; the file let go once its
+// reader is dropped.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "failure.h"
 #include "files.h"
 #include "imagereader.h"
+#include "process.h"
 #include "progdisk_builder.h"
 #include "scratch.h"
 
@@ -132,12 +137,49 @@ TEST(ImageReaderOverMemory, RefusesWhatIsNoImageAsTheFileIs) {
     } catch (const ardane::CommandFailure& failure) {
         EXPECT_EQ(opened.error(), failure.what());
     }
+    EXPECT_TRUE(othersMayOpen(path, OpenFor::writing));  // refused, and let go
     // The program disk forced on a D88 file shorter than its header.
     const Bytes shortD88 = buildD88({makeDataDisk(DataDisk{})});
     const Bytes header(shortD88.begin(), shortD88.begin() + 100);
     EXPECT_EQ(ardane::openImage(header, "short.d88", ardane::Layout::Program).error(),
               "short.d88 is not a disk image: neither a D88 file whose first disk header fits it, nor a raw dump of "
               "a known size");
+}
+
+// An image file's reader, once dropped, leaves the file to its user, who
+// may write, replace or remove it next: on Windows a handle left open
+// refuses a write where it does not share writing (progdisk's reader of
+// the image does not; a raw dump of a whole data disk is read without
+// one), and refuses a removal in any case. Every kind of image, through
+// every way of opening it, after its reader has read the file.
+TEST(ImageReaderOverFile, LetsGoOfTheFileWhenDropped) {
+    ScratchDir dir;
+    for (const ImageCase& image : images()) {
+        SCOPED_TRACE(image.name);
+        const std::string path = (dir.path() / image.name).string();
+        writeFile(path, image.bytes);
+        const bool sectorReader = image.bytes.size() != 737280;
+        {
+            const auto reader = ardane::openImageFile(path);
+            EXPECT_EQ(othersMayOpen(path, OpenFor::writing), !kHasSharingModes || !sectorReader);
+            const ardane::ImageListing listed =
+                ardane::listImage(*reader, std::span<const std::uint8_t>(image.bytes), "shown", ardane::Hashes::None);
+            EXPECT_EQ(listed.listing.image.size, image.bytes.size());
+            reader->structure(path);
+        }
+        EXPECT_TRUE(othersMayOpen(path, OpenFor::writing));
+        {
+            // As a new image is read back: read as the kind another file is (here itself).
+            const auto reader = ardane::openImageFile(path, path, image.layout);
+            EXPECT_TRUE(reader->directory(0).has_value());
+        }
+        EXPECT_TRUE(othersMayOpen(path, OpenFor::writing));
+        EXPECT_TRUE(ardane::isDiskImageFile(path));
+        EXPECT_TRUE(othersMayOpen(path, OpenFor::writing));
+        writeFile(path, image.bytes);
+        std::error_code removed;
+        EXPECT_TRUE(std::filesystem::remove(path, removed)) << removed.message();
+    }
 }
 
 }  // namespace
