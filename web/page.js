@@ -224,11 +224,28 @@
     for (const kind of kinds) {
       const list = element('ul');
       for (const example of kind.examples) list.append(element('li', { text: example.message }));
-      for (const more of kind.more || []) list.append(element('li', { text: typeof more === 'string' ? more : JSON.stringify(more) }));
+      const rest = kind.count - kind.examples.length;
+      if (rest > 0) list.append(element('li', { text: `and ${rest} more: ${placesText(kind.more || [])}` }));
       anomalies.append(element('div', { class: 'anomaly', 'data-kind': kind.kind },
         element('span', { class: 'anomaly-kind', text: `${kind.kind}: ${kind.count}` }), list));
     }
     $('image').hidden = false;
+  }
+
+  // Where the anomalies past a kind's examples lie, in info's words:
+  // "disk 0 tracks 3-5, 9; disks 1-2 track 4".
+  function placesText(places) {
+    const run = ([first, last]) => (first === last ? String(first) : `${first}-${last}`);
+    return places.map((p) => {
+      const [first, last] = p.disks;
+      let text = first === last ? `disk ${first}` : `disks ${first}-${last}`;
+      const tracks = p.tracks || [];
+      if (tracks.length) {
+        const one = tracks.length === 1 && tracks[0][0] === tracks[0][1];
+        text += (one ? ' track ' : ' tracks ') + tracks.map(run).join(', ');
+      }
+      return text;
+    }).join('; ');
   }
 
   // --- The map ------------------------------------------------------------------

@@ -137,6 +137,31 @@ def shared_image():
 shared_image()
 
 
+def truncated_image():
+    """datadisks.d88 cut short in its first disk's track 20: more anomalies of a kind than info shows."""
+    (SCRATCH / "truncated.d88").write_bytes((SCRATCH / "datadisks.d88").read_bytes()[:100000])
+
+
+truncated_image()
+
+
+def info_anomalies(name):
+    """The anomalies info prints, a kind's line and then its own lines: [[KIND_LINE, LINE...]...]."""
+    lines = ardane("info", name).stdout.decode().splitlines()
+    kinds = []
+    for line in lines[lines.index(next(l for l in lines if l.startswith("anomalies:"))) + 1:]:
+        if line.startswith("    "):
+            kinds[-1].append(line[4:])
+        elif line.startswith("  "):
+            kinds.append([line[2:]])
+    return kinds
+
+
+def page_anomalies():
+    return driver.execute_script("""return Array.from(document.querySelectorAll('#anomalies .anomaly'), (k) =>
+        [k.querySelector('.anomaly-kind').textContent, ...Array.from(k.querySelectorAll('li'), (li) => li.textContent)])""")
+
+
 def edited_title_image():
     """datadisks.d88 with a byte of TITL (logical sector 10: track 1, R 2) changed."""
     b = bytearray((SCRATCH / "datadisks.d88").read_bytes())
@@ -449,6 +474,12 @@ try:
     info = json.loads(ardane("info", "--json", "damaged.d88").stdout)
     messages = [e["message"] for kind in info["anomalies"] for e in kind["examples"]]
     check("the anomalies are info's", all(m in anomalies for m in messages) and messages, anomalies)
+
+    # A truncated image: the anomalies past each kind's examples told in info's words.
+    open_image(SCRATCH / "truncated.d88")
+    shown, want = page_anomalies(), info_anomalies("truncated.d88")
+    check("a truncated image's anomalies are info's lines, those past the examples in its words",
+          shown == want and any(line.startswith("and ") for kind in want for line in kind), f"{shown} != {want}")
 
     # A file that is no image: the CLI's message on the page.
     open_image(SCRATCH / "OPENING.TXT")
