@@ -450,6 +450,14 @@ EMSCRIPTEN_KEEPALIVE int kit_patch(const std::uint8_t* bytes, std::size_t size, 
     });
 }
 
+// The largest file the module reads as an image (0) or as a patch (1),
+// as ardane reads them: an image within the formats' 32-bit sizes, a
+// patch within patchwork's bound. The page refuses a longer one before it
+// reads it, in ardane's words.
+EMSCRIPTEN_KEEPALIVE double kit_file_limit(int patchFile) {
+    return patchFile ? static_cast<double>(patchwork::kMostPatchFile) : 4294967295.0;
+}
+
 // The new image of the last patch applied.
 EMSCRIPTEN_KEEPALIVE int kit_patched() {
     answer(patched);

@@ -111,18 +111,40 @@
   }
   const hex2 = (v) => v.toString(16).toUpperCase().padStart(2, '0');
 
+  // The page holds a file whole in its memory, a copy in the module's: the
+  // module's 2 GiB are the most it can take, and browsers read no more.
+  const PAGE_MOST = 2 ** 31 - 1;
+  // Why a file is not read at all, or '': larger than ardane reads it as
+  // an image or a patch (in its words), or than the page can hold.
+  function tooLarge(file, patchFile) {
+    const limit = kit._kit_file_limit(patchFile ? 1 : 0);
+    if (file.size > limit) return `${file.name} is larger than ${limit} bytes`;
+    if (file.size > PAGE_MOST) return `${file.name}: ${file.size} bytes do not fit in the page's memory`;
+    return '';
+  }
+
   // --- Opening an image -------------------------------------------------------
+
+  // No image open, and why.
+  function notOpened(reason) {
+    opened = null;
+    for (const id of ['image', 'map', 'files', 'patch']) $(id).hidden = true;
+    status('');
+    showError(reason);
+  }
 
   async function openImage(file) {
     if (!kit) return;
     showError('');
     const started = performance.now();
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const name = file.name;
     patched = null;
     $('save-patched').hidden = true;
     $('patch-report').textContent = '';
     $('patch-report').classList.remove('refused');
+    const refusal = tooLarge(file, false);
+    if (refusal) return notOpened(refusal);
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const name = file.name;
     const stages = {};
     let mark = started;
     const stage = (what) => {
@@ -133,13 +155,7 @@
     stage('read');
     const ok = withBytes(bytes, (at, size) => withText(name, (namePtr) => kit._kit_open(at, size, namePtr)));
     stage('open and list');
-    if (!ok) {
-      opened = null;
-      for (const id of ['image', 'map', 'files', 'patch']) $(id).hidden = true;
-      status('');
-      showError(resultText());
-      return;
-    }
+    if (!ok) return notOpened(resultText());
     const problems = [];
     const answered = (ok) => {
       if (ok) return JSON.parse(resultText());
@@ -495,12 +511,18 @@
 
   async function openPatch(file) {
     if (!kit || !opened) return;
-    const bytes = new Uint8Array(await file.arrayBuffer());
     const report = $('patch-report');
     const newName = `${baseName(opened.name)}-patched${extension(opened.name)}`;
     patched = null;
     $('save-patched').hidden = true;
     report.textContent = '';
+    const refusal = tooLarge(file, true);
+    if (refusal) {
+      report.textContent = refusal;
+      report.classList.add('refused');
+      return;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
     // A body the patch keeps compressed is inflated here; the module asks
     // for it by answering 2 with the stream and its plain size.
     const patchName = file.name;

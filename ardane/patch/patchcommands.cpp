@@ -46,8 +46,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 using patchwork::ListedImage;
 
-// The largest patch file read: far above any patch of the game's images.
-constexpr std::uint64_t kMaxPatchFile = std::uint64_t{256} << 20;
 
 template <class T>
 T valueOrFail(Expected<T> result) {
@@ -282,7 +280,7 @@ void applyBpsPatch(const PatchOptions& options, std::span<const std::uint8_t> pa
 void applyPatch(const PatchOptions& options) {
     if (!options.check && options.output.empty()) throw UsageError("-o NEW is required (or --check)");
     if (!options.output.empty()) refuseOutputAmong(options.output, {options.image, options.patchPath});
-    const ByteBuffer patchFile = readInput(options.patchPath, kMaxPatchFile);
+    const ByteBuffer patchFile = readInput(options.patchPath, patchwork::kMostPatchFile);
     const std::span<const std::uint8_t> patchBytes(patchFile.data(), patchFile.size());
     const patch::PatchKind kind = valueOrFail(patchwork::patchKindOf(patchBytes, options.patchPath, options.bps));
     if (kind == patch::PatchKind::Bps) return applyBpsPatch(options, patchBytes);
@@ -326,7 +324,7 @@ Json stampJson(const patch::Stamp& stamp) {
 }
 
 void patchInfo(const PatchOptions& options) {
-    const ByteBuffer patchFile = readInput(options.patchPath, kMaxPatchFile);
+    const ByteBuffer patchFile = readInput(options.patchPath, patchwork::kMostPatchFile);
     const std::span<const std::uint8_t> bytes(patchFile.data(), patchFile.size());
     const patch::PatchKind kind = valueOrFail(patchwork::patchKindOf(bytes, options.patchPath));
     if (kind == patch::PatchKind::Bps) {

@@ -774,6 +774,33 @@ TEST(PatchApplyRefuses, HostilePatches) {
     }
 }
 
+// A patch file past the bound every reader of patches shares (the web page
+// too) is refused before it is read, in the same words; one at the bound is
+// read. Sparse files: nothing of them is written to the disk.
+TEST(PatchApplyRefuses, AFileLargerThanAnyPatch) {
+    ScratchDir dir("patch");
+    makeFivePatch(dir);
+    const std::uint64_t most = std::uint64_t{256} << 20;
+    for (const std::uint64_t size : {most + 1, most}) {
+        SCOPED_TRACE(size);
+        writeFile(dir / "h.ardp", toBytes("ARDP"));
+        std::filesystem::resize_file(dir / "h.ardp", size);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"patch", "apply", "h.ardp", "two.d88", "-o", "new.d88"},
+              std::vector<std::string>{"patch", "apply", "h.ardp", "two.d88", "--check"},
+              std::vector<std::string>{"patch", "info", "h.ardp"}}) {
+            const RunResult r = ardane(dir, args);
+            EXPECT_EQ(r.exitCode, exitCodeOf(1)) << r.out << r.err;
+            if (size > most)
+                EXPECT_EQ(r.err, "ardane: error: h.ardp is larger than 268435456 bytes\n");
+            else
+                EXPECT_EQ(r.err.rfind("ardane: error: h.ardp: ", 0), 0u) << r.err;
+            EXPECT_FALSE(std::filesystem::exists(dir / "new.d88"));
+        }
+    }
+    std::filesystem::remove(dir / "h.ardp");
+}
+
 TEST(PatchApplyRefuses, HostileBpsPatches) {
     ScratchDir dir("patch");
     const Bytes image = build(twoDisks());

@@ -487,6 +487,30 @@ try:
     shown = driver.find_element(By.ID, "error").text
     check("a file that is no image gets the CLI's message", shown == cli_error(run), f"{shown!r} != {cli_error(run)!r}")
 
+    # Files larger than ardane reads, or than the page holds (sparse, never read): refused before they are
+    # read, in ardane's words where it has them, the page left with the reason alone.
+    for name, size in [("huge.d88", 2 ** 32), ("large.d88", 2 ** 31)]:
+        with open(SCRATCH / name, "wb") as f:
+            f.truncate(size)
+        open_image(SCRATCH / name)
+        run = ardane("list", name, ok=False)
+        shown = driver.find_element(By.ID, "error").text
+        want = cli_error(run) if size > 0xFFFFFFFF else f"{name}: {size} bytes do not fit in the page's memory"
+        sections = [s for s in ("image", "map", "files", "patch") if driver.find_element(By.ID, s).is_displayed()]
+        check(f"an image of {size} bytes is refused before it is read, saying why", shown == want and not sections,
+              f"{shown!r} != {want!r}; shown: {sections}")
+        (SCRATCH / name).unlink()
+    open_image(SCRATCH / "datadisks.d88")
+    with open(SCRATCH / "huge.ardp", "wb") as f:
+        f.truncate((256 << 20) + 1)
+    open_file("patch-input", SCRATCH / "huge.ardp")
+    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    run = ardane("patch", "apply", "huge.ardp", "datadisks.d88", "-o", "huge-patched.d88", ok=False)
+    report = driver.find_element(By.ID, "patch-report").get_attribute("textContent")
+    check("a patch larger than patch apply reads is refused before it is read, in its words",
+          run.returncode == 1 and report == cli_error(run), f"{report!r} != {cli_error(run)!r}")
+    (SCRATCH / "huge.ardp").unlink()
+
     # Read at 400 px wide: nothing wider than the window.
     driver.set_window_size(400, 1200)
     open_image(SCRATCH / "datadisks.d88")
