@@ -48,10 +48,11 @@
     },
   };
 
-  // Bytes into the module's memory, for the length of one call.
-  function withBytes(bytes, use) {
+  // Bytes into the module's memory, for the length of one call; `name`,
+  // where given, the file they are, named where they do not fit.
+  function withBytes(bytes, use, name) {
     const at = kit._malloc(Math.max(bytes.length, 1));
-    if (!at) throw new Error(`${bytes.length} bytes do not fit in the page's memory`);
+    if (!at) throw new Error(`${name ? name + ': ' : ''}${bytes.length} bytes do not fit in the page's memory`);
     kit.HEAPU8.set(bytes, at);
     try {
       return use(at, bytes.length);
@@ -153,7 +154,12 @@
       mark = now;
     };
     stage('read');
-    const ok = withBytes(bytes, (at, size) => withText(name, (namePtr) => kit._kit_open(at, size, namePtr)));
+    let ok;
+    try {
+      ok = withBytes(bytes, (at, size) => withText(name, (namePtr) => kit._kit_open(at, size, namePtr)), name);
+    } catch (e) {
+      return notOpened(String(e && e.message || e));
+    }
     stage('open and list');
     if (!ok) return notOpened(resultText());
     const problems = [];

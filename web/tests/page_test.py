@@ -489,7 +489,8 @@ try:
 
     # Files larger than ardane reads, or than the page holds (sparse, never read): refused before they are
     # read, in ardane's words where it has them, the page left with the reason alone.
-    for name, size in [("huge.d88", 2 ** 32), ("large.d88", 2 ** 31)]:
+    for name, size in [("huge.d88", 2 ** 32), ("large.d88", 2 ** 31), ("big.d88", 1200 << 20), ("bigger.d88", 1900 << 20)]:
+        open_image(SCRATCH / "datadisks.d88")
         with open(SCRATCH / name, "wb") as f:
             f.truncate(size)
         open_image(SCRATCH / name)
@@ -497,7 +498,8 @@ try:
         shown = driver.find_element(By.ID, "error").text
         want = cli_error(run) if size > 0xFFFFFFFF else f"{name}: {size} bytes do not fit in the page's memory"
         sections = [s for s in ("image", "map", "files", "patch") if driver.find_element(By.ID, s).is_displayed()]
-        check(f"an image of {size} bytes is refused before it is read, saying why", shown == want and not sections,
+        check(f"an image of {size} bytes is refused, saying why, the image before it no longer shown",
+              shown == want and not sections,
               f"{shown!r} != {want!r}; shown: {sections}")
         (SCRATCH / name).unlink()
     open_image(SCRATCH / "datadisks.d88")
