@@ -213,7 +213,7 @@ void makePatch(const PatchOptions& options) {
     refuseBpsText(options);
     if (options.inputs.size() == 1) {
         refuseOutputAmong(options.output, options.inputs);
-        RebuiltImage rebuilt = rebuildInMemory(options.inputs[0], options.output, options.relocate);
+        RebuiltImage rebuilt = rebuildInMemory(options.inputs[0], options.output, options.relocate, options.image);
         refuseOutputAmong(options.output, {rebuilt.imagePath});
         patch::Bytes out;
         std::optional<patch::FilePatch> model;
@@ -240,6 +240,7 @@ void makePatch(const PatchOptions& options) {
         return;
     }
     if (options.relocate) throw UsageError("--relocate goes with make DIR, where rebuild places the files");
+    if (!options.image.empty()) throw UsageError("--image goes with make DIR, where the manifest names the image");
     refuseOutputAmong(options.output, options.inputs);
     if (options.bps) {
         const ByteBuffer original = readInput(options.inputs[0]);
@@ -391,6 +392,8 @@ void addPatchCommands(CLI::App& app) {
     make->add_option("--title", makeOptions->title, "a title for the patch");
     make->add_option("--notes", makeOptions->notes, "notes for the patch");
     make->add_flag("--relocate", makeOptions->relocate, "with DIR: move a data-disk file that outgrew its sectors");
+    make->add_option("--image", makeOptions->image, "with DIR: the image, where the manifest's path no longer names it")
+        ->type_name("PATH");
     make->add_flag("--bps", makeOptions->bps, "a BPS patch of the whole image");
     make->callback([makeOptions] {
         makeOptions->output = makeOptions->patchPath;

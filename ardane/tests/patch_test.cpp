@@ -430,6 +430,33 @@ TEST(PatchCarries, TheSameBytesWhereverItsInputsLieAndNoPathOrTime) {
     EXPECT_EQ(toString(Bytes(model.files[0].name.begin(), model.files[0].name.end())), "ALFA");
 }
 
+// An extract folder whose manifest's path no longer names the image (the
+// image moved, or a zip of the web page, whose manifest names it by its
+// file name): refused, pointing to --image, and with --image PATH the same
+// patch as where the image is found.
+TEST(PatchCarries, TheImageNamedByImageWhereTheManifestNoLongerNamesIt) {
+    ScratchDir dir("patch");
+    const std::vector<Edit> edits = {{"disk00/ALFA", [](const Bytes& b) { return translated(b, 5, "Moved away"); }}};
+    writeFile(dir / "two.d88", build(twoDisks()));
+    extractAndEdit(dir, "two.d88", "dir", edits);
+    expectRuns(ardane(dir, {"patch", "make", "dir", "-o", "a.ardp"}));
+    fs::create_directories(dir / "moved");
+    fs::rename(dir / "two.d88", dir / "moved" / "two.d88");
+    const RunResult refused = ardane(dir, {"patch", "make", "dir", "-o", "b.ardp"});
+    EXPECT_EQ(refused.exitCode, exitCodeOf(1));
+    EXPECT_NE(refused.err.find("--image PATH names the image where it is now"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "b.ardp"));
+    expectRuns(ardane(dir, {"patch", "make", "dir", "-o", "b.ardp", "--image", "moved/two.d88"}));
+    EXPECT_EQ(readFile(dir / "b.ardp"), readFile(dir / "a.ardp"));
+    // The image named must be the manifest's, as for rebuild.
+    Bytes other = build(twoDisks());
+    other.back() ^= 0xFF;
+    writeFile(dir / "other.d88", other);
+    const RunResult another = ardane(dir, {"patch", "make", "dir", "-o", "c.ardp", "--image", "other.d88"});
+    EXPECT_EQ(another.exitCode, exitCodeOf(1)) << another.out << another.err;
+    EXPECT_FALSE(fs::exists(dir / "c.ardp"));
+}
+
 // --- Any good dump -----------------------------------------------------------------
 
 struct DumpCase {
@@ -968,7 +995,7 @@ TEST(PatchCommandLine, MistakesAndTheirUsageLines) {
          "make|apply|info ...\n"},
         {{"patch", "make", "a.d88"},
          "ardane: error: --output is required\nusage: ardane patch make ORIGINAL EDITED|DIR -o PATCH [--relocate] "
-         "[--title T] [--notes N] [--bps]\n"},
+         "[--image PATH] [--title T] [--notes N] [--bps]\n"},
         {{"patch", "apply", "p.ardp", "a.d88"},
          "ardane: error: -o NEW is required (or --check)\nusage: ardane patch apply PATCH IMAGE -o NEW [--check] [--bps]\n"},
         {{"patch", "info", "--bogus", "p"},
@@ -976,10 +1003,13 @@ TEST(PatchCommandLine, MistakesAndTheirUsageLines) {
          "[--json]\n"},
         {{"patch", "make", "a.d88", "b.d88", "-o", "p", "--relocate"},
          "ardane: error: --relocate goes with make DIR, where rebuild places the files\nusage: ardane patch make "
-         "ORIGINAL EDITED|DIR -o PATCH [--relocate] [--title T] [--notes N] [--bps]\n"},
+         "ORIGINAL EDITED|DIR -o PATCH [--relocate] [--image PATH] [--title T] [--notes N] [--bps]\n"},
+        {{"patch", "make", "a.d88", "b.d88", "-o", "p", "--image", "a.d88"},
+         "ardane: error: --image goes with make DIR, where the manifest names the image\nusage: ardane patch make "
+         "ORIGINAL EDITED|DIR -o PATCH [--relocate] [--image PATH] [--title T] [--notes N] [--bps]\n"},
         {{"patch", "make", "a.d88", "b.d88", "-o", "p", "--bps", "--title", "T"},
          "ardane: error: --title and --notes go into the file-level patch; a BPS patch carries neither\nusage: ardane "
-         "patch make ORIGINAL EDITED|DIR -o PATCH [--relocate] [--title T] [--notes N] [--bps]\n"},
+         "patch make ORIGINAL EDITED|DIR -o PATCH [--relocate] [--image PATH] [--title T] [--notes N] [--bps]\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
