@@ -425,6 +425,29 @@ try:
     want_sha1 = hashlib.sha1((SCRATCH / "datadisks-other-patched.d88").read_bytes()).hexdigest()
     check("the patched image saved has patch apply's SHA-1", hashlib.sha1(new).hexdigest() == want_sha1)
 
+    # The player's loop, twice: the saved image opened again, its zip taken, rebuilt from the zip's folder
+    # with --image (the manifest names the image by its name alone) and patched again by a patch made
+    # from that folder: each round's image is patch apply's.
+    loop_image, loop_patch = "datadisks-other-patched.d88", "english.ardp"
+    (SCRATCH / loop_image).write_bytes(new)
+    for round_ in (1, 2):
+        open_image(SCRATCH / loop_image)
+        folder = SCRATCH / f"loop{round_}"
+        zipfile.ZipFile(io.BytesIO(download("save-zip", loop_image.rsplit(".", 1)[0] + ".zip"))).extractall(folder)
+        ardane("rebuild", str(folder), "-o", f"loop{round_}-same.d88", "--image", loop_image)
+        same = (SCRATCH / f"loop{round_}-same.d88").read_bytes() == (SCRATCH / loop_image).read_bytes()
+        (folder / "disk01" / "END").write_bytes(f"THE END, ROUND {round_}\n".encode().ljust(512, b" "))
+        ardane("patch", "make", str(folder), "-o", f"loop{round_}.ardp", "--image", loop_image)
+        open_file("patch-input", SCRATCH / f"loop{round_}.ardp")
+        WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+        saved_name = loop_image.rsplit(".", 1)[0] + "-patched.d88"
+        page_new = download("save-patched", saved_name)
+        ardane("patch", "apply", f"loop{round_}.ardp", loop_image, "-o", f"loop{round_}-cli.d88")
+        check(f"round {round_}: the saved image's zip rebuilds it with --image, and its patch applies as patch apply's",
+              same and page_new == (SCRATCH / f"loop{round_}-cli.d88").read_bytes())
+        loop_image = f"loop{round_}-page.d88"
+        (SCRATCH / loop_image).write_bytes(page_new)
+
     # The BPS patch, on the image it was made from.
     open_image(SCRATCH / "datadisks.d88")
     open_file("patch-input", SCRATCH / "other.bps")
