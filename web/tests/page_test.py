@@ -140,6 +140,12 @@ shared_image()
 def truncated_image():
     """datadisks.d88 cut short in its first disk's track 20: more anomalies of a kind than info shows."""
     (SCRATCH / "truncated.d88").write_bytes((SCRATCH / "datadisks.d88").read_bytes()[:100000])
+    b = bytearray((SCRATCH / "datadisks.d88").read_bytes())
+    struct.pack_into("<I", b, 0x1C, 0xFFFFFFF0)   # the first disk's size: 4 GiB
+    (SCRATCH / "lyingsize.d88").write_bytes(bytes(b))
+    b = bytearray((SCRATCH / "datadisks.d88").read_bytes())
+    struct.pack_into("<I", b, 0x20, 0x7FFFFFF0)   # track 0's offset: far past the disk
+    (SCRATCH / "lyingtrack.d88").write_bytes(bytes(b))
 
 
 truncated_image()
@@ -503,6 +509,14 @@ try:
     shown, want = page_anomalies(), info_anomalies("truncated.d88")
     check("a truncated image's anomalies are info's lines, those past the examples in its words",
           shown == want and any(line.startswith("and ") for kind in want for line in kind), f"{shown} != {want}")
+    # Truncated, or a header whose sizes lie: mapped, told and listed as ardane does.
+    for name in ["truncated.d88", "lyingsize.d88", "lyingtrack.d88"]:
+        open_image(SCRATCH / name)
+        shown, want = page_anomalies(), info_anomalies(name)
+        check(f"{name}: the map, the anomalies and the listing are ardane's",
+              page_map_lines(page_map()) == cli_map_lines(name) and shown == want and want and
+              download("save-listing", name.replace(".d88", ".json")) == ardane("list", "--json", name).stdout,
+              f"{shown} != {want}")
 
     # A file that is no image: the CLI's message on the page.
     open_image(SCRATCH / "OPENING.TXT")
