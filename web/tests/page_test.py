@@ -579,6 +579,18 @@ try:
     ActionChains(driver).send_keys("\ue014\ue015").perform()  # right, down
     told = driver.find_element(By.ID, "sector").text
     check("the arrow keys move over the map and tell the sector", "track 2" in told and "R=02" in told, repr(told))
+    # Tab from the first control reaches every other one, in the page's order, a patch applied (its save button shown).
+    open_file("patch-input", SCRATCH / "english.ardp")
+    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    controls = driver.execute_script("""return Array.from(document.querySelectorAll('input, button, canvas[tabindex]'))
+        .filter((e) => !e.closest('[hidden]')).map((e) => e.id || e.getAttribute('aria-label'))""")
+    driver.execute_script("document.getElementById('image-input').focus()")
+    reached = ["image-input"]
+    for _ in controls[1:]:
+        ActionChains(driver).send_keys("\ue004").perform()  # tab
+        reached.append(driver.execute_script("const e = document.activeElement; return e.id || e.getAttribute('aria-label')"))
+    check("Tab from the image input reaches every control in order, the patched image's save button too",
+          reached == controls and "save-patched" in controls and len(controls) > 12, f"{reached} != {controls}")
 
     collect_requests()
     own = {"/" + p.name for p in PAGE_DIR.iterdir() if p.is_file()}
