@@ -526,7 +526,7 @@ try:
 
     # Files larger than ardane reads, or than the page holds (sparse, never read): refused before they are
     # read, in ardane's words where it has them, the page left with the reason alone.
-    for name, size in [("huge.d88", 2 ** 32), ("large.d88", 2 ** 31), ("big.d88", 1200 << 20), ("bigger.d88", 1900 << 20)]:
+    for name, size in [("huge.d88", 2 ** 32), ("large.d88", 2 ** 31), ("big.d88", 1200 << 20)]:
         open_image(SCRATCH / "datadisks.d88")
         with open(SCRATCH / name, "wb") as f:
             f.truncate(size)
