@@ -124,6 +124,16 @@
     return '';
   }
 
+  // A file's bytes, or why the browser could not read them: a folder
+  // dropped, or a file moved or changed since it was chosen.
+  async function bytesOf(file) {
+    try {
+      return new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      throw new Error(`${file.name}: the browser could not read it (a folder, or a file moved or changed since it was chosen)`);
+    }
+  }
+
   // --- Opening an image -------------------------------------------------------
 
   // No image open, and why.
@@ -144,7 +154,12 @@
     $('patch-report').classList.remove('refused');
     const refusal = tooLarge(file, false);
     if (refusal) return notOpened(refusal);
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    let bytes;
+    try {
+      bytes = await bytesOf(file);
+    } catch (e) {
+      return notOpened(e.message);
+    }
     const name = file.name;
     const stages = {};
     let mark = started;
@@ -528,7 +543,14 @@
       report.classList.add('refused');
       return;
     }
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    let bytes;
+    try {
+      bytes = await bytesOf(file);
+    } catch (e) {
+      report.textContent = e.message;
+      report.classList.add('refused');
+      return;
+    }
     // A body the patch keeps compressed is inflated here; the module asks
     // for it by answering 2 with the stream and its plain size.
     const patchName = file.name;

@@ -550,6 +550,34 @@ try:
           run.returncode == 1 and report == cli_error(run), f"{report!r} != {cli_error(run)!r}")
     (SCRATCH / "huge.ardp").unlink()
 
+    # A file gone between its choice and its reading (as a folder dropped is unreadable): said so, for an
+    # image and for a patch, the image before it put away.
+    def drop_unreadable(zone, name):
+        shutil.copy(SCRATCH / "datadisks.d88", SCRATCH / name)
+        driver.execute_script("const i = document.createElement('input'); i.type = 'file'; i.id = 'gone';"
+                              "document.body.append(i)")
+        driver.find_element(By.ID, "gone").send_keys(str(SCRATCH / name))
+        (SCRATCH / name).unlink()
+        driver.execute_script("""const i = document.getElementById('gone'), data = new DataTransfer();
+            data.items.add(i.files[0]);
+            i.remove();
+            document.getElementById('patch-report').textContent = '';
+            document.getElementById(arguments[0]).dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true }));""",
+                              zone)
+    want = "the browser could not read it (a folder, or a file moved or changed since it was chosen)"
+    open_image(SCRATCH / "datadisks.d88")
+    drop_unreadable("patch-drop", "gone.ardp")
+    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    report = driver.find_element(By.ID, "patch-report").text
+    check("a patch the browser cannot read is said so", report == f"gone.ardp: {want}", repr(report))
+    driver.execute_script("document.getElementById('error').hidden = true")
+    drop_unreadable("drop", "gone.d88")
+    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "error").is_displayed())
+    shown = driver.find_element(By.ID, "error").text
+    sections = [s for s in ("image", "map", "files", "patch") if driver.find_element(By.ID, s).is_displayed()]
+    check("an image the browser cannot read is said so, the image before it put away",
+          shown == f"gone.d88: {want}" and not sections, f"{shown!r}; shown: {sections}")
+
     # Read at 400 px wide: nothing wider than the window.
     driver.set_window_size(400, 1200)
     open_image(SCRATCH / "datadisks.d88")
