@@ -43,7 +43,7 @@ constexpr Usage kUsages[] = {
     {"extract", "ardane extract IMAGE DIR [--layout data|program]"},
     {"rebuild", "ardane rebuild DIR -o NEW [--relocate] [--image PATH]"},
     {"patch", "ardane patch make|apply|info ..."},
-    {"patch make", "ardane patch make ORIGINAL EDITED|DIR -o PATCH [--relocate] [--title T] [--notes N] [--bps]"},
+    {"patch make", "ardane patch make ORIGINAL EDITED|DIR -o PATCH [--relocate] [--image PATH] [--title T] [--notes N] [--bps]"},
     {"patch apply", "ardane patch apply PATCH IMAGE -o NEW [--check] [--bps]"},
     {"patch info", "ardane patch info PATCH [--json]"},
 };

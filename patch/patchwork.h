@@ -105,6 +105,11 @@ Expected<StoredPatch> readStoredPatch(std::span<const std::uint8_t> file, std::u
 // any edit of the game gives (readStoredPatch's `maxBody`).
 std::uint64_t mostBodyFor(std::uint64_t imageSize);
 
+// The largest patch file read, far above any patch of the game's images:
+// a longer one is refused before it is read ("PATCH is larger than
+// 268435456 bytes"), by patch apply and patch info as by the web page.
+inline constexpr std::uint64_t kMostPatchFile = std::uint64_t{256} << 20;
+
 // The refusal of a compressed body that does not inflate into exactly the
 // `claimed` bytes its header gives, naming the patch `name`.
 std::string damagedBody(const std::string& name, std::uint64_t claimed);

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <span>
@@ -222,8 +223,14 @@ EMSCRIPTEN_KEEPALIVE int kit_open(const std::uint8_t* bytes, std::size_t size, c
     opened.reset();
     return guarded([&] {
         auto image = std::make_unique<Opened>();
-        image->bytes.assign(bytes, bytes + size);
         image->name = name;
+        try {
+            image->bytes.assign(bytes, bytes + size);
+        } catch (const std::bad_alloc&) {
+            // The page's copy and the module's own do not fit in its memory.
+            answer(image->name + ": " + std::to_string(size) + " bytes do not fit in the page's memory");
+            return 0;
+        }
         auto reader = openImage(std::span<const std::uint8_t>(image->bytes), image->name);
         if (!reader) {
             answer(reader.error());
@@ -448,6 +455,14 @@ EMSCRIPTEN_KEEPALIVE int kit_patch(const std::uint8_t* bytes, std::size_t size, 
         patched = std::move(applied.image);
         return 1;
     });
+}
+
+// The largest file the module reads as an image (0) or as a patch (1),
+// as ardane reads them: an image within the formats' 32-bit sizes, a
+// patch within patchwork's bound. The page refuses a longer one before it
+// reads it, in ardane's words.
+EMSCRIPTEN_KEEPALIVE double kit_file_limit(int patchFile) {
+    return patchFile ? static_cast<double>(patchwork::kMostPatchFile) : 4294967295.0;
 }
 
 // The new image of the last patch applied.

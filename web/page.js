@@ -48,10 +48,11 @@
     },
   };
 
-  // Bytes into the module's memory, for the length of one call.
-  function withBytes(bytes, use) {
+  // Bytes into the module's memory, for the length of one call; `name`,
+  // where given, the file they are, named where they do not fit.
+  function withBytes(bytes, use, name) {
     const at = kit._malloc(Math.max(bytes.length, 1));
-    if (!at) throw new Error(`${bytes.length} bytes do not fit in the page's memory`);
+    if (!at) throw new Error(`${name ? name + ': ' : ''}${bytes.length} bytes do not fit in the page's memory`);
     kit.HEAPU8.set(bytes, at);
     try {
       return use(at, bytes.length);
@@ -111,18 +112,55 @@
   }
   const hex2 = (v) => v.toString(16).toUpperCase().padStart(2, '0');
 
+  // The page holds a file whole in its memory, a copy in the module's: the
+  // module's 2 GiB are the most it can take, and browsers read no more.
+  const PAGE_MOST = 2 ** 31 - 1;
+  // Why a file is not read at all, or '': larger than ardane reads it as
+  // an image or a patch (in its words), or than the page can hold.
+  function tooLarge(file, patchFile) {
+    const limit = kit._kit_file_limit(patchFile ? 1 : 0);
+    if (file.size > limit) return `${file.name} is larger than ${limit} bytes`;
+    if (file.size > PAGE_MOST) return `${file.name}: ${file.size} bytes do not fit in the page's memory`;
+    return '';
+  }
+
+  // A file's bytes, or why the browser could not read them: a folder
+  // dropped, or a file moved or changed since it was chosen.
+  async function bytesOf(file) {
+    try {
+      return new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      throw new Error(`${file.name}: the browser could not read it (a folder, or a file moved or changed since it was chosen)`);
+    }
+  }
+
   // --- Opening an image -------------------------------------------------------
+
+  // No image open, and why.
+  function notOpened(reason) {
+    opened = null;
+    for (const id of ['image', 'map', 'files', 'patch']) $(id).hidden = true;
+    status('');
+    showError(reason);
+  }
 
   async function openImage(file) {
     if (!kit) return;
     showError('');
     const started = performance.now();
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const name = file.name;
     patched = null;
     $('save-patched').hidden = true;
     $('patch-report').textContent = '';
     $('patch-report').classList.remove('refused');
+    const refusal = tooLarge(file, false);
+    if (refusal) return notOpened(refusal);
+    let bytes;
+    try {
+      bytes = await bytesOf(file);
+    } catch (e) {
+      return notOpened(e.message);
+    }
+    const name = file.name;
     const stages = {};
     let mark = started;
     const stage = (what) => {
@@ -131,15 +169,14 @@
       mark = now;
     };
     stage('read');
-    const ok = withBytes(bytes, (at, size) => withText(name, (namePtr) => kit._kit_open(at, size, namePtr)));
-    stage('open and list');
-    if (!ok) {
-      opened = null;
-      for (const id of ['image', 'map', 'files', 'patch']) $(id).hidden = true;
-      status('');
-      showError(resultText());
-      return;
+    let ok;
+    try {
+      ok = withBytes(bytes, (at, size) => withText(name, (namePtr) => kit._kit_open(at, size, namePtr)), name);
+    } catch (e) {
+      return notOpened(String(e && e.message || e));
     }
+    stage('open and list');
+    if (!ok) return notOpened(resultText());
     const problems = [];
     const answered = (ok) => {
       if (ok) return JSON.parse(resultText());
@@ -224,11 +261,28 @@
     for (const kind of kinds) {
       const list = element('ul');
       for (const example of kind.examples) list.append(element('li', { text: example.message }));
-      for (const more of kind.more || []) list.append(element('li', { text: typeof more === 'string' ? more : JSON.stringify(more) }));
+      const rest = kind.count - kind.examples.length;
+      if (rest > 0) list.append(element('li', { text: `and ${rest} more: ${placesText(kind.more || [])}` }));
       anomalies.append(element('div', { class: 'anomaly', 'data-kind': kind.kind },
         element('span', { class: 'anomaly-kind', text: `${kind.kind}: ${kind.count}` }), list));
     }
     $('image').hidden = false;
+  }
+
+  // Where the anomalies past a kind's examples lie, in info's words:
+  // "disk 0 tracks 3-5, 9; disks 1-2 track 4".
+  function placesText(places) {
+    const run = ([first, last]) => (first === last ? String(first) : `${first}-${last}`);
+    return places.map((p) => {
+      const [first, last] = p.disks;
+      let text = first === last ? `disk ${first}` : `disks ${first}-${last}`;
+      const tracks = p.tracks || [];
+      if (tracks.length) {
+        const one = tracks.length === 1 && tracks[0][0] === tracks[0][1];
+        text += (one ? ' track ' : ' tracks ') + tracks.map(run).join(', ');
+      }
+      return text;
+    }).join('; ');
   }
 
   // --- The map ------------------------------------------------------------------
@@ -478,12 +532,25 @@
 
   async function openPatch(file) {
     if (!kit || !opened) return;
-    const bytes = new Uint8Array(await file.arrayBuffer());
     const report = $('patch-report');
     const newName = `${baseName(opened.name)}-patched${extension(opened.name)}`;
     patched = null;
     $('save-patched').hidden = true;
     report.textContent = '';
+    const refusal = tooLarge(file, true);
+    if (refusal) {
+      report.textContent = refusal;
+      report.classList.add('refused');
+      return;
+    }
+    let bytes;
+    try {
+      bytes = await bytesOf(file);
+    } catch (e) {
+      report.textContent = e.message;
+      report.classList.add('refused');
+      return;
+    }
     // A body the patch keeps compressed is inflated here; the module asks
     // for it by answering 2 with the stream and its plain size.
     const patchName = file.name;

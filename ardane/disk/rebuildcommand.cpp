@@ -728,11 +728,13 @@ void rebuild(const RebuildCommandOptions& options) {
 
 }  // namespace
 
-RebuiltImage rebuildInMemory(const std::string& folder, const std::string& output, bool relocate) {
+RebuiltImage rebuildInMemory(const std::string& folder, const std::string& output, bool relocate,
+                             const std::string& image) {
     RebuildCommandOptions options;
     options.folder = folder;
     options.output = output;
     options.relocate = relocate;
+    options.image = image;
     const std::string manifestPath = joinPath(folder, kManifestName);
     const Listing manifest = readManifest(options, manifestPath);
     Rebuild run(options, manifest, manifestPath);

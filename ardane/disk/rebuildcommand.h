@@ -17,7 +17,10 @@ struct RebuiltImage {
 };
 
 // Everything rebuild does and refuses before it writes NEW; `output` is
-// the file the caller will write, refused where it is the source image.
-RebuiltImage rebuildInMemory(const std::string& folder, const std::string& output, bool relocate);
+// the file the caller will write, refused where it is the source image;
+// `image`, where not empty, the source image in place of the manifest's
+// path (rebuild's --image).
+RebuiltImage rebuildInMemory(const std::string& folder, const std::string& output, bool relocate,
+                             const std::string& image);
 
 }  // namespace ardane

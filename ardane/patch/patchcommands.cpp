@@ -46,8 +46,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 using patchwork::ListedImage;
 
-// The largest patch file read: far above any patch of the game's images.
-constexpr std::uint64_t kMaxPatchFile = std::uint64_t{256} << 20;
 
 template <class T>
 T valueOrFail(Expected<T> result) {
@@ -215,7 +213,7 @@ void makePatch(const PatchOptions& options) {
     refuseBpsText(options);
     if (options.inputs.size() == 1) {
         refuseOutputAmong(options.output, options.inputs);
-        RebuiltImage rebuilt = rebuildInMemory(options.inputs[0], options.output, options.relocate);
+        RebuiltImage rebuilt = rebuildInMemory(options.inputs[0], options.output, options.relocate, options.image);
         refuseOutputAmong(options.output, {rebuilt.imagePath});
         patch::Bytes out;
         std::optional<patch::FilePatch> model;
@@ -242,6 +240,7 @@ void makePatch(const PatchOptions& options) {
         return;
     }
     if (options.relocate) throw UsageError("--relocate goes with make DIR, where rebuild places the files");
+    if (!options.image.empty()) throw UsageError("--image goes with make DIR, where the manifest names the image");
     refuseOutputAmong(options.output, options.inputs);
     if (options.bps) {
         const ByteBuffer original = readInput(options.inputs[0]);
@@ -282,7 +281,7 @@ void applyBpsPatch(const PatchOptions& options, std::span<const std::uint8_t> pa
 void applyPatch(const PatchOptions& options) {
     if (!options.check && options.output.empty()) throw UsageError("-o NEW is required (or --check)");
     if (!options.output.empty()) refuseOutputAmong(options.output, {options.image, options.patchPath});
-    const ByteBuffer patchFile = readInput(options.patchPath, kMaxPatchFile);
+    const ByteBuffer patchFile = readInput(options.patchPath, patchwork::kMostPatchFile);
     const std::span<const std::uint8_t> patchBytes(patchFile.data(), patchFile.size());
     const patch::PatchKind kind = valueOrFail(patchwork::patchKindOf(patchBytes, options.patchPath, options.bps));
     if (kind == patch::PatchKind::Bps) return applyBpsPatch(options, patchBytes);
@@ -326,7 +325,7 @@ Json stampJson(const patch::Stamp& stamp) {
 }
 
 void patchInfo(const PatchOptions& options) {
-    const ByteBuffer patchFile = readInput(options.patchPath, kMaxPatchFile);
+    const ByteBuffer patchFile = readInput(options.patchPath, patchwork::kMostPatchFile);
     const std::span<const std::uint8_t> bytes(patchFile.data(), patchFile.size());
     const patch::PatchKind kind = valueOrFail(patchwork::patchKindOf(bytes, options.patchPath));
     if (kind == patch::PatchKind::Bps) {
@@ -393,6 +392,8 @@ void addPatchCommands(CLI::App& app) {
     make->add_option("--title", makeOptions->title, "a title for the patch");
     make->add_option("--notes", makeOptions->notes, "notes for the patch");
     make->add_flag("--relocate", makeOptions->relocate, "with DIR: move a data-disk file that outgrew its sectors");
+    make->add_option("--image", makeOptions->image, "with DIR: the image, where the manifest's path no longer names it")
+        ->type_name("PATH");
     make->add_flag("--bps", makeOptions->bps, "a BPS patch of the whole image");
     make->callback([makeOptions] {
         makeOptions->output = makeOptions->patchPath;

@@ -430,6 +430,33 @@ TEST(PatchCarries, TheSameBytesWhereverItsInputsLieAndNoPathOrTime) {
     EXPECT_EQ(toString(Bytes(model.files[0].name.begin(), model.files[0].name.end())), "ALFA");
 }
 
+// An extract folder whose manifest's path no longer names the image (the
+// image moved, or a zip of the web page, whose manifest names it by its
+// file name): refused, pointing to --image, and with --image PATH the same
+// patch as where the image is found.
+TEST(PatchCarries, TheImageNamedByImageWhereTheManifestNoLongerNamesIt) {
+    ScratchDir dir("patch");
+    const std::vector<Edit> edits = {{"disk00/ALFA", [](const Bytes& b) { return translated(b, 5, "Moved away"); }}};
+    writeFile(dir / "two.d88", build(twoDisks()));
+    extractAndEdit(dir, "two.d88", "dir", edits);
+    expectRuns(ardane(dir, {"patch", "make", "dir", "-o", "a.ardp"}));
+    fs::create_directories(dir / "moved");
+    fs::rename(dir / "two.d88", dir / "moved" / "two.d88");
+    const RunResult refused = ardane(dir, {"patch", "make", "dir", "-o", "b.ardp"});
+    EXPECT_EQ(refused.exitCode, exitCodeOf(1));
+    EXPECT_NE(refused.err.find("--image PATH names the image where it is now"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "b.ardp"));
+    expectRuns(ardane(dir, {"patch", "make", "dir", "-o", "b.ardp", "--image", "moved/two.d88"}));
+    EXPECT_EQ(readFile(dir / "b.ardp"), readFile(dir / "a.ardp"));
+    // The image named must be the manifest's, as for rebuild.
+    Bytes other = build(twoDisks());
+    other.back() ^= 0xFF;
+    writeFile(dir / "other.d88", other);
+    const RunResult another = ardane(dir, {"patch", "make", "dir", "-o", "c.ardp", "--image", "other.d88"});
+    EXPECT_EQ(another.exitCode, exitCodeOf(1)) << another.out << another.err;
+    EXPECT_FALSE(fs::exists(dir / "c.ardp"));
+}
+
 // --- Any good dump -----------------------------------------------------------------
 
 struct DumpCase {
@@ -774,6 +801,33 @@ TEST(PatchApplyRefuses, HostilePatches) {
     }
 }
 
+// A patch file past the bound every reader of patches shares (the web page
+// too) is refused before it is read, in the same words; one at the bound is
+// read. Sparse files: nothing of them is written to the disk.
+TEST(PatchApplyRefuses, AFileLargerThanAnyPatch) {
+    ScratchDir dir("patch");
+    makeFivePatch(dir);
+    const std::uint64_t most = std::uint64_t{256} << 20;
+    for (const std::uint64_t size : {most + 1, most}) {
+        SCOPED_TRACE(size);
+        writeFile(dir / "h.ardp", toBytes("ARDP"));
+        std::filesystem::resize_file(dir / "h.ardp", size);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"patch", "apply", "h.ardp", "two.d88", "-o", "new.d88"},
+              std::vector<std::string>{"patch", "apply", "h.ardp", "two.d88", "--check"},
+              std::vector<std::string>{"patch", "info", "h.ardp"}}) {
+            const RunResult r = ardane(dir, args);
+            EXPECT_EQ(r.exitCode, exitCodeOf(1)) << r.out << r.err;
+            if (size > most)
+                EXPECT_EQ(r.err, "ardane: error: h.ardp is larger than 268435456 bytes\n");
+            else
+                EXPECT_EQ(r.err.rfind("ardane: error: h.ardp: ", 0), 0u) << r.err;
+            EXPECT_FALSE(std::filesystem::exists(dir / "new.d88"));
+        }
+    }
+    std::filesystem::remove(dir / "h.ardp");
+}
+
 TEST(PatchApplyRefuses, HostileBpsPatches) {
     ScratchDir dir("patch");
     const Bytes image = build(twoDisks());
@@ -941,7 +995,7 @@ TEST(PatchCommandLine, MistakesAndTheirUsageLines) {
          "make|apply|info ...\n"},
         {{"patch", "make", "a.d88"},
          "ardane: error: --output is required\nusage: ardane patch make ORIGINAL EDITED|DIR -o PATCH [--relocate] "
-         "[--title T] [--notes N] [--bps]\n"},
+         "[--image PATH] [--title T] [--notes N] [--bps]\n"},
         {{"patch", "apply", "p.ardp", "a.d88"},
          "ardane: error: -o NEW is required (or --check)\nusage: ardane patch apply PATCH IMAGE -o NEW [--check] [--bps]\n"},
         {{"patch", "info", "--bogus", "p"},
@@ -949,10 +1003,13 @@ TEST(PatchCommandLine, MistakesAndTheirUsageLines) {
          "[--json]\n"},
         {{"patch", "make", "a.d88", "b.d88", "-o", "p", "--relocate"},
          "ardane: error: --relocate goes with make DIR, where rebuild places the files\nusage: ardane patch make "
-         "ORIGINAL EDITED|DIR -o PATCH [--relocate] [--title T] [--notes N] [--bps]\n"},
+         "ORIGINAL EDITED|DIR -o PATCH [--relocate] [--image PATH] [--title T] [--notes N] [--bps]\n"},
+        {{"patch", "make", "a.d88", "b.d88", "-o", "p", "--image", "a.d88"},
+         "ardane: error: --image goes with make DIR, where the manifest names the image\nusage: ardane patch make "
+         "ORIGINAL EDITED|DIR -o PATCH [--relocate] [--image PATH] [--title T] [--notes N] [--bps]\n"},
         {{"patch", "make", "a.d88", "b.d88", "-o", "p", "--bps", "--title", "T"},
          "ardane: error: --title and --notes go into the file-level patch; a BPS patch carries neither\nusage: ardane "
-         "patch make ORIGINAL EDITED|DIR -o PATCH [--relocate] [--title T] [--notes N] [--bps]\n"},
+         "patch make ORIGINAL EDITED|DIR -o PATCH [--relocate] [--image PATH] [--title T] [--notes N] [--bps]\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);

@@ -137,6 +137,37 @@ def shared_image():
 shared_image()
 
 
+def truncated_image():
+    """datadisks.d88 cut short in its first disk's track 20: more anomalies of a kind than info shows."""
+    (SCRATCH / "truncated.d88").write_bytes((SCRATCH / "datadisks.d88").read_bytes()[:100000])
+    b = bytearray((SCRATCH / "datadisks.d88").read_bytes())
+    struct.pack_into("<I", b, 0x1C, 0xFFFFFFF0)   # the first disk's size: 4 GiB
+    (SCRATCH / "lyingsize.d88").write_bytes(bytes(b))
+    b = bytearray((SCRATCH / "datadisks.d88").read_bytes())
+    struct.pack_into("<I", b, 0x20, 0x7FFFFFF0)   # track 0's offset: far past the disk
+    (SCRATCH / "lyingtrack.d88").write_bytes(bytes(b))
+
+
+truncated_image()
+
+
+def info_anomalies(name):
+    """The anomalies info prints, a kind's line and then its own lines: [[KIND_LINE, LINE...]...]."""
+    lines = ardane("info", name).stdout.decode().splitlines()
+    kinds = []
+    for line in lines[lines.index(next(l for l in lines if l.startswith("anomalies:"))) + 1:]:
+        if line.startswith("    "):
+            kinds[-1].append(line[4:])
+        elif line.startswith("  "):
+            kinds.append([line[2:]])
+    return kinds
+
+
+def page_anomalies():
+    return driver.execute_script("""return Array.from(document.querySelectorAll('#anomalies .anomaly'), (k) =>
+        [k.querySelector('.anomaly-kind').textContent, ...Array.from(k.querySelectorAll('li'), (li) => li.textContent)])""")
+
+
 def edited_title_image():
     """datadisks.d88 with a byte of TITL (logical sector 10: track 1, R 2) changed."""
     b = bytearray((SCRATCH / "datadisks.d88").read_bytes())
@@ -400,6 +431,29 @@ try:
     want_sha1 = hashlib.sha1((SCRATCH / "datadisks-other-patched.d88").read_bytes()).hexdigest()
     check("the patched image saved has patch apply's SHA-1", hashlib.sha1(new).hexdigest() == want_sha1)
 
+    # The player's loop, twice: the saved image opened again, its zip taken, rebuilt from the zip's folder
+    # with --image (the manifest names the image by its name alone) and patched again by a patch made
+    # from that folder: each round's image is patch apply's.
+    loop_image, loop_patch = "datadisks-other-patched.d88", "english.ardp"
+    (SCRATCH / loop_image).write_bytes(new)
+    for round_ in (1, 2):
+        open_image(SCRATCH / loop_image)
+        folder = SCRATCH / f"loop{round_}"
+        zipfile.ZipFile(io.BytesIO(download("save-zip", loop_image.rsplit(".", 1)[0] + ".zip"))).extractall(folder)
+        ardane("rebuild", str(folder), "-o", f"loop{round_}-same.d88", "--image", loop_image)
+        same = (SCRATCH / f"loop{round_}-same.d88").read_bytes() == (SCRATCH / loop_image).read_bytes()
+        (folder / "disk01" / "END").write_bytes(f"THE END, ROUND {round_}\n".encode().ljust(512, b" "))
+        ardane("patch", "make", str(folder), "-o", f"loop{round_}.ardp", "--image", loop_image)
+        open_file("patch-input", SCRATCH / f"loop{round_}.ardp")
+        WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+        saved_name = loop_image.rsplit(".", 1)[0] + "-patched.d88"
+        page_new = download("save-patched", saved_name)
+        ardane("patch", "apply", f"loop{round_}.ardp", loop_image, "-o", f"loop{round_}-cli.d88")
+        check(f"round {round_}: the saved image's zip rebuilds it with --image, and its patch applies as patch apply's",
+              same and page_new == (SCRATCH / f"loop{round_}-cli.d88").read_bytes())
+        loop_image = f"loop{round_}-page.d88"
+        (SCRATCH / loop_image).write_bytes(page_new)
+
     # The BPS patch, on the image it was made from.
     open_image(SCRATCH / "datadisks.d88")
     open_file("patch-input", SCRATCH / "other.bps")
@@ -450,11 +504,79 @@ try:
     messages = [e["message"] for kind in info["anomalies"] for e in kind["examples"]]
     check("the anomalies are info's", all(m in anomalies for m in messages) and messages, anomalies)
 
+    # A truncated image: the anomalies past each kind's examples told in info's words.
+    open_image(SCRATCH / "truncated.d88")
+    shown, want = page_anomalies(), info_anomalies("truncated.d88")
+    check("a truncated image's anomalies are info's lines, those past the examples in its words",
+          shown == want and any(line.startswith("and ") for kind in want for line in kind), f"{shown} != {want}")
+    # Truncated, or a header whose sizes lie: mapped, told and listed as ardane does.
+    for name in ["truncated.d88", "lyingsize.d88", "lyingtrack.d88"]:
+        open_image(SCRATCH / name)
+        shown, want = page_anomalies(), info_anomalies(name)
+        check(f"{name}: the map, the anomalies and the listing are ardane's",
+              page_map_lines(page_map()) == cli_map_lines(name) and shown == want and want and
+              download("save-listing", name.replace(".d88", ".json")) == ardane("list", "--json", name).stdout,
+              f"{shown} != {want}")
+
     # A file that is no image: the CLI's message on the page.
     open_image(SCRATCH / "OPENING.TXT")
     run = ardane("list", "OPENING.TXT", ok=False)
     shown = driver.find_element(By.ID, "error").text
     check("a file that is no image gets the CLI's message", shown == cli_error(run), f"{shown!r} != {cli_error(run)!r}")
+
+    # Files larger than ardane reads, or than the page holds (sparse, never read): refused before they are
+    # read, in ardane's words where it has them, the page left with the reason alone.
+    for name, size in [("huge.d88", 2 ** 32), ("large.d88", 2 ** 31), ("big.d88", 1200 << 20)]:
+        open_image(SCRATCH / "datadisks.d88")
+        with open(SCRATCH / name, "wb") as f:
+            f.truncate(size)
+        open_image(SCRATCH / name)
+        run = ardane("list", name, ok=False)
+        shown = driver.find_element(By.ID, "error").text
+        want = cli_error(run) if size > 0xFFFFFFFF else f"{name}: {size} bytes do not fit in the page's memory"
+        sections = [s for s in ("image", "map", "files", "patch") if driver.find_element(By.ID, s).is_displayed()]
+        check(f"an image of {size} bytes is refused, saying why, the image before it no longer shown",
+              shown == want and not sections,
+              f"{shown!r} != {want!r}; shown: {sections}")
+        (SCRATCH / name).unlink()
+    open_image(SCRATCH / "datadisks.d88")
+    with open(SCRATCH / "huge.ardp", "wb") as f:
+        f.truncate((256 << 20) + 1)
+    open_file("patch-input", SCRATCH / "huge.ardp")
+    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    run = ardane("patch", "apply", "huge.ardp", "datadisks.d88", "-o", "huge-patched.d88", ok=False)
+    report = driver.find_element(By.ID, "patch-report").get_attribute("textContent")
+    check("a patch larger than patch apply reads is refused before it is read, in its words",
+          run.returncode == 1 and report == cli_error(run), f"{report!r} != {cli_error(run)!r}")
+    (SCRATCH / "huge.ardp").unlink()
+
+    # A file gone between its choice and its reading (as a folder dropped is unreadable): said so, for an
+    # image and for a patch, the image before it put away.
+    def drop_unreadable(zone, name):
+        shutil.copy(SCRATCH / "datadisks.d88", SCRATCH / name)
+        driver.execute_script("const i = document.createElement('input'); i.type = 'file'; i.id = 'gone';"
+                              "document.body.append(i)")
+        driver.find_element(By.ID, "gone").send_keys(str(SCRATCH / name))
+        (SCRATCH / name).unlink()
+        driver.execute_script("""const i = document.getElementById('gone'), data = new DataTransfer();
+            data.items.add(i.files[0]);
+            i.remove();
+            document.getElementById('patch-report').textContent = '';
+            document.getElementById(arguments[0]).dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true }));""",
+                              zone)
+    want = "the browser could not read it (a folder, or a file moved or changed since it was chosen)"
+    open_image(SCRATCH / "datadisks.d88")
+    drop_unreadable("patch-drop", "gone.ardp")
+    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    report = driver.find_element(By.ID, "patch-report").text
+    check("a patch the browser cannot read is said so", report == f"gone.ardp: {want}", repr(report))
+    driver.execute_script("document.getElementById('error').hidden = true")
+    drop_unreadable("drop", "gone.d88")
+    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "error").is_displayed())
+    shown = driver.find_element(By.ID, "error").text
+    sections = [s for s in ("image", "map", "files", "patch") if driver.find_element(By.ID, s).is_displayed()]
+    check("an image the browser cannot read is said so, the image before it put away",
+          shown == f"gone.d88: {want}" and not sections, f"{shown!r}; shown: {sections}")
 
     # Read at 400 px wide: nothing wider than the window.
     driver.set_window_size(400, 1200)
@@ -485,6 +607,18 @@ try:
     ActionChains(driver).send_keys("\ue014\ue015").perform()  # right, down
     told = driver.find_element(By.ID, "sector").text
     check("the arrow keys move over the map and tell the sector", "track 2" in told and "R=02" in told, repr(told))
+    # Tab from the first control reaches every other one, in the page's order, a patch applied (its save button shown).
+    open_file("patch-input", SCRATCH / "english.ardp")
+    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    controls = driver.execute_script("""return Array.from(document.querySelectorAll('input, button, canvas[tabindex]'))
+        .filter((e) => !e.closest('[hidden]')).map((e) => e.id || e.getAttribute('aria-label'))""")
+    driver.execute_script("document.getElementById('image-input').focus()")
+    reached = ["image-input"]
+    for _ in controls[1:]:
+        ActionChains(driver).send_keys("\ue004").perform()  # tab
+        reached.append(driver.execute_script("const e = document.activeElement; return e.id || e.getAttribute('aria-label')"))
+    check("Tab from the image input reaches every control in order, the patched image's save button too",
+          reached == controls and "save-patched" in controls and len(controls) > 12, f"{reached} != {controls}")
 
     collect_requests()
     own = {"/" + p.name for p in PAGE_DIR.iterdir() if p.is_file()}
