@@ -10,6 +10,7 @@
 
 #include "datadisk.h"
 #include "fixturefiles.h"
+#include "packedfiles.h"
 #include "samples.h"
 
 namespace {
@@ -86,7 +87,7 @@ std::string story() {
 
 void writeDataDisks(const std::filesystem::path& dir) {
     using namespace fixtures;
-    const Bytes packedStory = sample::packedFile(toBytes(story()));
+    const Bytes packedStory = packFile(toBytes(story()));
     const auto textSectors = static_cast<std::uint16_t>((packedStory.size() + kDataSectorSize - 1) / kDataSectorSize);
     DataDisk first;
     first.name = "SAMPLE 1";

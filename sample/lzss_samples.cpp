@@ -4,33 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
 #include "fixturefiles.h"
-#include "lzsspacker.h"
+#include "packedfiles.h"
 #include "samples.h"
 
 namespace {
-
-// A packed file: the data's size (u32, little-endian), then its stream,
-// ending as `ending` asks.
-fixtures::Bytes packFile(const fixtures::Bytes& data, LzssPacker::Ending ending = LzssPacker::Ending::WholeGroup) {
-    fixtures::Bytes out(4);
-    kit::putLe32(out.data(), static_cast<std::uint32_t>(data.size()));
-    const std::vector<std::uint8_t> stream = LzssPacker(LzssPacker::Mode::Smallest, {}, ending).pack(data);
-    out.insert(out.end(), stream.begin(), stream.end());
-    return out;
-}
-
-// A music archive: every piece packed as a file, back to back; lzmusic
-// ends each at its size, so its last group may hold fewer items.
-fixtures::Bytes packArchive(const std::vector<fixtures::Bytes>& pieces) {
-    fixtures::Bytes out;
-    for (const fixtures::Bytes& piece : pieces) {
-        const fixtures::Bytes packed = packFile(piece, LzssPacker::Ending::AnyGroup);
-        out.insert(out.end(), packed.begin(), packed.end());
-    }
-    return out;
-}
 
 void writePackedText(const std::filesystem::path& dir) {
     using namespace fixtures;
@@ -68,7 +46,3 @@ sample::Registration packedText("packedtext", writePackedText);
 sample::Registration musicArchive("musicarchive", writeMusicArchive);
 
 }  // namespace
-
-fixtures::Bytes sample::packedFile(const fixtures::Bytes& data) {
-    return packFile(data);
-}

@@ -1,6 +1,7 @@
 // LZSS streams for tests, the fuzz seeds and the benchmarks: packed files
-// and music archives made by the kit's own packer (LzssPacker, the LZSS
-// core), and streams written item by item for what no packer makes.
+// and music archives made by the kit's own packer (packedfiles.h, one of the
+// sample's builders), and streams written item by item for what no packer
+// makes.
 //
 // Stream: groups of a flag byte and up to eight items; flag bits from bit 0
 // upward, 1 = literal (one byte), 0 = pair (b0, b1) with window position
@@ -13,7 +14,7 @@
 #include <vector>
 
 #include "files.h"
-#include "lzsspacker.h"
+#include "packedfiles.h"
 
 namespace fixtures {
 
@@ -34,18 +35,5 @@ private:
     std::size_t flagAt = 0;
     int itemsInGroup = 8;
 };
-
-// A four-byte little-endian size field followed by `stream`.
-Bytes withSizeField(std::uint32_t originalSize, const Bytes& stream);
-
-// A packed file of `data` as `ardane pack` makes it: its size, then the
-// packer's stream, its last group whole where the data allows. Fast for
-// inputs of many mebibytes.
-Bytes packFile(const Bytes& data, LzssPacker::Mode mode = LzssPacker::Mode::Smallest);
-
-// A music archive as `ardane pack-music` makes it: every piece packed as a
-// file, back to back, its last group as the parse ends it (lzmusic ends a
-// piece at its size). Fast for pieces of many mebibytes.
-Bytes packArchive(const std::vector<Bytes>& pieces, LzssPacker::Mode mode = LzssPacker::Mode::Smallest);
 
 }  // namespace fixtures
