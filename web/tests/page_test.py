@@ -248,6 +248,13 @@ def open_image(path):
         "return document.getElementById('status').dataset.ms !== '' || !document.getElementById('error').hidden"))
 
 
+def open_patch(path):
+    # The patch at `path` opened on the page's image; the report the page gives for it.
+    open_file("patch-input", path)
+    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    return driver.find_element(By.ID, "patch-report").get_attribute("textContent")
+
+
 def download(button_id, name):
     target = DOWNLOADS / name
     if target.exists():
@@ -420,11 +427,9 @@ try:
 
     # The file-level patch on the player's dump.
     open_image(SCRATCH / "datadisks-other.d88")
-    open_file("patch-input", SCRATCH / "english.ardp")
-    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    report = open_patch(SCRATCH / "english.ardp")
     run = ardane("patch", "apply", "english.ardp", "datadisks-other.d88", "-o", "datadisks-other-patched.d88")
     said = ardane("patch", "apply", "english.ardp", "datadisks-other.d88", "--check").stdout.decode() + run.stdout.decode()
-    report = driver.find_element(By.ID, "patch-report").get_attribute("textContent")
     check("the file-level patch is checked and applied in the CLI's words (apply --check, then apply)", report == said,
           f"{report!r} != {said!r}")
     new = download("save-patched", "datadisks-other-patched.d88")
@@ -444,8 +449,7 @@ try:
         same = (SCRATCH / f"loop{round_}-same.d88").read_bytes() == (SCRATCH / loop_image).read_bytes()
         (folder / "disk01" / "END").write_bytes(f"THE END, ROUND {round_}\n".encode().ljust(512, b" "))
         ardane("patch", "make", str(folder), "-o", f"loop{round_}.ardp", "--image", loop_image)
-        open_file("patch-input", SCRATCH / f"loop{round_}.ardp")
-        WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+        open_patch(SCRATCH / f"loop{round_}.ardp")
         saved_name = loop_image.rsplit(".", 1)[0] + "-patched.d88"
         page_new = download("save-patched", saved_name)
         ardane("patch", "apply", f"loop{round_}.ardp", loop_image, "-o", f"loop{round_}-cli.d88")
@@ -456,30 +460,24 @@ try:
 
     # The BPS patch, on the image it was made from.
     open_image(SCRATCH / "datadisks.d88")
-    open_file("patch-input", SCRATCH / "other.bps")
-    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    report = open_patch(SCRATCH / "other.bps")
     run = ardane("patch", "apply", "other.bps", "datadisks.d88", "-o", "datadisks-patched.d88")
     said = ardane("patch", "apply", "other.bps", "datadisks.d88", "--check").stdout.decode() + run.stdout.decode()
-    report = driver.find_element(By.ID, "patch-report").get_attribute("textContent")
     check("the BPS patch is checked and applied in the CLI's words", report == said, f"{report!r} != {said!r}")
     new = download("save-patched", "datadisks-patched.d88")
     check("the BPS-patched image equals patch apply's NEW", new == (SCRATCH / "datadisks-patched.d88").read_bytes())
 
     # A patch for another disk: refused with the CLI's message.
-    open_file("patch-input", SCRATCH / "program.ardp")
-    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    report = open_patch(SCRATCH / "program.ardp")
     run = ardane("patch", "apply", "program.ardp", "datadisks.d88", "-o", "datadisks-patched.d88", ok=False)
-    report = driver.find_element(By.ID, "patch-report").get_attribute("textContent")
     check("a patch for another disk is refused with the CLI's message", run.returncode != 0 and report == cli_error(run),
           f"{report!r} != {cli_error(run)!r}")
     check("nothing is offered to save after a refused patch", not driver.find_element(By.ID, "save-patched").is_displayed())
 
     # The patch on an image whose TITL differs: refused, the file that differs named as the CLI names it.
     open_image(SCRATCH / "othertitle.d88")
-    open_file("patch-input", SCRATCH / "english.ardp")
-    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    report = open_patch(SCRATCH / "english.ardp")
     run = ardane("patch", "apply", "english.ardp", "othertitle.d88", "-o", "othertitle-patched.d88", ok=False)
-    report = driver.find_element(By.ID, "patch-report").get_attribute("textContent")
     check("a patch whose file differs in the image is refused naming it as the CLI does",
           run.returncode == 1 and report == cli_error(run) and "TITL" in report, f"{report!r} != {cli_error(run)!r}")
 
@@ -542,10 +540,8 @@ try:
     open_image(SCRATCH / "datadisks.d88")
     with open(SCRATCH / "huge.ardp", "wb") as f:
         f.truncate((256 << 20) + 1)
-    open_file("patch-input", SCRATCH / "huge.ardp")
-    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    report = open_patch(SCRATCH / "huge.ardp")
     run = ardane("patch", "apply", "huge.ardp", "datadisks.d88", "-o", "huge-patched.d88", ok=False)
-    report = driver.find_element(By.ID, "patch-report").get_attribute("textContent")
     check("a patch larger than patch apply reads is refused before it is read, in its words",
           run.returncode == 1 and report == cli_error(run), f"{report!r} != {cli_error(run)!r}")
     (SCRATCH / "huge.ardp").unlink()
@@ -608,8 +604,7 @@ try:
     told = driver.find_element(By.ID, "sector").text
     check("the arrow keys move over the map and tell the sector", "track 2" in told and "R=02" in told, repr(told))
     # Tab from the first control reaches every other one, in the page's order, a patch applied (its save button shown).
-    open_file("patch-input", SCRATCH / "english.ardp")
-    WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "patch-report").text != "")
+    open_patch(SCRATCH / "english.ardp")
     controls = driver.execute_script("""return Array.from(document.querySelectorAll('input, button, canvas[tabindex]'))
         .filter((e) => !e.closest('[hidden]')).map((e) => e.id || e.getAttribute('aria-label'))""")
     driver.execute_script("document.getElementById('image-input').focus()")
