@@ -19,6 +19,19 @@ namespace faults {
 
 using fixtures::Bytes;
 
+// A copy of `program` in a scratch folder of its own, run in its place, so
+// that what it makes beside itself (progdisk's file2zip) is made there,
+// never beside the built program.
+struct ProgramCopy {
+    explicit ProgramCopy(const std::string& program)
+        : name(std::filesystem::path(program).filename().string()), path((folder / name).string()) {
+        std::filesystem::copy_file(program, path);
+    }
+    fixtures::ScratchDir folder;
+    const std::string name;  // the program's file name
+    const std::string path;  // the copy's
+};
+
 // The bytes of the named files below `dir`, to compare after a run.
 inline std::map<std::string, Bytes> snapshot(const std::filesystem::path& dir,
                                              const std::vector<std::string>& names) {

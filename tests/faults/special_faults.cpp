@@ -41,19 +41,12 @@ void expectRefusedAsMissing(Special kind) {
         SCOPED_TRACE(c.title);
         RunOptions options;
         options.timeoutSeconds = 20;
-        // Copies of the program run, so that what it makes beside itself
-        // (progdisk's file2zip) is made in a scratch folder, never beside the
-        // built program.
-        const std::string programName = std::filesystem::path(c.program).filename().string();
-        ScratchDir referenceBin;
-        std::filesystem::copy_file(c.program, referenceBin / programName);
-        ScratchDir bin;
-        std::filesystem::copy_file(c.program, bin / programName);
+        const faults::ProgramCopy referenceBin(c.program);
+        const faults::ProgramCopy bin(c.program);
 
         // The same run with the input missing: what "cannot be opened" prints.
         ScratchDir missing;
-        const RunResult reference =
-            runProgram((referenceBin / programName).string(), c.args, missing.path(), options);
+        const RunResult reference = runProgram(referenceBin.path, c.args, missing.path(), options);
 
         ScratchDir dir;
         if (kind == Special::namedPipe) {
@@ -61,7 +54,7 @@ void expectRefusedAsMissing(Special kind) {
         } else {
             std::filesystem::create_symlink("/dev/null", dir / c.input);
         }
-        const RunResult r = runProgram((bin / programName).string(), c.args, dir.path(), options);
+        const RunResult r = runProgram(bin.path, c.args, dir.path(), options);
         faults::expectEnded(r);
         EXPECT_EQ(r.exitCode, exitCodeOf(c.exitCode));
         EXPECT_EQ(r.exitCode, reference.exitCode);
@@ -71,9 +64,9 @@ void expectRefusedAsMissing(Special kind) {
         // the program stands at most progdisk's empty file2zip, which it
         // makes before it opens the image.
         EXPECT_EQ(listTree(dir.path()), std::vector<std::string>{c.input});
-        std::vector<std::string> beside = {programName};
-        if (programName.rfind("progdisk", 0) == 0) beside = {"file2zip/", programName};
-        EXPECT_EQ(listTree(bin.path()), beside);
+        std::vector<std::string> beside = {bin.name};
+        if (bin.name.rfind("progdisk", 0) == 0) beside = {"file2zip/", bin.name};
+        EXPECT_EQ(listTree(bin.folder.path()), beside);
     }
 }
 

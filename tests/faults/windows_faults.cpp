@@ -66,25 +66,19 @@ std::vector<HeldCase> cases() {
 TEST(WindowsFaults, AnInputHeldOpenByAnotherProgramIsOneThatCannotBeOpened) {
     for (const HeldCase& c : cases()) {
         SCOPED_TRACE(c.title);
-        // Copies of the program run, so that what it makes beside itself
-        // (progdisk's file2zip) is made in a scratch folder, never beside the
-        // built program.
-        const std::string programName = std::filesystem::path(c.program).filename().string();
-        ScratchDir referenceBin;
-        std::filesystem::copy_file(c.program, referenceBin / programName);
-        ScratchDir bin;
-        std::filesystem::copy_file(c.program, bin / programName);
+        const faults::ProgramCopy referenceBin(c.program);
+        const faults::ProgramCopy bin(c.program);
 
         // The same run with the input missing: what "cannot be opened" prints.
         ScratchDir missing;
-        const RunResult reference = runProgram((referenceBin / programName).string(), c.args, missing.path());
+        const RunResult reference = runProgram(referenceBin.path, c.args, missing.path());
 
         ScratchDir dir;
         writeFile(dir / c.input, c.contents);
         RunResult r;
         {
             HeldOpen hold(dir / c.input);
-            r = runProgram((bin / programName).string(), c.args, dir.path());
+            r = runProgram(bin.path, c.args, dir.path());
         }
         faults::expectEnded(r);
         EXPECT_EQ(r.exitCode, exitCodeOf(c.exitCode));
