@@ -3,8 +3,8 @@
 // reading, listing and patching is the kit's own cores (kitweb.js, compiled
 // to WebAssembly); the page hands them the bytes, draws what they answer and
 // hashes with hash-wasm (CRC32, MD5, SHA-1, Adler-32), zips and inflates
-// with fflate. Nothing leaves the
-// page: no request is made once its files are loaded.
+// with fflate. Nothing leaves the page: no request is made once its files
+// are loaded.
 'use strict';
 
 (function () {
