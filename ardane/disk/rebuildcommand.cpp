@@ -537,6 +537,7 @@ void Rebuild::checkImage() {
 // for its entry (the image's digests, the manifest's, vouch for the
 // image); only the files that changed are kept. Before any is read, all
 // of them are held against what extract writes for the image at most.
+// The plan's writes all fall inside the image.
 void Rebuild::readFilesAndPlan() {
     std::uint64_t total = 0;
     for (const std::uint64_t size : sizes) total += size;
@@ -586,6 +587,9 @@ void Rebuild::readFilesAndPlan() {
     reader.reset();  // its walks' memory is free before NEW's reader makes its own
     if (!planned) throw CommandFailure(planned.error());
     plan = std::move(planned.value());
+    for (const ImageWrite& write : plan.writes)
+        if (write.offset > image->size() || write.bytes.size() > image->size() - write.offset)
+            throw CommandFailure("a write would fall outside the image; nothing was written");
 }
 
 // NEW through the kit's readers: every entry found where its bytes are
@@ -635,9 +639,6 @@ void Rebuild::checkNew(const WrittenStretches& written) const {
 
 void Rebuild::makeNew() {
     readFilesAndPlan();
-    for (const ImageWrite& write : plan.writes)
-        if (write.offset > image->size() || write.bytes.size() > image->size() - write.offset)
-            throw CommandFailure("a write would fall outside the image; nothing was written");
     {
         const PatchedSource rebuilt(*image, plan.writes);
         // Written beside its target, the source's CRC32 taken as it is
@@ -658,9 +659,6 @@ void Rebuild::makeNew() {
 
 Bytes Rebuild::planInMemory(ByteBuffer& source) {
     readFilesAndPlan();
-    for (const ImageWrite& write : plan.writes)
-        if (write.offset > image->size() || write.bytes.size() > image->size() - write.offset)
-            throw CommandFailure("a write would fall outside the image; nothing was written");
     source = this->source->readWhole();  // the image file, whole
     const Expected<Digests> crc = digestsOf(std::span<const std::uint8_t>(source.data(), source.size()), Algorithms::Crc32);
     if (!crc) throw CommandFailure(crc.error());
