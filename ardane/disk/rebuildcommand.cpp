@@ -367,14 +367,6 @@ std::map<std::pair<int, int>, const std::vector<Piece>*> placesOf(const ImageLis
     return places;
 }
 
-struct PiecesLess {
-    bool operator()(const std::vector<Piece>& a, const std::vector<Piece>& b) const {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](const Piece& x, const Piece& y) {
-            return x.offset != y.offset ? x.offset < y.offset : x.length < y.length;
-        });
-    }
-};
-
 // Every disk the reader has: all the data disks, or the program disk.
 ImageListing listAll(ImageReader& reader) {
     std::vector<int> disks;
@@ -511,26 +503,9 @@ void Rebuild::checkSha1() const {
 // name the same sectors).
 void Rebuild::checkImage() {
     checkSha1();
-    std::map<std::vector<Piece>, std::size_t, PiecesLess> slots;  // each stream's place in `streams`
-    std::vector<const std::vector<Piece>*> streams;
-    std::vector<std::uint64_t> streamSizes;
-    for (const auto& disk : listed.pieces)
-        for (const std::vector<Piece>& pieces : disk)
-            if (slots.emplace(pieces, streams.size()).second) {
-                streams.push_back(&pieces);
-                streamSizes.push_back(image->sizeOf(pieces));
-            }
-    Expected<std::vector<Digests>> digests = digestsOfFed(
-        streamSizes, [&](std::size_t k, std::vector<std::uint8_t>& scratch, const EachPiece& each) {
-            image->feed(*streams[k], scratch, each);
-        });
-    if (!digests) throw CommandFailure(digests.error());
-    Listing found = listed.listing;
-    found.image.digests = *imageDigests;
-    for (std::size_t d = 0; d < found.disks.size(); ++d)
-        for (std::size_t k = 0; k < found.disks[d].entries.size(); ++k)
-            found.disks[d].entries[k].digests = digests.value()[slots.at(listed.pieces[d][k])];
-    refuseMismatch(manifestMismatch(manifest, found));
+    addEntryDigests(*image, listed);
+    listed.listing.image.digests = *imageDigests;
+    refuseMismatch(manifestMismatch(manifest, listed.listing));
 }
 
 // A file changed where its bytes are not those the source's reader finds
