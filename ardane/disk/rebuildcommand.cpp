@@ -201,29 +201,6 @@ public:
             kCopyPiece);
     }
 
-    // The bytes of `pieces` one after another, cut where the image ends.
-    Bytes at(const std::vector<Piece>& pieces) const {
-        Bytes bytes = source.gather(pieces);
-        std::size_t at = 0;
-        for (const Piece& piece : pieces) {
-            if (at >= bytes.size()) break;
-            const std::size_t length = std::min<std::size_t>(piece.length, bytes.size() - at);
-            putWrites(piece.offset, std::span(bytes.data() + at, length));
-            at += length;
-        }
-        return bytes;
-    }
-
-    // Whether a write gives bytes to any of `pieces`.
-    bool touches(const std::vector<Piece>& pieces) const {
-        for (const Piece& piece : pieces) {
-            const std::uint64_t end = piece.offset + piece.length;
-            for (std::size_t k = firstReaching(piece.offset); k < writes.size() && writes[k]->offset < end; ++k)
-                if (writes[k]->offset + writes[k]->bytes.size() > piece.offset) return true;
-        }
-        return false;
-    }
-
 private:
     static constexpr std::size_t kCopyPiece = kFeedPiece;
 
