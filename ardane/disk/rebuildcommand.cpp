@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -328,8 +329,8 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;  // [from, to), by offset
 };
 
-Bytes padded(const Bytes& bytes, std::size_t unit) {
-    Bytes out = bytes;
+Bytes padded(std::span<const std::uint8_t> bytes, std::size_t unit) {
+    Bytes out(bytes.begin(), bytes.end());
     out.resize((bytes.size() + unit - 1) / unit * unit, 0);
     return out;
 }
@@ -571,7 +572,7 @@ void Rebuild::checkNew(const WrittenStretches& written) const {
             if (same) {
                 if (changedFiles.count(entry.file)) {
                     const ByteBuffer bytes = readInput(pathInFolder(options.folder, entry.file), sizes[slot]);
-                    same = padded(Bytes(bytes.begin(), bytes.end()), unit) == rebuilt.gather(*at->second);
+                    same = padded(std::span<const std::uint8_t>(bytes.data(), bytes.size()), unit) == rebuilt.gather(*at->second);
                 } else {
                     // Found where it was and written over by nothing: its
                     // bytes are the source's without reading them again.
