@@ -22,6 +22,15 @@ void refuseEmptyImageName(const std::string& image) {
     if (image.empty()) throw UsageError("IMAGE is empty; give the image's name");
 }
 
+void addImageArgument(CLI::App& command, std::string& image) {
+    command.add_option("IMAGE", image, "a D88 image or a raw sector dump")->required();
+}
+
+void addLayoutOption(CLI::App& command, std::string& layout) {
+    command.add_option("--layout", layout, "data or program (default: recognised from IMAGE)")
+        ->check(CLI::IsMember({"data", "program"}));
+}
+
 void addDiskCommands(CLI::App& app) {
     addInfoCommand(app);
     addListCommand(app);

@@ -28,4 +28,9 @@ std::optional<Layout> layoutOption(const std::string& text);
 // UsageError for an empty IMAGE.
 void refuseEmptyImageName(const std::string& image);
 
+// The IMAGE argument info, list and extract take, and the --layout option
+// of list and extract, with their help texts.
+void addImageArgument(CLI::App& command, std::string& image);
+void addLayoutOption(CLI::App& command, std::string& layout);
+
 }  // namespace ardane

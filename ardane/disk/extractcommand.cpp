@@ -206,10 +206,9 @@ void addExtractCommand(CLI::App& app) {
     auto extractOptions = std::make_shared<ExtractOptions>();
     CLI::App* extractCommand = app.add_subcommand(
         "extract", "Write every entry's readable bytes into DIR, a folder per disk, with DIR/manifest.json");
-    extractCommand->add_option("IMAGE", extractOptions->image, "a D88 image or a raw sector dump")->required();
+    addImageArgument(*extractCommand, extractOptions->image);
     extractCommand->add_option("DIR", extractOptions->folder, "a new or empty folder")->required();
-    extractCommand->add_option("--layout", extractOptions->layout, "data or program (default: recognised from IMAGE)")
-        ->check(CLI::IsMember({"data", "program"}));
+    addLayoutOption(*extractCommand, extractOptions->layout);
     extractCommand->callback([extractOptions] { extract(*extractOptions); });
 }
 

@@ -80,6 +80,8 @@ Expected<Digests> digestsOfImage(const ImageBytes& image, Algorithms algorithms)
 
 void addDigests(const ImageBytes& image, ImageListing& out) { addDigestsOf(image, out, true, Algorithms::All); }
 
+void addEntryDigests(const ImageBytes& image, ImageListing& out) { addDigestsOf(image, out, false, Algorithms::All); }
+
 void addDigests(std::span<const std::uint8_t> image, ImageListing& out) { addDigests(MemoryImageBytes(image), out); }
 
 ImageListing listDisks(ImageReader& reader, std::span<const int> disks) { return listWithin(reader, disks, std::nullopt); }

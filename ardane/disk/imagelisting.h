@@ -47,6 +47,8 @@ ImageListing listImage(ImageReader& reader, std::span<const std::uint8_t> image,
 // made with Hashes::None left empty.
 void addDigests(const ImageBytes& image, ImageListing& out);
 void addDigests(std::span<const std::uint8_t> image, ImageListing& out);
+// Those of every entry of `out` alone, the image's left as they are.
+void addEntryDigests(const ImageBytes& image, ImageListing& out);
 
 // The digests of the whole image (or its CRC32 alone), read a piece at a
 // time: MD5 on a thread of its own beside CRC32 and SHA-1.

@@ -42,7 +42,7 @@ void addInfoCommand(CLI::App& app) {
     auto infoOptions = std::make_shared<InfoOptions>();
     CLI::App* infoCommand = app.add_subcommand(
         "info", "Show IMAGE's structure: disks, a map of their tracks and the anomalies found");
-    infoCommand->add_option("IMAGE", infoOptions->image, "a D88 image or a raw sector dump")->required();
+    addImageArgument(*infoCommand, infoOptions->image);
     infoCommand->add_flag("--json", infoOptions->json, "as JSON, with every field of every sector header");
     infoCommand->add_flag("--sectors", infoOptions->sectors, "with each track's sector headers");
     infoCommand->callback([infoOptions] { info(*infoOptions); });

@@ -61,11 +61,10 @@ void addListCommand(CLI::App& app) {
     auto listOptions = std::make_shared<ListOptions>();
     CLI::App* listCommand = app.add_subcommand(
         "list", "List every directory entry of IMAGE with where it lies, its size and its hashes");
-    listCommand->add_option("IMAGE", listOptions->image, "a D88 image or a raw sector dump")->required();
+    addImageArgument(*listCommand, listOptions->image);
     listCommand->add_flag("--json", listOptions->json, "as JSON, in the shape of extract's manifest");
     listCommand->add_flag("--hashes", listOptions->hashes, "MD5 and SHA-1 too, under each entry");
-    listCommand->add_option("--layout", listOptions->layout, "data or program (default: recognised from IMAGE)")
-        ->check(CLI::IsMember({"data", "program"}));
+    addLayoutOption(*listCommand, listOptions->layout);
     listCommand->callback([listOptions] { list(*listOptions); });
 }
 

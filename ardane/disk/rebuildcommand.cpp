@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -201,29 +202,6 @@ public:
             kCopyPiece);
     }
 
-    // The bytes of `pieces` one after another, cut where the image ends.
-    Bytes at(const std::vector<Piece>& pieces) const {
-        Bytes bytes = source.gather(pieces);
-        std::size_t at = 0;
-        for (const Piece& piece : pieces) {
-            if (at >= bytes.size()) break;
-            const std::size_t length = std::min<std::size_t>(piece.length, bytes.size() - at);
-            putWrites(piece.offset, std::span(bytes.data() + at, length));
-            at += length;
-        }
-        return bytes;
-    }
-
-    // Whether a write gives bytes to any of `pieces`.
-    bool touches(const std::vector<Piece>& pieces) const {
-        for (const Piece& piece : pieces) {
-            const std::uint64_t end = piece.offset + piece.length;
-            for (std::size_t k = firstReaching(piece.offset); k < writes.size() && writes[k]->offset < end; ++k)
-                if (writes[k]->offset + writes[k]->bytes.size() > piece.offset) return true;
-        }
-        return false;
-    }
-
 private:
     static constexpr std::size_t kCopyPiece = kFeedPiece;
 
@@ -351,8 +329,8 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;  // [from, to), by offset
 };
 
-Bytes padded(const Bytes& bytes, std::size_t unit) {
-    Bytes out = bytes;
+Bytes padded(std::span<const std::uint8_t> bytes, std::size_t unit) {
+    Bytes out(bytes.begin(), bytes.end());
     out.resize((bytes.size() + unit - 1) / unit * unit, 0);
     return out;
 }
@@ -366,14 +344,6 @@ std::map<std::pair<int, int>, const std::vector<Piece>*> placesOf(const ImageLis
     }
     return places;
 }
-
-struct PiecesLess {
-    bool operator()(const std::vector<Piece>& a, const std::vector<Piece>& b) const {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](const Piece& x, const Piece& y) {
-            return x.offset != y.offset ? x.offset < y.offset : x.length < y.length;
-        });
-    }
-};
 
 // Every disk the reader has: all the data disks, or the program disk.
 ImageListing listAll(ImageReader& reader) {
@@ -511,32 +481,16 @@ void Rebuild::checkSha1() const {
 // name the same sectors).
 void Rebuild::checkImage() {
     checkSha1();
-    std::map<std::vector<Piece>, std::size_t, PiecesLess> slots;  // each stream's place in `streams`
-    std::vector<const std::vector<Piece>*> streams;
-    std::vector<std::uint64_t> streamSizes;
-    for (const auto& disk : listed.pieces)
-        for (const std::vector<Piece>& pieces : disk)
-            if (slots.emplace(pieces, streams.size()).second) {
-                streams.push_back(&pieces);
-                streamSizes.push_back(image->sizeOf(pieces));
-            }
-    Expected<std::vector<Digests>> digests = digestsOfFed(
-        streamSizes, [&](std::size_t k, std::vector<std::uint8_t>& scratch, const EachPiece& each) {
-            image->feed(*streams[k], scratch, each);
-        });
-    if (!digests) throw CommandFailure(digests.error());
-    Listing found = listed.listing;
-    found.image.digests = *imageDigests;
-    for (std::size_t d = 0; d < found.disks.size(); ++d)
-        for (std::size_t k = 0; k < found.disks[d].entries.size(); ++k)
-            found.disks[d].entries[k].digests = digests.value()[slots.at(listed.pieces[d][k])];
-    refuseMismatch(manifestMismatch(manifest, found));
+    addEntryDigests(*image, listed);
+    listed.listing.image.digests = *imageDigests;
+    refuseMismatch(manifestMismatch(manifest, listed.listing));
 }
 
 // A file changed where its bytes are not those the source's reader finds
 // for its entry (the image's digests, the manifest's, vouch for the
 // image); only the files that changed are kept. Before any is read, all
 // of them are held against what extract writes for the image at most.
+// The plan's writes all fall inside the image.
 void Rebuild::readFilesAndPlan() {
     std::uint64_t total = 0;
     for (const std::uint64_t size : sizes) total += size;
@@ -586,6 +540,9 @@ void Rebuild::readFilesAndPlan() {
     reader.reset();  // its walks' memory is free before NEW's reader makes its own
     if (!planned) throw CommandFailure(planned.error());
     plan = std::move(planned.value());
+    for (const ImageWrite& write : plan.writes)
+        if (write.offset > image->size() || write.bytes.size() > image->size() - write.offset)
+            throw CommandFailure("a write would fall outside the image; nothing was written");
 }
 
 // NEW through the kit's readers: every entry found where its bytes are
@@ -615,7 +572,7 @@ void Rebuild::checkNew(const WrittenStretches& written) const {
             if (same) {
                 if (changedFiles.count(entry.file)) {
                     const ByteBuffer bytes = readInput(pathInFolder(options.folder, entry.file), sizes[slot]);
-                    same = padded(Bytes(bytes.begin(), bytes.end()), unit) == rebuilt.gather(*at->second);
+                    same = padded(std::span<const std::uint8_t>(bytes.data(), bytes.size()), unit) == rebuilt.gather(*at->second);
                 } else {
                     // Found where it was and written over by nothing: its
                     // bytes are the source's without reading them again.
@@ -635,9 +592,6 @@ void Rebuild::checkNew(const WrittenStretches& written) const {
 
 void Rebuild::makeNew() {
     readFilesAndPlan();
-    for (const ImageWrite& write : plan.writes)
-        if (write.offset > image->size() || write.bytes.size() > image->size() - write.offset)
-            throw CommandFailure("a write would fall outside the image; nothing was written");
     {
         const PatchedSource rebuilt(*image, plan.writes);
         // Written beside its target, the source's CRC32 taken as it is
@@ -658,9 +612,6 @@ void Rebuild::makeNew() {
 
 Bytes Rebuild::planInMemory(ByteBuffer& source) {
     readFilesAndPlan();
-    for (const ImageWrite& write : plan.writes)
-        if (write.offset > image->size() || write.bytes.size() > image->size() - write.offset)
-            throw CommandFailure("a write would fall outside the image; nothing was written");
     source = this->source->readWhole();  // the image file, whole
     const Expected<Digests> crc = digestsOf(std::span<const std::uint8_t>(source.data(), source.size()), Algorithms::Crc32);
     if (!crc) throw CommandFailure(crc.error());

@@ -95,8 +95,8 @@ Expected<std::vector<Digests>> digestsOfFed(std::span<const std::uint64_t> sizes
         std::size_t first;  // its first stream
         std::size_t end;    // and the one past its last
     };
-    std::vector<Algorithms> split = {Algorithms::Crc32};
-    if (algorithms != Algorithms::Crc32) split = {Algorithms::Md5, Algorithms::Crc32AndSha1};
+    std::vector<Algorithms> split = {algorithms};
+    if (algorithms == Algorithms::All) split = {Algorithms::Md5, Algorithms::Crc32AndSha1};
     std::vector<Task> tasks;
     std::size_t first = 0;
     std::uint64_t sum = 0;

@@ -1732,6 +1732,20 @@ Bytes crowdedPool() {
     return image;
 }
 
+// In info --sectors' text: the sector lines, and the lines that are
+// `shownAbove` (a track whose sectors an earlier track listed).
+std::pair<std::size_t, std::size_t> sectorLinesOf(const std::string& out, const std::string& shownAbove) {
+    std::size_t sectorLines = 0, shown = 0;
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end - at);
+        sectorLines += line.rfind("    C=", 0) == 0;
+        shown += line == shownAbove;
+        at = end + 1;
+    }
+    return {sectorLines, shown};
+}
+
 TEST(ArdaneInfo, TracksOverOnePoolOfHeadersPrintEachHeaderOnce) {
     ScratchDir dir("ardane");
     const Bytes image = crowdedPool();
@@ -1760,14 +1774,8 @@ TEST(ArdaneInfo, TracksOverOnePoolOfHeadersPrintEachHeaderOnce) {
             }
         } else if (args[1] == "--sectors") {
             // 64 sector lines under disk 0 track 0, one line for each other track.
-            std::size_t sectorLines = 0, shownAbove = 0;
-            for (std::size_t at = 0; at < r.out.size();) {
-                const std::size_t end = r.out.find('\n', at);
-                const std::string line = r.out.substr(at, end - at);
-                sectorLines += line.rfind("    C=", 0) == 0;
-                shownAbove += line == "    64 as shown above, from C=FF H=FF R=FF N=FF at 704";
-                at = end + 1;
-            }
+            const auto [sectorLines, shownAbove] =
+                sectorLinesOf(r.out, "    64 as shown above, from C=FF H=FF R=FF N=FF at 704");
             EXPECT_EQ(sectorLines, 64u);
             EXPECT_EQ(shownAbove, 64u * 164 - 1);
         } else {
@@ -1825,14 +1833,8 @@ TEST(ArdaneInfo, TracksOfOneStartAreToldByTheirOwnIndexOnEveryDisk) {
 
     const RunResult sectors = ardane(dir, {"info", "--sectors", "shared.d88"});
     EXPECT_EQ(sectors.exitCode, 0);
-    std::size_t sectorLines = 0, shownAbove = 0;
-    for (std::size_t from = 0; from < sectors.out.size();) {
-        const std::size_t end = sectors.out.find('\n', from);
-        const std::string line = sectors.out.substr(from, end - from);
-        sectorLines += line.rfind("    C=", 0) == 0;
-        shownAbove += line == "    10 as shown above, from C=00 H=00 R=01 N=02 at 704";
-        from = end + 1;
-    }
+    const auto [sectorLines, shownAbove] =
+        sectorLinesOf(sectors.out, "    10 as shown above, from C=00 H=00 R=01 N=02 at 704");
     EXPECT_EQ(sectorLines, 10u);
     EXPECT_EQ(shownAbove, 5u);
 

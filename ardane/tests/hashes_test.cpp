@@ -83,7 +83,7 @@ TEST(Hashes, AMovedHasherGoesOn) {
 }
 
 // A hasher of MD5 alone, of CRC32 and SHA-1, or of CRC32 alone, gives those and leaves
-// the others empty.
+// the others empty; so do the digests of a buffer asked for those alone.
 TEST(Hashes, SomeOfTheThree) {
     for (const Vector& v : vectors()) {
         auto md5 = Hasher::create(Algorithms::Md5);
@@ -97,6 +97,12 @@ TEST(Hashes, SomeOfTheThree) {
         const auto alone = ardane::digestsOf(bytesOf(v.input), Algorithms::Crc32);
         ASSERT_TRUE(alone.ok()) << alone.error();
         EXPECT_EQ(alone.value(), (Digests{v.digests.crc32, "", ""}));
+        const auto md5Alone = ardane::digestsOf(bytesOf(v.input), Algorithms::Md5);
+        ASSERT_TRUE(md5Alone.ok()) << md5Alone.error();
+        EXPECT_EQ(md5Alone.value(), (Digests{"", v.digests.md5, ""}));
+        const auto othersAlone = ardane::digestsOf(bytesOf(v.input), Algorithms::Crc32AndSha1);
+        ASSERT_TRUE(othersAlone.ok()) << othersAlone.error();
+        EXPECT_EQ(othersAlone.value(), (Digests{v.digests.crc32, "", v.digests.sha1}));
         EXPECT_EQ(md5->finish(), (Digests{"", v.digests.md5, ""})) << "input of " << v.input.size() << " bytes";
         EXPECT_EQ(others->finish(), (Digests{v.digests.crc32, "", v.digests.sha1}))
             << "input of " << v.input.size() << " bytes";
