@@ -176,6 +176,12 @@ std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
         }
         return std::nullopt;
     };
+    // Sector `s`, whole in the image, taken for a file's new bytes.
+    const auto claim = [&](std::uint32_t s) {
+        covered[s] = true;
+        const std::uint64_t at = locator.dataSector(disk.index, static_cast<int>(s))->offset;
+        takenBytes().add(at, at + kSectorSize);
+    };
 
     Bytes next = current;
     for (const ListedEntry& listed : disk.entries) {
@@ -209,12 +215,8 @@ std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
                            (s < kLogicalSectors ? dataSectorName(static_cast<int>(s)) : "sector " + std::to_string(s)) +
                            " is not free";
             }
-            for (std::uint64_t s = from; s <= to && s < kLogicalSectors; ++s) {
-                if (own(s)) continue;
-                covered[s] = true;
-                const std::uint64_t at = locator.dataSector(disk.index, static_cast<int>(s))->offset;
-                takenBytes().add(at, at + kSectorSize);
-            }
+            for (std::uint64_t s = from; s <= to && s < kLogicalSectors; ++s)
+                if (!own(s)) claim(static_cast<std::uint32_t>(s));
             relocated = from != entry.startSector;
             entry.startSector = static_cast<std::uint16_t>(from);
             entry.endSector = static_cast<std::uint16_t>(to);
@@ -235,11 +237,7 @@ std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
             if (!run) return longer + "; disk " + std::to_string(disk.index) + " has no free run of " + sectors;
             entry.startSector = static_cast<std::uint16_t>(*run);
             entry.endSector = static_cast<std::uint16_t>(*run + needed - 1);
-            for (std::uint32_t s = *run; s <= entry.endSector; ++s) {
-                covered[s] = true;
-                const std::uint64_t at = locator.dataSector(disk.index, static_cast<int>(s))->offset;
-                takenBytes().add(at, at + kSectorSize);
-            }
+            for (std::uint32_t s = *run; s <= entry.endSector; ++s) claim(s);
             relocated = true;
         }
         if (!relocated) {
