@@ -2,12 +2,6 @@
 
 namespace kit {
 
-namespace {
-
-std::uint8_t foldAscii(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 0x20) : c; }
-
-}  // namespace
-
 bool isDeviceName(std::string_view name) {
     // The base: up to the first dot, without the spaces Windows drops there.
     std::string_view base = name.substr(0, name.find('.'));

@@ -72,12 +72,18 @@ std::optional<std::uint64_t> D88Container::imageSize() const {
     return source ? source->size() : std::nullopt;
 }
 
-std::optional<std::uint32_t> D88Container::walkOf(int track) {
+std::optional<std::int64_t> D88Container::trackStart(int track) const {
     if (!source || track < 0 || track >= d88::kTrackCount) return std::nullopt;
     const std::int32_t start = trackOffsets[track];
     // An offset equal to diskSize passes.
     if (start == 0 || start > diskSize) return std::nullopt;
-    if (!trackWalks[track]) trackWalks[track] = walks.walkFrom(std::int64_t{diskOffset} + start);
+    return std::int64_t{diskOffset} + start;
+}
+
+std::optional<std::uint32_t> D88Container::walkOf(int track) {
+    const std::optional<std::int64_t> start = trackStart(track);
+    if (!start) return std::nullopt;
+    if (!trackWalks[track]) trackWalks[track] = walks.walkFrom(*start);
     return trackWalks[track];
 }
 
@@ -125,10 +131,9 @@ D88TrackWalk D88Container::trackHeaders(int track) {
 
 D88TrackWalk D88Container::firstTrackHeaders(int track, std::size_t limit) {
     D88TrackWalk result;
-    if (!source || track < 0 || track >= d88::kTrackCount) return result;
-    const std::int32_t start = trackOffsets[track];
-    if (start == 0 || start > diskSize) return result;
-    std::int64_t at = std::int64_t{diskOffset} + start;
+    const std::optional<std::int64_t> start = trackStart(track);
+    if (!start) return result;
+    std::int64_t at = *start;
     result.headers.reserve(std::min<std::size_t>(limit, 64));
     for (std::size_t i = 0;; ++i) {
         std::uint8_t bytes[d88::kSectorHeaderSize];

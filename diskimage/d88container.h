@@ -106,6 +106,9 @@ private:
         return source->copy(offset, {dst, n});
     }
     void clearSelection();
+    // Where the headers of `track` of the selected disk begin in the image;
+    // nothing for a track out of range or one the disk header gives none.
+    std::optional<std::int64_t> trackStart(int track) const;
     // The walk of `track` of the selected disk, made at its first use.
     std::optional<std::uint32_t> walkOf(int track);
 

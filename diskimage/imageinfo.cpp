@@ -34,12 +34,6 @@ Anomaly at(AnomalyKind kind, int disk, int track, std::optional<SectorId> id = s
     return Anomaly{kind, disk, track, id, found, expected};
 }
 
-// The data bytes of a sector that the file holds.
-std::int64_t heldBytes(const SectorHeaderInfo& s, std::uint64_t fileSize) {
-    if (s.dataOffset >= fileSize) return 0;
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(s.dataSize, fileSize - s.dataOffset));
-}
-
 }  // namespace
 
 bool OffsetSet::insert(std::uint64_t offset) {

@@ -36,6 +36,13 @@ struct SectorHeaderInfo {
     friend bool operator==(const SectorHeaderInfo&, const SectorHeaderInfo&) = default;
 };
 
+// The data bytes of sector `s` that a file of `fileSize` bytes holds.
+inline std::int64_t heldBytes(const SectorHeaderInfo& s, std::uint64_t fileSize) {
+    if (s.dataOffset >= fileSize) return 0;
+    const std::uint64_t rest = fileSize - s.dataOffset;
+    return static_cast<std::int64_t>(s.dataSize < rest ? s.dataSize : rest);
+}
+
 // Why the reader's walk of a track ended.
 enum class TrackEnd : std::uint8_t {
     LastOfCount,  // at the header that stood at position sectorCount - 1 of its own count

@@ -18,11 +18,6 @@ std::string format(const char* pattern, auto... values) {
     return text;
 }
 
-std::int64_t heldBytes(const SectorHeaderInfo& s, std::uint64_t fileSize) {
-    if (s.dataOffset >= fileSize) return 0;
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(s.dataSize, fileSize - s.dataOffset));
-}
-
 // The maps of tracks that walk from one start, by start, index and
 // whether the layout applies; and a buffer for each track in turn.
 struct MapBuffers {

@@ -36,6 +36,13 @@ std::string programSectorName(const BlockPlace& place) {
 
 bool whole(const std::optional<SectorLocation>& sector, std::uint32_t size) { return sector && sector->size >= size; }
 
+// Marks in `covered`, one flag for each logical sector, the sectors the
+// directory entry `e` names.
+void cover(std::vector<bool>& covered, const DataEntry& e) {
+    if (e.sectorCount() == 0) return;
+    for (std::uint32_t s = e.startSector; s <= e.endSector && s < datadisk::kLogicalSectors; ++s) covered[s] = true;
+}
+
 // "X is missing or short in the image", "X, Y and Z are ...", the first few
 // named and the rest counted.
 std::string missingText(const std::vector<std::string>& names) {
@@ -156,9 +163,7 @@ std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
     if (auto problem = directoryMismatch(disk, entries)) return problem;
 
     std::vector<bool> covered(kLogicalSectors, false);
-    for (const auto& [index, e] : entries)
-        for (std::uint32_t s = e.startSector; e.sectorCount() > 0 && s <= e.endSector && s < kLogicalSectors; ++s)
-            covered[s] = true;
+    for (const auto& [index, e] : entries) cover(covered, e);
     const auto freeRun = [&](std::uint32_t needed) -> std::optional<std::uint32_t> {
         const ByteRuns& others = takenBytes();
         std::uint32_t run = 0;
@@ -170,6 +175,12 @@ std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
             if (run == needed) return s + 1 - needed;
         }
         return std::nullopt;
+    };
+    // Sector `s`, whole in the image, taken for a file's new bytes.
+    const auto claim = [&](std::uint32_t s) {
+        covered[s] = true;
+        const std::uint64_t at = locator.dataSector(disk.index, static_cast<int>(s))->offset;
+        takenBytes().add(at, at + kSectorSize);
     };
 
     Bytes next = current;
@@ -204,12 +215,8 @@ std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
                            (s < kLogicalSectors ? dataSectorName(static_cast<int>(s)) : "sector " + std::to_string(s)) +
                            " is not free";
             }
-            for (std::uint64_t s = from; s <= to && s < kLogicalSectors; ++s) {
-                if (own(s)) continue;
-                covered[s] = true;
-                const std::uint64_t at = locator.dataSector(disk.index, static_cast<int>(s))->offset;
-                takenBytes().add(at, at + kSectorSize);
-            }
+            for (std::uint64_t s = from; s <= to && s < kLogicalSectors; ++s)
+                if (!own(s)) claim(static_cast<std::uint32_t>(s));
             relocated = from != entry.startSector;
             entry.startSector = static_cast<std::uint16_t>(from);
             entry.endSector = static_cast<std::uint16_t>(to);
@@ -230,11 +237,7 @@ std::optional<std::string> Planner::planDataDisk(const ListedDisk& disk) {
             if (!run) return longer + "; disk " + std::to_string(disk.index) + " has no free run of " + sectors;
             entry.startSector = static_cast<std::uint16_t>(*run);
             entry.endSector = static_cast<std::uint16_t>(*run + needed - 1);
-            for (std::uint32_t s = *run; s <= entry.endSector; ++s) {
-                covered[s] = true;
-                const std::uint64_t at = locator.dataSector(disk.index, static_cast<int>(s))->offset;
-                takenBytes().add(at, at + kSectorSize);
-            }
+            for (std::uint32_t s = *run; s <= entry.endSector; ++s) claim(s);
             relocated = true;
         }
         if (!relocated) {
@@ -440,9 +443,7 @@ ByteRuns& Planner::takenBytes() {
         if (given == directories.end()) continue;
         std::vector<bool> covered(kLogicalSectors, false);
         std::fill(covered.begin(), covered.begin() + kFirstFileSector, true);
-        for (const DataEntry& e : dataEntries(given->second))
-            for (std::uint32_t s = e.startSector; e.sectorCount() > 0 && s <= e.endSector && s < kLogicalSectors; ++s)
-                covered[s] = true;
+        for (const DataEntry& e : dataEntries(given->second)) cover(covered, e);
         for (int s = 0; s < kLogicalSectors; ++s) {
             if (!covered[static_cast<std::size_t>(s)]) continue;
             if (const std::optional<SectorLocation> sector = locator.dataSector(disk.index, s))

@@ -53,6 +53,13 @@ HANDLE diskFileOnly(HANDLE h) {
     return INVALID_HANDLE_VALUE;
 }
 
+// The name opened as fopen would open it, following a link, but without
+// any access, so that no sharing mode stands in the way; a folder opens too.
+HANDLE openWithoutAccess(const char* path) {
+    return CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 }  // namespace
 
 bool File::seek(std::uint64_t position) {
@@ -129,11 +136,8 @@ std::optional<File> openForRewrite(const char* path, Sharing sharing) {
     return File(reinterpret_cast<std::intptr_t>(h));
 }
 
-// The name is opened as fopen would open it, following a link, but without
-// any access, so that no sharing mode stands in the way.
 std::optional<FileId> identityOf(const char* path) {
-    const HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = openWithoutAccess(path);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     FileId id;
     const bool known = idOf(h, id);
@@ -142,10 +146,8 @@ std::optional<FileId> identityOf(const char* path) {
     return id;
 }
 
-// Opened as identityOf opens the name, following a link.
 std::optional<FileVersion> versionOf(const char* path) {
-    const HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = openWithoutAccess(path);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = GetFileInformationByHandle(h, &info) != 0;
@@ -166,8 +168,7 @@ std::optional<std::uint64_t> sizeOfName(const char* path) {
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return std::nullopt;
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    const HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = openWithoutAccess(path);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     LARGE_INTEGER size{};
     const bool known = GetFileSizeEx(h, &size) != 0;
@@ -184,8 +185,7 @@ bool giveProtection(const char*, const Protection&) { return true; }
 
 // NUL, CON and the other devices open as what is no file on a disk.
 bool isSpecialFile(const char* path) {
-    const HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = openWithoutAccess(path);
     if (h == INVALID_HANDLE_VALUE) return false;
     const bool special = GetFileType(h) != FILE_TYPE_DISK;
     CloseHandle(h);

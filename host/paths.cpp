@@ -71,7 +71,7 @@ const char* extensionOf(const PathConventions& conv, const char* s) {
     return afterDot ? afterDot : p;
 }
 
-std::uint8_t foldAscii(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 0x20) : c; }
+std::uint8_t foldAscii(std::uint8_t c) { return kit::foldAscii(c); }
 
 int compareNoCase(const PathConventions& conv, const char* a, const char* b) {
     const auto* x = reinterpret_cast<const std::uint8_t*>(a);

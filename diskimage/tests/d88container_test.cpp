@@ -15,26 +15,12 @@
 #include "d88image.h"
 #include "d88source.h"
 #include "files.h"
+#include "gamedisk.h"
 #include "scratch.h"
 
 using namespace fixtures;
 
 namespace {
-
-D88Disk diskWith(std::map<int, D88Track> tracks) {
-    D88Disk d;
-    d.tracks = std::move(tracks);
-    return d;
-}
-
-// Sectors 1..count of 512 bytes on one track, each filled with a byte
-// naming track and sector.
-D88Track gameTrack(int track, int count = 9) {
-    D88Track t;
-    for (int r = 1; r <= count; ++r)
-        t.sectors.push_back(makeSector(track / 2, track % 2, r, 2, static_cast<std::uint8_t>(track * 16 + r)));
-    return t;
-}
 
 // Everything the container tells of an image, in one text, sector data
 // included, so that two readers can be compared whole.

@@ -12,6 +12,7 @@
 #include "d88builder.h"
 #include "d88dirreference.h"
 #include "files.h"
+#include "gamedisk.h"
 #include "scratch.h"
 
 using namespace fixtures;
@@ -26,22 +27,6 @@ struct OpenImage {
         EXPECT_TRUE(image.open((dir / "x.d88").string().c_str()));
     }
 };
-
-// One disk whose tracks hold the given sectors.
-D88Disk diskWith(std::map<int, D88Track> tracks) {
-    D88Disk d;
-    d.tracks = std::move(tracks);
-    return d;
-}
-
-// Sectors 1..count of the game's layout (512 bytes) on one track, each
-// filled with a byte naming track and sector.
-D88Track gameTrack(int track, int count = 9) {
-    D88Track t;
-    for (int r = 1; r <= count; ++r)
-        t.sectors.push_back(makeSector(track / 2, track % 2, r, 2, static_cast<std::uint8_t>(track * 16 + r)));
-    return t;
-}
 
 Bytes repeat(std::uint8_t value, std::size_t n) { return Bytes(n, value); }
 
