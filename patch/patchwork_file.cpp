@@ -66,26 +66,35 @@ std::optional<Layout> layoutOf(const patch::FilePatch& model) {
 
 // --- BPS -----------------------------------------------------------------------
 
-Expected<patch::BpsHeader> readBpsToApply(std::span<const std::uint8_t> bytes, const std::string& name,
-                                          const patch::Crc32& crc32) {
+namespace {
+
+// `bytes` read as a BPS patch and its CRC32 held to the one it gives, a
+// mismatch told in the words of `mismatch(found, given)`.
+template <class Mismatch>
+Expected<patch::BpsHeader> readCheckedBps(std::span<const std::uint8_t> bytes, const std::string& name,
+                                          const patch::Crc32& crc32, Mismatch mismatch) {
     const patch::Result<patch::BpsHeader> header = patch::readBps(bytes);
     if (!header.ok()) return Failure{name + ": " + header.error};
     const std::uint32_t crc = crc32(bytes.first(bytes.size() - 4));
-    if (crc != header.value->patchCrc32)
-        return Failure{name + ": patch CRC32 expected " + patch::crcText(header.value->patchCrc32) + ", found " +
-                       patch::crcText(crc) + "; nothing was written"};
+    if (crc != header.value->patchCrc32) return Failure{name + ": " + mismatch(crc, header.value->patchCrc32)};
     return *header.value;
+}
+
+}  // namespace
+
+Expected<patch::BpsHeader> readBpsToApply(std::span<const std::uint8_t> bytes, const std::string& name,
+                                          const patch::Crc32& crc32) {
+    return readCheckedBps(bytes, name, crc32, [](std::uint32_t found, std::uint32_t given) {
+        return "patch CRC32 expected " + patch::crcText(given) + ", found " + patch::crcText(found) +
+               "; nothing was written";
+    });
 }
 
 Expected<patch::BpsHeader> readBpsToDescribe(std::span<const std::uint8_t> bytes, const std::string& name,
                                              const patch::Crc32& crc32) {
-    const patch::Result<patch::BpsHeader> header = patch::readBps(bytes);
-    if (!header.ok()) return Failure{name + ": " + header.error};
-    const std::uint32_t crc = crc32(bytes.first(bytes.size() - 4));
-    if (crc != header.value->patchCrc32)
-        return Failure{name + ": the patch's CRC32 is " + patch::crcText(crc) + ", it says " +
-                       patch::crcText(header.value->patchCrc32)};
-    return *header.value;
+    return readCheckedBps(bytes, name, crc32, [](std::uint32_t found, std::uint32_t given) {
+        return "the patch's CRC32 is " + patch::crcText(found) + ", it says " + patch::crcText(given);
+    });
 }
 
 Expected<BpsApply> applyBpsPatch(std::span<const std::uint8_t> bytes, const patch::BpsHeader& header,
