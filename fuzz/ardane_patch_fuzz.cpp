@@ -31,7 +31,9 @@ void expectOnly(const fuzzing::ScratchFolder& scratch, const std::string& made, 
     }
 }
 
-void applyOnce(const fuzzing::ScratchFolder& scratch, const std::string& image, const std::vector<std::uint8_t>& bytes) {
+// `bps`: the patch starts as a BPS patch does, and may make any image.
+void applyOnce(const fuzzing::ScratchFolder& scratch, const std::string& image, const std::vector<std::uint8_t>& bytes,
+               bool bps) {
     const int checked = fuzzing::runArdane({"ardane", "patch", "apply", "p", image, "--check"});
     if (checked != 0 && checked != 1) fuzzing::finding("apply --check ended with " + std::to_string(checked));
     expectOnly(scratch, "", "apply --check");
@@ -43,8 +45,6 @@ void applyOnce(const fuzzing::ScratchFolder& scratch, const std::string& image, 
     if (code == 0) {
         const std::vector<std::uint8_t> made = fuzzing::readWhole(scratch.path() / "new.d88");
         // A BPS may make any image; the file-level patch keeps the size.
-        const bool bps = !fuzzing::readWhole(scratch.path() / "p").empty() &&
-                         fuzzing::readWhole(scratch.path() / "p")[0] == 'B';
         if (!bps && made.size() != bytes.size()) fuzzing::finding("the new image is not the source's size");
         // Taken again from a copy: the process keeps what it read as
         // inputs, and new.d88 is only ever an output.
@@ -73,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  scratch.put("prog.d88", programImage.data(), programImage.size()), true);
     (void)written;
     scratch.put("p", data, size);
-    applyOnce(scratch, "data.d88", dataImage);
-    applyOnce(scratch, "prog.d88", programImage);
+    const bool bps = size > 0 && data[0] == 'B';
+    applyOnce(scratch, "data.d88", dataImage, bps);
+    applyOnce(scratch, "prog.d88", programImage, bps);
     scratch.leave();
     return 0;
 }
