@@ -97,9 +97,9 @@ Expected<patch::BpsHeader> readBpsToDescribe(std::span<const std::uint8_t> bytes
     });
 }
 
-Expected<BpsApply> applyBpsPatch(std::span<const std::uint8_t> bytes, const patch::BpsHeader& header,
-                                 std::span<const std::uint8_t> image, const std::string& patchName,
-                                 const std::string& imageName, const patch::Crc32& crc32) {
+Expected<BpsApply> applyBpsPatch(const patch::BpsHeader& header, std::span<const std::uint8_t> image,
+                                 const std::string& patchName, const std::string& imageName,
+                                 const patch::Crc32& crc32) {
     const std::uint32_t crc = crc32(image);
     if (image.size() != header.sourceSize || crc != header.sourceCrc32)
         return Failure{imageName + " is not the image " + patchName + " was made for (" +
@@ -111,12 +111,12 @@ Expected<BpsApply> applyBpsPatch(std::span<const std::uint8_t> bytes, const patc
     // The target is at most the image's size and a little more: far above
     // any edit of the game's files, and within the memory the image takes.
     const std::uint64_t limit = 2 * std::uint64_t{image.size()} + (std::uint64_t{1} << 20);
-    patch::Result<patch::Bytes> made = patch::applyBps(bytes, image, limit, crc32);
+    patch::Result<patch::Bytes> made = patch::applyBpsActions(header, image, limit, crc32);
     if (!made.ok()) return Failure{patchName + ": " + made.error + "; nothing was written"};
     BpsApply out;
     out.sourceSize = image.size();
     out.target = std::move(*made.value);
-    out.targetCrc32 = crc32(out.target);
+    out.targetCrc32 = header.targetCrc32;  // the target's, as applyBpsActions checked
     return out;
 }
 

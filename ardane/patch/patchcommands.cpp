@@ -272,7 +272,7 @@ void applyBpsPatch(const PatchOptions& options, std::span<const std::uint8_t> pa
     const patch::BpsHeader header = valueOrFail(patchwork::readBpsToApply(patchBytes, options.patchPath, kCrc32));
     const ByteBuffer image = readInput(options.image);
     const patchwork::BpsApply made = valueOrFail(patchwork::applyBpsPatch(
-        patchBytes, header, {image.data(), image.size()}, options.patchPath, options.image, kCrc32));
+        header, {image.data(), image.size()}, options.patchPath, options.image, kCrc32));
     if (options.check) {
         print(patchwork::checkReport(made, options.patchPath, options.image));
         return;
