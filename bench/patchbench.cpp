@@ -12,7 +12,6 @@
 // patchbench --anatomy FILE.ardp FILE.bps: what a file-level patch and a
 // BPS of the same edit are made of, byte by byte (bench/ardane_patch.sh).
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,26 +30,13 @@
 #include "editcases.h"
 #include "filedelta.h"
 #include "patchfile.h"
+#include "testcrc32.h"
 
 namespace {
 
 using patchtest::Bytes;
 
-// A table CRC32, as fast as a shell's.
-std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-            t[n] = c;
-        }
-        return t;
-    }();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const std::uint8_t b : bytes) crc = table[(crc ^ b) & 0xff] ^ (crc >> 8);
-    return ~crc;
-}
+using patchtest::crc32;
 const patch::Crc32 kCrc = crc32;
 
 constexpr std::size_t kFiles = 64;

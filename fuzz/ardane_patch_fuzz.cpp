@@ -14,30 +14,12 @@
 #include <vector>
 
 #include "ardanefixtures.h"
-#include "cli.h"
+#include "ardanerun.h"
 #include "fuzzsupport.h"
 
 namespace {
 
 constexpr std::size_t kFileSizeLimit = 4 << 20;
-
-int runArdane(std::vector<std::string> args) {
-    static std::FILE* const nowhere = std::fopen("/dev/null", "w");
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::FILE* const errors = stderr;
-    stderr = nowhere;
-    const int code = ardane::run(static_cast<int>(args.size()), argv.data());
-    stderr = errors;
-    return code;
-}
-
-void put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* out = std::fopen(name.c_str(), "wb");
-    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0)
-        fuzzing::finding("cannot write " + name);
-}
 
 // Nothing in the folder but the images and the patch, and `made` where given.
 void expectOnly(const fuzzing::ScratchFolder& scratch, const std::string& made, const std::string& what) {
@@ -49,11 +31,13 @@ void expectOnly(const fuzzing::ScratchFolder& scratch, const std::string& made, 
     }
 }
 
-void applyOnce(const fuzzing::ScratchFolder& scratch, const std::string& image, const std::vector<std::uint8_t>& bytes) {
-    const int checked = runArdane({"ardane", "patch", "apply", "p", image, "--check"});
+// `bps`: the patch starts as a BPS patch does, and may make any image.
+void applyOnce(const fuzzing::ScratchFolder& scratch, const std::string& image, const std::vector<std::uint8_t>& bytes,
+               bool bps) {
+    const int checked = fuzzing::runArdane({"ardane", "patch", "apply", "p", image, "--check"});
     if (checked != 0 && checked != 1) fuzzing::finding("apply --check ended with " + std::to_string(checked));
     expectOnly(scratch, "", "apply --check");
-    const int code = runArdane({"ardane", "patch", "apply", "p", image, "-o", "new.d88"});
+    const int code = fuzzing::runArdane({"ardane", "patch", "apply", "p", image, "-o", "new.d88"});
     if (code != 0 && code != 1) fuzzing::finding("apply ended with " + std::to_string(code));
     if (code != checked) fuzzing::finding("apply and apply --check disagree");
     if (fuzzing::readWhole(scratch.path() / image) != bytes) fuzzing::finding("apply changed " + image);
@@ -61,15 +45,13 @@ void applyOnce(const fuzzing::ScratchFolder& scratch, const std::string& image, 
     if (code == 0) {
         const std::vector<std::uint8_t> made = fuzzing::readWhole(scratch.path() / "new.d88");
         // A BPS may make any image; the file-level patch keeps the size.
-        const bool bps = !fuzzing::readWhole(scratch.path() / "p").empty() &&
-                         fuzzing::readWhole(scratch.path() / "p")[0] == 'B';
         if (!bps && made.size() != bytes.size()) fuzzing::finding("the new image is not the source's size");
         // Taken again from a copy: the process keeps what it read as
         // inputs, and new.d88 is only ever an output.
         std::error_code ec;
         if (!bps && made != bytes) {
-            put("patched.d88", made);
-            if (runArdane({"ardane", "patch", "apply", "p", "patched.d88", "-o", "again.d88"}) != 1)
+            scratch.put("patched.d88", made.data(), made.size());
+            if (fuzzing::runArdane({"ardane", "patch", "apply", "p", "patched.d88", "-o", "again.d88"}) != 1)
                 fuzzing::finding("a patched image took the patch again");
             std::filesystem::remove(scratch.path() / "patched.d88", ec);
             std::filesystem::remove(scratch.path() / "again.d88", ec);
@@ -87,11 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scratch.enter();
     static const std::vector<std::uint8_t> dataImage = fuzzing::rebuildDataImage();
     static const std::vector<std::uint8_t> programImage = fuzzing::rebuildProgramImage();
-    static const bool written = (put("data.d88", dataImage), put("prog.d88", programImage), true);
+    static const bool written = (scratch.put("data.d88", dataImage.data(), dataImage.size()),
+                                 scratch.put("prog.d88", programImage.data(), programImage.size()), true);
     (void)written;
-    put("p", std::vector<std::uint8_t>(data, data + size));
-    applyOnce(scratch, "data.d88", dataImage);
-    applyOnce(scratch, "prog.d88", programImage);
+    scratch.put("p", data, size);
+    const bool bps = size > 0 && data[0] == 'B';
+    applyOnce(scratch, "data.d88", dataImage, bps);
+    applyOnce(scratch, "prog.d88", programImage, bps);
     scratch.leave();
     return 0;
 }

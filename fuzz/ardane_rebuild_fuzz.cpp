@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "ardanefixtures.h"
-#include "cli.h"
+#include "ardanerun.h"
 #include "fuzzsupport.h"
 #include "shell/hashes.h"
 #include "listing.h"
@@ -41,20 +41,6 @@ Tree treeOf(const std::filesystem::path& folder) {
     return tree;
 }
 
-// ardane's whole run, its messages (standard error) sent nowhere: the
-// sanitizers write to the descriptor, which stays as it is.
-int runArdane(std::vector<std::string> args) {
-    static std::FILE* const nowhere = std::fopen("/dev/null", "w");
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::FILE* const errors = stderr;
-    stderr = nowhere;
-    const int code = ardane::run(static_cast<int>(args.size()), argv.data());
-    stderr = errors;
-    return code;
-}
-
 struct Source {
     std::string image;   // its name in the scratch folder
     std::string folder;  // what extract made of it
@@ -68,7 +54,7 @@ Source makeSource(const std::string& image, const std::string& folder, std::vect
     std::FILE* out = std::fopen(image.c_str(), "wb");
     if (!out || std::fwrite(s.bytes.data(), 1, s.bytes.size(), out) != s.bytes.size() || std::fclose(out) != 0)
         fuzzing::finding("cannot write " + image);
-    if (runArdane({"ardane", "extract", image, folder}) != 0) fuzzing::finding("extract refused " + image);
+    if (fuzzing::runArdane({"ardane", "extract", image, folder}) != 0) fuzzing::finding("extract refused " + image);
     std::filesystem::remove(std::filesystem::path(folder) / "manifest.json");
     s.tree = treeOf(folder);
     for (const auto& [name, content] : s.tree) {
@@ -98,7 +84,7 @@ void rebuildOnce(const fuzzing::ScratchFolder& scratch, const Source& source, co
     const std::filesystem::path folder = scratch.path() / source.folder;
     scratch.put(source.folder + "/manifest.json", reinterpret_cast<const std::uint8_t*>(manifest.data()),
                 manifest.size());
-    const int code = runArdane({"ardane", "rebuild", source.folder, "-o", "new.d88"});
+    const int code = fuzzing::runArdane({"ardane", "rebuild", source.folder, "-o", "new.d88"});
     if (code != 0 && code != 1) fuzzing::finding("rebuild ended with " + std::to_string(code));
     if (fuzzing::readWhole(scratch.path() / source.image) != source.bytes)
         fuzzing::finding("rebuild changed " + source.image);

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ardanefixtures.h"
-#include "cli.h"
+#include "ardanerun.h"
 #include "disk/imagelisting.h"
 #include "disk/imagefile.h"
 #include "listing.h"
@@ -114,16 +114,10 @@ std::vector<Seed> patchApplySeeds() {
     std::vector<Seed> seeds;
     static std::FILE* const nowhere = std::fopen("/dev/null", "w");
     const auto run = [](std::vector<std::string> args) {
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
         std::FILE* const output = stdout;
-        std::FILE* const errors = stderr;
         stdout = nowhere;
-        stderr = nowhere;
-        const int code = ardane::run(static_cast<int>(args.size()), argv.data());
+        const int code = fuzzing::runArdane(std::move(args));
         stdout = output;
-        stderr = errors;
         return code;
     };
     const auto make = [&](const std::string& name, const Bytes& image) {

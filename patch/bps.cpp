@@ -81,6 +81,12 @@ Result<Bytes> applyBps(std::span<const std::uint8_t> patch, std::span<const std:
     const std::uint32_t sourceCrc = crc32(source);
     if (sourceCrc != h.sourceCrc32)
         return R::failure("source CRC32 expected " + crcText(h.sourceCrc32) + ", found " + crcText(sourceCrc));
+    return applyBpsActions(h, source, maxTargetSize, crc32);
+}
+
+Result<Bytes> applyBpsActions(const BpsHeader& h, std::span<const std::uint8_t> source, std::uint64_t maxTargetSize,
+                              const Crc32& crc32) {
+    using R = Result<Bytes>;
     if (h.targetSize > maxTargetSize)
         return R::failure("target size " + sizeText(h.targetSize) + " exceeds the limit of " + sizeText(maxTargetSize) +
                           " bytes");

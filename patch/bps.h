@@ -51,6 +51,12 @@ Result<BpsHeader> readBps(std::span<const std::uint8_t> patch);
 // Memory: the target, allocated once at its declared size.
 Result<Bytes> applyBps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source,
                        std::uint64_t maxTargetSize, const Crc32& crc32);
+// applyBps's last steps, for a caller that has read `header` and checked
+// the patch's CRC32 and the source's size and CRC32 itself: the declared
+// target size held to `maxTargetSize`, the actions run, the target's
+// CRC32 checked.
+Result<Bytes> applyBpsActions(const BpsHeader& header, std::span<const std::uint8_t> source,
+                              std::uint64_t maxTargetSize, const Crc32& crc32);
 
 // "0x" and eight lower-case hex digits, as the errors print CRC32s.
 std::string crcText(std::uint32_t crc);

@@ -289,12 +289,13 @@ struct BpsApply {
     patch::Bytes target;
     std::uint32_t targetCrc32 = 0;
 };
-// The image the BPS patch `bytes` (read by readBpsToApply) makes from
-// `image`, or the refusal: another image than the one it was made for, or
-// a patch that does not give its target.
-Expected<BpsApply> applyBpsPatch(std::span<const std::uint8_t> bytes, const patch::BpsHeader& header,
-                                 std::span<const std::uint8_t> image, const std::string& patchName,
-                                 const std::string& imageName, const patch::Crc32& crc32);
+// The image the BPS patch read by readBpsToApply as `header` (whose spans
+// lie in the patch's bytes) makes from `image`, or the refusal: another
+// image than the one it was made for, or a patch that does not give its
+// target.
+Expected<BpsApply> applyBpsPatch(const patch::BpsHeader& header, std::span<const std::uint8_t> image,
+                                 const std::string& patchName, const std::string& imageName,
+                                 const patch::Crc32& crc32);
 std::string checkReport(const BpsApply& apply, const std::string& patchName, const std::string& imageName);
 std::string appliedReport(const BpsApply& apply, const std::string& newName);
 

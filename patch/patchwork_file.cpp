@@ -66,31 +66,40 @@ std::optional<Layout> layoutOf(const patch::FilePatch& model) {
 
 // --- BPS -----------------------------------------------------------------------
 
-Expected<patch::BpsHeader> readBpsToApply(std::span<const std::uint8_t> bytes, const std::string& name,
-                                          const patch::Crc32& crc32) {
+namespace {
+
+// `bytes` read as a BPS patch and its CRC32 held to the one it gives, a
+// mismatch told in the words of `mismatch(found, given)`.
+template <class Mismatch>
+Expected<patch::BpsHeader> readCheckedBps(std::span<const std::uint8_t> bytes, const std::string& name,
+                                          const patch::Crc32& crc32, Mismatch mismatch) {
     const patch::Result<patch::BpsHeader> header = patch::readBps(bytes);
     if (!header.ok()) return Failure{name + ": " + header.error};
     const std::uint32_t crc = crc32(bytes.first(bytes.size() - 4));
-    if (crc != header.value->patchCrc32)
-        return Failure{name + ": patch CRC32 expected " + patch::crcText(header.value->patchCrc32) + ", found " +
-                       patch::crcText(crc) + "; nothing was written"};
+    if (crc != header.value->patchCrc32) return Failure{name + ": " + mismatch(crc, header.value->patchCrc32)};
     return *header.value;
+}
+
+}  // namespace
+
+Expected<patch::BpsHeader> readBpsToApply(std::span<const std::uint8_t> bytes, const std::string& name,
+                                          const patch::Crc32& crc32) {
+    return readCheckedBps(bytes, name, crc32, [](std::uint32_t found, std::uint32_t given) {
+        return "patch CRC32 expected " + patch::crcText(given) + ", found " + patch::crcText(found) +
+               "; nothing was written";
+    });
 }
 
 Expected<patch::BpsHeader> readBpsToDescribe(std::span<const std::uint8_t> bytes, const std::string& name,
                                              const patch::Crc32& crc32) {
-    const patch::Result<patch::BpsHeader> header = patch::readBps(bytes);
-    if (!header.ok()) return Failure{name + ": " + header.error};
-    const std::uint32_t crc = crc32(bytes.first(bytes.size() - 4));
-    if (crc != header.value->patchCrc32)
-        return Failure{name + ": the patch's CRC32 is " + patch::crcText(crc) + ", it says " +
-                       patch::crcText(header.value->patchCrc32)};
-    return *header.value;
+    return readCheckedBps(bytes, name, crc32, [](std::uint32_t found, std::uint32_t given) {
+        return "the patch's CRC32 is " + patch::crcText(found) + ", it says " + patch::crcText(given);
+    });
 }
 
-Expected<BpsApply> applyBpsPatch(std::span<const std::uint8_t> bytes, const patch::BpsHeader& header,
-                                 std::span<const std::uint8_t> image, const std::string& patchName,
-                                 const std::string& imageName, const patch::Crc32& crc32) {
+Expected<BpsApply> applyBpsPatch(const patch::BpsHeader& header, std::span<const std::uint8_t> image,
+                                 const std::string& patchName, const std::string& imageName,
+                                 const patch::Crc32& crc32) {
     const std::uint32_t crc = crc32(image);
     if (image.size() != header.sourceSize || crc != header.sourceCrc32)
         return Failure{imageName + " is not the image " + patchName + " was made for (" +
@@ -102,12 +111,12 @@ Expected<BpsApply> applyBpsPatch(std::span<const std::uint8_t> bytes, const patc
     // The target is at most the image's size and a little more: far above
     // any edit of the game's files, and within the memory the image takes.
     const std::uint64_t limit = 2 * std::uint64_t{image.size()} + (std::uint64_t{1} << 20);
-    patch::Result<patch::Bytes> made = patch::applyBps(bytes, image, limit, crc32);
+    patch::Result<patch::Bytes> made = patch::applyBpsActions(header, image, limit, crc32);
     if (!made.ok()) return Failure{patchName + ": " + made.error + "; nothing was written"};
     BpsApply out;
     out.sourceSize = image.size();
     out.target = std::move(*made.value);
-    out.targetCrc32 = crc32(out.target);
+    out.targetCrc32 = header.targetCrc32;  // the target's, as applyBpsActions checked
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "d88format.h"
 #include "filedelta.h"
 #include "patchwork_plan.h"
 
@@ -30,29 +31,31 @@ std::optional<std::uint64_t> firstDifference(const Stretches& stretches, std::sp
 // Where byte `at` of an image lies, told for a D88 file: a disk's header, a
 // sector's header or data, or outside every track.
 std::string placeInImage(std::span<const std::uint8_t> image, std::uint64_t at) {
-    const auto le16 = [&](std::uint64_t p) { return std::uint32_t{image[p]} | std::uint32_t{image[p + 1]} << 8; };
-    const auto le32 = [&](std::uint64_t p) { return le16(p) | le16(p + 2) << 16; };
     std::uint64_t start = 0;
-    for (int disk = 0; start + 0x2B0 <= image.size(); ++disk) {
-        const std::uint64_t size = le32(start + 0x1C);
-        if (size < 0x2B0 || size > image.size() - start) break;
+    for (int disk = 0; start + d88::kDiskHeaderSize <= image.size(); ++disk) {
+        const d88::DiskHeader header = d88::parseDiskHeader(image.data() + start);
+        const std::uint64_t size = header.diskSize;
+        if (size < d88::kDiskHeaderSize || size > image.size() - start) break;
         if (at < start + size) {
             const std::uint64_t inside = at - start;
             const std::string named = "disk " + std::to_string(disk);
-            if (inside < 0x2B0) return "the header of " + named;
-            for (int track = 0; track < 164; ++track) {
-                const std::uint64_t offset = le32(start + 0x20 + 4u * static_cast<unsigned>(track));
-                if (offset < 0x2B0 || offset >= size) continue;
+            if (inside < d88::kDiskHeaderSize) return "the header of " + named;
+            for (int track = 0; track < d88::kTrackCount; ++track) {
+                const std::uint64_t offset = header.trackOffsets[static_cast<std::size_t>(track)];
+                if (offset < d88::kDiskHeaderSize || offset >= size) continue;
                 std::uint64_t p = start + offset;
                 const std::uint64_t end = start + size;
-                for (unsigned s = 0; p + 16 <= end; ++s) {
-                    const unsigned count = le16(p + 4);
-                    const std::uint64_t data = le16(p + 14);
+                for (unsigned s = 0; p + d88::kSectorHeaderSize <= end; ++s) {
+                    const std::uint8_t* sectorHeader = image.data() + p;
+                    const unsigned count = kit::le16(sectorHeader + d88::kSectorCountOffset);
+                    const std::uint64_t data = kit::le16(sectorHeader + d88::kDataSizeOffset);
                     if (s >= count) break;
-                    const std::string sector = named + " track " + std::to_string(track) + " sector " + std::to_string(image[p + 2]);
-                    if (at < p + 16) return "the sector header of " + sector;
-                    if (at < p + 16 + data) return sector + ", byte " + std::to_string(at - p - 16);
-                    p += 16 + data;
+                    const std::string sector = named + " track " + std::to_string(track) + " sector " +
+                                               std::to_string(sectorHeader[d88::kSectorR]);
+                    if (at < p + d88::kSectorHeaderSize) return "the sector header of " + sector;
+                    if (at < p + d88::kSectorHeaderSize + data)
+                        return sector + ", byte " + std::to_string(at - p - d88::kSectorHeaderSize);
+                    p += d88::kSectorHeaderSize + data;
                 }
             }
             return named + ", outside its tracks";

@@ -61,7 +61,7 @@ Expected<AppliedPatch> applyBpsInMemory(std::span<const std::uint8_t> file, std:
     if (!kind) return Failure{kind.error()};
     Expected<patch::BpsHeader> header = readBpsToApply(file, names.patch, crc32);
     if (!header) return Failure{header.error()};
-    Expected<BpsApply> made = applyBpsPatch(file, header.value(), image, names.patch, names.image, crc32);
+    Expected<BpsApply> made = applyBpsPatch(header.value(), image, names.patch, names.image, crc32);
     if (!made) return Failure{made.error()};
     AppliedPatch out;
     out.checked = checkReport(made.value(), names.patch, names.image);

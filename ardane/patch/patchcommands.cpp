@@ -60,12 +60,17 @@ std::uint32_t crc32Of(std::span<const std::uint8_t> bytes) {
 }
 const patch::Crc32 kCrc32 = [](std::span<const std::uint8_t> bytes) { return crc32Of(bytes); };
 
+// A SHA-1 given as its 40 hexadecimal digits, as bytes.
+patch::Sha1 sha1FromHex(const std::string& hex) {
+    patch::Sha1 out{};
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * k, 2), nullptr, 16));
+    return out;
+}
+
 patch::Sha1 sha1Bytes(std::span<const std::uint8_t> bytes) {
     const Expected<std::string> hex = sha1Of(bytes);
     if (!hex) throw CommandFailure(hex.error());
-    patch::Sha1 out{};
-    for (std::size_t k = 0; k < out.size(); ++k) out[k] = static_cast<std::uint8_t>(std::stoi(hex->substr(2 * k, 2), nullptr, 16));
-    return out;
+    return sha1FromHex(hex.value());
 }
 
 // Size, CRC32 and SHA-1 of bytes given as stretches, hashed where they lie
@@ -75,10 +80,8 @@ patch::Stamp stampOf(const Stretches& stretches) {
     if (!hasher) throw CommandFailure(hasher.error());
     for (const auto& part : stretches) hasher->update(part);
     const Digests digests = hasher->finish();
-    patch::Sha1 sha1{};
-    for (std::size_t k = 0; k < sha1.size(); ++k)
-        sha1[k] = static_cast<std::uint8_t>(std::stoi(digests.sha1.substr(2 * k, 2), nullptr, 16));
-    return {totalSize(stretches), static_cast<std::uint32_t>(std::stoul(digests.crc32, nullptr, 16)), sha1};
+    return {totalSize(stretches), static_cast<std::uint32_t>(std::stoul(digests.crc32, nullptr, 16)),
+            sha1FromHex(digests.sha1)};
 }
 
 // The two stamps of make and of apply are hashed side by side.
@@ -269,7 +272,7 @@ void applyBpsPatch(const PatchOptions& options, std::span<const std::uint8_t> pa
     const patch::BpsHeader header = valueOrFail(patchwork::readBpsToApply(patchBytes, options.patchPath, kCrc32));
     const ByteBuffer image = readInput(options.image);
     const patchwork::BpsApply made = valueOrFail(patchwork::applyBpsPatch(
-        patchBytes, header, {image.data(), image.size()}, options.patchPath, options.image, kCrc32));
+        header, {image.data(), image.size()}, options.patchPath, options.image, kCrc32));
     if (options.check) {
         print(patchwork::checkReport(made, options.patchPath, options.image));
         return;

@@ -110,6 +110,14 @@ struct Images {
     Bytes original;
     Bytes edited;
     Bytes otherDump;
+
+    // The three as files: the original under its name, edited.d88 and
+    // other.d88.
+    void writeTo(const ScratchDir& dir) const {
+        writeFile(dir / name, original);
+        writeFile(dir / "edited.d88", edited);
+        writeFile(dir / "other.d88", otherDump);
+    }
 };
 
 Images dataImages() {
@@ -156,9 +164,7 @@ class InMemory : public ::testing::TestWithParam<Images (*)()> {};
 TEST_P(InMemory, MakeAndApplyGiveWhatTheCommandWrites) {
     const Images images = GetParam()();
     ScratchDir dir("patchwork");
-    writeFile(dir / images.name, images.original);
-    writeFile(dir / "edited.d88", images.edited);
-    writeFile(dir / "other.d88", images.otherDump);
+    images.writeTo(dir);
     const RunResult made = ardane(dir, {"patch", "make", images.name, "edited.d88", "-o", "p.ardp", "--title", "T"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
 
@@ -214,9 +220,7 @@ TEST_P(InMemory, MakeAndApplyGiveWhatTheCommandWrites) {
 TEST_P(InMemory, OneCallChecksAndAppliesAsTheCommandDoes) {
     const Images images = GetParam()();
     ScratchDir dir("patchwork");
-    writeFile(dir / images.name, images.original);
-    writeFile(dir / "edited.d88", images.edited);
-    writeFile(dir / "other.d88", images.otherDump);
+    images.writeTo(dir);
     ASSERT_EQ(ardane(dir, {"patch", "make", images.name, "edited.d88", "-o", "p.ardp"}).exitCode, 0);
     ASSERT_EQ(ardane(dir, {"patch", "make", images.name, "edited.d88", "-o", "p.bps", "--bps"}).exitCode, 0);
     const ardane::CharacterDecoder decode = noDecoder;
